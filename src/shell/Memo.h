@@ -1,0 +1,40 @@
+#pragma once
+// A multi-line text control whose text is Windows-1251 bytes with CR LF line ends,
+// shown through Qt. Offsets are 0-based byte offsets into that text (a CR LF counts
+// two, though the widget shows it as one paragraph break). A character that
+// Windows-1251 cannot hold is stored, and shown, as '?'.
+#include <QPlainTextEdit>
+#include <memory>
+#include <string>
+
+namespace zv {
+
+class TMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TMemo(QWidget* parent = nullptr);
+    ~TMemo() override;
+
+    // The whole text as Windows-1251 bytes; kept in step with the widget incrementally.
+    const std::string& Text() const;
+    void setText(const std::string& bytes);
+    int Length() const;  // byte count of Text()
+
+    // Selection in byte offsets (caret offset when nothing is selected).
+    int SelStart() const;
+    int SelLength() const;
+
+    // Select n characters from offset s and scroll the caret (end of the range) into view.
+    // An offset of -1 removes the selection first and counts the n characters from the caret.
+    void Select(int offset, int length);
+
+signals:
+    void OnChange();  // the text changed, by typing or by the program
+    void OnClick();   // a mouse click in the control
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace zv

@@ -1,0 +1,25 @@
+#pragma once
+// The status bar with text panels of fixed width; the last one stretches.
+#include <QStatusBar>
+#include <QVector>
+
+class QLabel;
+
+namespace zv {
+
+class TStatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit TStatusBar(QWidget* parent = nullptr);
+    // Adds a panel of the given (minimum, for the last one) width and start text.
+    void addPanel(int width, const QString& text);
+    int panelCount() const { return int(panels_.size()); }
+    QString panelText(int index) const;
+    void setPanelText(int index, const QString& text);
+    QLabel* panel(int index) const { return panels_.at(index); }
+
+private:
+    QVector<QLabel*> panels_;
+};
+
+} // namespace zv
