@@ -169,6 +169,7 @@ private:
     void createControls();   // the layout: every control in its place
     void createActions();    // the action list, menu bar and tool bar
     void bindEvents();       // control events to handlers, inside the error guard
+    void createFileDialogs();  // OpenDialog and SaveDialog with their filters
     void layoutOverlay();    // keeps InfoPanel's centre at the same fraction of the client area
 
     EngineFactory engineFactory_;
