@@ -2,39 +2,22 @@
 
 #include "Error.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include "Messages.h"
+
 #include <exception>
 
 namespace zv {
-namespace {
-std::function<void(const QString&)>& sink() {
-    static std::function<void(const QString&)> s;
-    return s;
-}
-} // namespace
 
 QString errorReportText(const QString& message) {
     QString text = message;
     if (!text.isEmpty() && text.back().unicode() > u'.')
         text += u'.';
-    // Messages written with a CR line break show it as a line break.
-    text.replace(u'\r', u'\n');
     return text;
 }
 
 void showErrorReport(const QString& message) {
-    const QString text = errorReportText(message);
-    if (sink()) {
-        sink()(text);
-        return;
-    }
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Zvuchar"), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.exec();
+    showErrorBox(nullptr, errorReportText(message), QStringLiteral("Zvuchar"));
 }
-
-void setErrorReportSink(std::function<void(const QString&)> s) { sink() = std::move(s); }
 
 void guarded(const std::function<void()>& fn) {
     try {

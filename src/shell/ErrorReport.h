@@ -9,11 +9,9 @@ namespace zv {
 // The message as shown: a full stop is appended when the last character's code is above 46.
 QString errorReportText(const QString& message);
 
-// Shows the report: stop icon, one OK button, title "Zvuchar".
+// Shows the report: stop icon, one OK button, title "Zvuchar" (through the message
+// boxes of Messages.h, so tests record it with setMessageSink).
 void showErrorReport(const QString& message);
-
-// Tests replace the message box by a recorder; pass {} to restore the box.
-void setErrorReportSink(std::function<void(const QString&)> sink);
 
 // Runs fn; any exception it lets escape is reported and swallowed.
 void guarded(const std::function<void()>& fn);

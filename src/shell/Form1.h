@@ -171,6 +171,7 @@ private:
     void bindEvents();       // control events to handlers, inside the error guard
     void createFileDialogs();  // OpenDialog and SaveDialog with their filters
     void layoutOverlay();    // keeps InfoPanel's centre at the same fraction of the client area
+    void releaseLockAfterRun();  // unlocks when a run has ended and no end of speech can follow
 
     EngineFactory engineFactory_;
     bool closePending_ = false;   // a close came during a speech call; it completes after it
