@@ -175,6 +175,7 @@ private:
 
     EngineFactory engineFactory_;
     bool closePending_ = false;   // a close came during a speech call; it completes after it
+    bool runActive_ = false;      // a read-aloud or recording loop is in progress
 };
 
 } // namespace zv
