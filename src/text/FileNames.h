@@ -1,0 +1,21 @@
+#pragma once
+// The program's file-name rules. A path's file-name part is everything after its last
+// "/"; its extension is the part of the file-name part from the last dot, the dot
+// included, or empty when the name has no dot. Extensions are compared byte for byte,
+// letter case included.
+#include <QString>
+
+namespace zv {
+
+QString fileNamePart(const QString& path);
+QString fileExtension(const QString& path);
+// Replaces the extension, or appends newExt when the name has none. The folder part is
+// never changed, even when a folder name holds a dot.
+QString changeFileExtension(const QString& path, const QString& newExt);
+// The path without its extension and without that extension's dot.
+QString removeFileExtension(const QString& path);
+
+// A regular file exists at the path (a directory does not count).
+bool fileExists(const QString& path);
+
+} // namespace zv

@@ -1,0 +1,75 @@
+#include "ProjectFile.h"
+
+#include "Cp1251.h"
+#include "FileNames.h"
+
+#include <QUrl>
+
+namespace zv {
+namespace {
+constexpr std::string_view kUrlPrefix = "file:///";
+
+bool cp1251CanHoldAll(const QString& text) {
+    for (QChar ch : text)
+        if (!cp1251CanHold(ch.unicode())) return false;
+    return true;
+}
+} // namespace
+
+QString projectPathFor(const QString& sourcePath) {
+    return changeFileExtension(sourcePath, QStringLiteral(".zvc"));
+}
+
+QString missingProjectMessage(const QString& projectPath) {
+    return QStringLiteral("Отсутствует файл проекта:\r\r") + projectPath +
+           QStringLiteral("\r\rЗагрузка файла проекта отменена");
+}
+
+std::string encodeProjectPath(const QString& path) {
+    // A path the code page holds is stored as it stands, even one that begins like a
+    // URL: it is relative then, and a relative "file:" folder is not worth a special case.
+    if (cp1251CanHoldAll(path)) return toCp1251(path);
+    const QByteArray url = QUrl::fromLocalFile(path).toEncoded();
+    return std::string(url.constData(), static_cast<size_t>(url.size()));
+}
+
+QString decodeProjectPath(std::string_view line) {
+    if (line.substr(0, kUrlPrefix.size()) == kUrlPrefix) {
+        const QUrl url = QUrl::fromEncoded(QByteArray(line.data(), static_cast<qsizetype>(line.size())));
+        // Only a URL the writer could have made is decoded; anything else is a path.
+        if (url.isLocalFile() && !cp1251CanHoldAll(url.toLocalFile())) return url.toLocalFile();
+    }
+    return fromCp1251(line);
+}
+
+void WriteProjectFile(QString& projectFileName, const QString& sourcePath, int nextStart,
+                      const QString& bookName) {
+    projectFileName = projectPathFor(sourcePath);
+    std::string bytes = encodeProjectPath(sourcePath);
+    bytes += "\r\n";
+    bytes += std::to_string(nextStart);
+    bytes += "\r\n";
+    bytes += toCp1251(bookName);
+    bytes += "\r\n";
+    writeFileAtomically(projectFileName, bytes);
+}
+
+QString ReadProjectLine(const QString& projectPath, int index, const UserMessages& messages) {
+    if (!fileExists(projectPath)) {
+        if (messages.errorBox) messages.errorBox(missingProjectMessage(projectPath));
+        return {};
+    }
+    const std::string bytes = readFileBytes(projectPath);
+    // Lines end at LF; a CR just before it belongs to the line end.
+    std::string_view rest(bytes);
+    for (int line = 1; line <= 3; ++line) {
+        const auto lf = rest.find('\n');
+        std::string_view value = rest.substr(0, lf);
+        if (lf != std::string_view::npos && !value.empty() && value.back() == '\r') value.remove_suffix(1);
+        if (line == index) return line == 1 ? decodeProjectPath(value) : fromCp1251(value);
+        rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
+    }
+    return {};
+}
+
+} // namespace zv

@@ -1,0 +1,43 @@
+#pragma once
+// Loading a text file into the raw text that FormatText then normalises: ".txt" read
+// directly, documents converted to plain text by the word processor. Texts are
+// Windows-1251 bytes.
+#include <QString>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace zv {
+
+// How the text sources tell the user something. The window passes its message boxes;
+// tests record the texts instead.
+struct UserMessages {
+    std::function<void(const QString&)> errorBox;  // error icon, one OK button
+    std::function<void(const QString&)> plainBox;  // no icon, one OK button
+};
+
+// Splits bytes into lines (a line ends at CR LF, at a CR alone or at an LF alone; a NUL
+// ends the whole text; a last line without a line end still counts) and joins them,
+// each followed by CR LF.
+std::string joinTextLines(std::string_view bytes);
+
+// ".txt", ".doc", ".rtf", ".html" or ".htm", letter case included: the files LoadTextFile reads.
+bool isTextFileExtension(const QString& ext);
+
+// "Отсутствует файл:\r\r<path>\r\rЗагрузка файла отменена"
+QString missingFileMessage(const QString& path);
+
+// The file's lines, each followed by CR LF; empty text for a missing file (after the
+// missing-file message) or an extension other than ".txt", ".doc", ".rtf", ".html",
+// ".htm". Raises Error when a file cannot be read or the word processor fails.
+std::string LoadTextFile(const QString& path, const UserMessages& messages);
+
+// Reads a whole file opened for reading only. Raises Error naming the file and the
+// system's reason when it cannot be opened or read.
+std::string readFileBytes(const QString& path);
+
+// Writes a whole file atomically (temporary file in the same folder, then rename), so a
+// failed write leaves the previous file whole. Raises Error naming the file and reason.
+void writeFileAtomically(const QString& path, std::string_view bytes);
+
+} // namespace zv
