@@ -22,8 +22,9 @@ struct QualityInfo {
     QString name;        // shown in the quality list, Russian
     int sampleRate;      // Hz
     int channels;        // 1 or 2
-    int bitrateKbps;     // the stream's bit rate as a reader reports it
+    int bitrateKbps;     // the stream's bit rate, rounded (for Vorbis: the average it aims at)
     AudioCodec codec;
+    double vorbisQuality = 0;  // Vorbis only: the encoder quality (0..1) that gives that average
 };
 
 constexpr int kAudioFormatCount = 7;

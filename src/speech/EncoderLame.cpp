@@ -1,0 +1,90 @@
+#include "AudioEncoder.h"
+#include "AudioFileSink.h"
+
+#include <lame/lame.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace zv {
+namespace {
+
+class LameEncoder final : public AudioEncoder {
+public:
+    LameEncoder(const QualityInfo& quality, AudioFileSink& sink) : sink_(sink), channels_(quality.channels)
+    {
+        lame_ = lame_init();
+        if (!lame_)
+            sink_.fail(QStringLiteral("не удалось запустить кодировщик MP3"));
+        lame_set_num_channels(lame_, channels_);
+        lame_set_in_samplerate(lame_, quality.sampleRate);
+        lame_set_out_samplerate(lame_, quality.sampleRate);
+        lame_set_mode(lame_, channels_ == 1 ? MONO : JOINT_STEREO);
+        lame_set_VBR(lame_, vbr_off);
+        lame_set_brate(lame_, quality.bitrateKbps);
+        lame_set_bWriteVbrTag(lame_, 1);
+        const int rc = lame_init_params(lame_);
+        if (rc < 0) {
+            lame_close(lame_);
+            sink_.fail(QStringLiteral("кодировщик MP3 отверг настройки (код %1)").arg(rc));
+        }
+    }
+
+    ~LameEncoder() override { lame_close(lame_); }
+
+    void write(const int16_t* frames, size_t count) override
+    {
+        // Bounded pieces keep the output buffer small whatever the caller hands in.
+        constexpr size_t kPiece = 8192;
+        while (count > 0) {
+            const size_t n = std::min(count, kPiece);
+            out_.resize(n * 5 / 4 + 7200);
+            const int bytes = channels_ == 1
+                ? lame_encode_buffer(lame_, frames, nullptr, int(n), out_.data(), int(out_.size()))
+                : lame_encode_buffer_interleaved(lame_, const_cast<short*>(frames), int(n), out_.data(),
+                                                 int(out_.size()));
+            output(bytes);
+            frames += n * size_t(channels_);
+            count -= n;
+        }
+    }
+
+    void finish() override
+    {
+        out_.resize(7200);
+        output(lame_encode_flush(lame_, out_.data(), int(out_.size())));
+        // The Info frame at the start was a placeholder; now it can carry the length.
+        unsigned char tag[2880];
+        const size_t size = lame_get_lametag_frame(lame_, tag, sizeof tag);
+        if (size > 0 && size <= sizeof tag) {
+            const int64_t end = sink_.tell();
+            sink_.seek(0, SEEK_SET);
+            sink_.write(tag, int64_t(size));
+            sink_.seek(end, SEEK_SET);
+        }
+        sink_.throwIfFailed();
+    }
+
+private:
+    void output(int bytes)
+    {
+        if (bytes < 0)
+            sink_.fail(QStringLiteral("ошибка кодировщика MP3 (код %1)").arg(bytes));
+        if (bytes > 0 && sink_.write(out_.data(), bytes) != bytes)
+            sink_.throwIfFailed();
+    }
+
+    AudioFileSink& sink_;
+    int channels_;
+    lame_global_flags* lame_ = nullptr;
+    std::vector<unsigned char> out_;
+};
+
+} // namespace
+
+std::unique_ptr<AudioEncoder> makeLameEncoder(const QualityInfo& quality, AudioFileSink& sink)
+{
+    return std::make_unique<LameEncoder>(quality, sink);
+}
+
+} // namespace zv
