@@ -68,6 +68,12 @@ void WordProcessor::FileOpen(const QString& path) {
         QStringLiteral("--nodefault"), QStringLiteral("--nolockcheck"),
         QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):MS_1251,CRLF"),
         QStringLiteral("--outdir"), outDir.path(), document});
+    // Its temporary files go with its private folder too.
+    const QString officeTemp = work_->filePath(QStringLiteral("tmp"));
+    QDir().mkpath(officeTemp);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), officeTemp);
+    office.setProcessEnvironment(env);
     office.setProcessChannelMode(QProcess::MergedChannels);
     office.setStandardInputFile(QProcess::nullDevice());
     // Its own process group, so that a conversion that hangs is ended with every
