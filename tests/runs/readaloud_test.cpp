@@ -1,0 +1,215 @@
+// Reading aloud: the chunks handed to the speech component, the selections, the stop,
+// and the statistics shown on every word.
+#include "Error.h"
+#include "FormFixture.h"
+#include "StatusBar.h"
+
+#include <QSlider>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace zv;
+using zv::test::FormFixture;
+
+namespace {
+
+struct Chunk {
+    std::string text;  // the reading buffer while it is spoken
+    int selStart, selLength;  // the main text's selection meanwhile
+    bool operator==(const Chunk&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Chunk& c) {
+    std::string shown;
+    for (char ch : c.text) shown += ch == '\r' ? std::string("<CR>") : ch == '\n' ? std::string("<LF>") : std::string(1, ch);
+    return os << "{" << shown << ", " << c.selStart << ", " << c.selLength << "}";
+}
+
+std::vector<Chunk> readAndRecord(FormFixture& fx) {
+    TForm1& f = *fx.form;
+    std::vector<Chunk> chunks;
+    QObject::connect(f.Speech, &TCTextToSpeech::OnTTSStart, [&] {
+        chunks.push_back({f.MemoTemp->Text(), f.MemoMane->SelStart(), f.MemoMane->SelLength()});
+    });
+    f.TTS_ReadExecute();
+    return chunks;
+}
+
+struct ChunkCase {
+    const char* name;
+    std::string text;
+    int caret;
+    std::vector<Chunk> chunks;
+};
+
+class Chunking : public ::testing::TestWithParam<ChunkCase> {};
+
+TEST_P(Chunking, ChunksAndSelections) {
+    const ChunkCase& c = GetParam();
+    FormFixture fx;
+    TForm1& f = *fx.form;
+    f.MemoMane->setText(c.text);
+    f.MemoMane->Select(c.caret, 0);
+    EXPECT_EQ(readAndRecord(fx), c.chunks);
+    EXPECT_EQ(fx.messageTexts(), QStringList{QStringLiteral("Чтение завершено")});
+    EXPECT_EQ(fx.messages.at(0).icon, QMessageBox::Information);
+    EXPECT_TRUE(f.MemoTemp->Text().empty());
+    EXPECT_TRUE(f.RunState.StopRequested);
+    EXPECT_FALSE(f.RunState.IsReading);
+    for (QWidget* w : f.lockedControls()) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Read, Chunking,
+    ::testing::Values(
+        // a1 b2 CR3 LF4 c5 d6 CR7 LF8 e9 f10
+        ChunkCase{"CaretAtZero", "ab\r\ncd\r\nef", 0,
+                  {{"ab\r\n", 0, 3}, {"\ncd\r", 3, 3}, {"\nef", 7, 2}}},
+        ChunkCase{"CaretInside", "ab\r\ncd\r\nef", 5, {{"cd\r", 4, 2}, {"\nef", 7, 2}}},
+        ChunkCase{"CaretAtEnd", "ab\r\ncd\r\nef", 10, {}},
+        ChunkCase{"EmptyText", "", 0, {}},
+        ChunkCase{"EndsWithLineEnd", "ab\r\n", 0, {{"ab\r\n", 0, 3}}},
+        ChunkCase{"EmptyLine", "a\r\n\r\nb", 0, {{"a\r\n", 0, 2}, {"\n\r", 2, 1}, {"\nb", 4, 1}}},
+        ChunkCase{"LastLineWithoutLineEnd", cp1251("один\r\nдва"), 2,
+                  {{cp1251("дин\r"), 1, 3}, {cp1251("\nдва"), 5, 3}}}),
+    [](const ::testing::TestParamInfo<ChunkCase>& info) { return std::string(info.param.name); });
+
+TEST(ReadAloud, StopDuringAChunkEndsTheRunAndStillSaysSo) {
+    ScriptedEngine::Options o;
+    o.wordMs = 30;
+    FormFixture fx(o);
+    TForm1& f = *fx.form;
+    f.MemoMane->setText(cp1251("раз два три четыре пять шесть семь\r\nвосемь\r\nдевять\r\n"));
+    f.MemoMane->Select(0, 0);
+    QTimer::singleShot(50, &f, [&] { f.TTS_StopExecute(); });
+    const auto chunks = readAndRecord(fx);
+    EXPECT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(fx.engine->cancelled, 1);
+    EXPECT_EQ(fx.messageTexts(), QStringList{QStringLiteral("Чтение завершено")});
+    EXPECT_TRUE(f.MemoTemp->Text().empty());
+    EXPECT_EQ(f.RunState.ChunkStart, f.RunState.ChunkEnd + 1);  // moved past the chunk
+    for (QWidget* w : f.lockedControls()) EXPECT_TRUE(w->isEnabled());
+
+    // Started again without moving the caret: one character before that chunk, same line again.
+    fx.messages.clear();
+    const int sel = f.MemoMane->SelStart();
+    EXPECT_EQ(sel, 0);
+    QTimer::singleShot(50, &f, [&] { f.TTS_StopExecute(); });
+    const auto again = readAndRecord(fx);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].text, chunks[0].text);
+}
+
+TEST(ReadAloud, RestartAfterAStopInASecondLineBeginsOneCharacterEarlier) {
+    ScriptedEngine::Options o;
+    o.wordMs = 30;
+    FormFixture fx(o);
+    TForm1& f = *fx.form;
+    f.MemoMane->setText("ab\r\ncd ef gh ij kl mn\r\nop");
+    f.MemoMane->Select(4, 0);  // the second line: chunk from position 4, the LF
+    QTimer::singleShot(50, &f, [&] { f.TTS_StopExecute(); });
+    auto first = readAndRecord(fx);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].text, "\ncd ef gh ij kl mn\r");
+    QTimer::singleShot(50, &f, [&] { f.TTS_StopExecute(); });
+    auto again = readAndRecord(fx);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].text, "\r\ncd ef gh ij kl mn\r");
+}
+
+TEST(ReadAloud, WordsAreHighlightedAndCounted) {
+    FormFixture fx;
+    TForm1& f = *fx.form;
+    f.MemoMane->setText("ab cd\r\nef");
+    f.MemoMane->Select(0, 0);
+    f.TrackBarRate->setValue(3);
+    f.TrackBarVolume->setValue(40);
+    f.TrackBarPitch->setValue(-2);
+    std::vector<std::pair<int, int>> highlighted;
+    std::vector<QString> panels;
+    QObject::connect(f.Speech, &TCTextToSpeech::OnTTSWord, [&](int, int) {
+        highlighted.push_back({f.MemoTemp->SelStart(), f.MemoTemp->SelLength()});
+        panels.push_back(f.StatusBar1->panelText(1) + "|" + f.StatusBar1->panelText(2) + "|" +
+                         f.StatusBar1->panelText(3) + "|" + f.StatusBar1->panelText(4) + "|" +
+                         f.StatusBar1->panelText(5));
+    });
+    f.TTS_ReadExecute();
+    // Chunk 1 "ab cd\r\n" from position 0: ReadPos = 0 + start + length; chunk 2 "\nef" from 7.
+    const std::vector<std::pair<int, int>> expectHighlight = {{0, 2}, {3, 2}, {1, 2}};
+    EXPECT_EQ(highlighted, expectHighlight);
+    ASSERT_EQ(panels.size(), 3u);
+    EXPECT_EQ(panels[0], QStringLiteral("Позиция чтения: 2|Прочитано: 22 %|0 симв./сек|Осталось 0 ч 0 м|Вр. 0:0:0"));
+    EXPECT_EQ(panels[1], QStringLiteral("Позиция чтения: 5|Прочитано: 55 %|0 симв./сек|Осталось 0 ч 0 м|Вр. 0:0:0"));
+    EXPECT_EQ(panels[2], QStringLiteral("Позиция чтения: 10|Прочитано: 111 %|0 симв./сек|Осталось 0 ч 0 м|Вр. 0:0:0"));
+    EXPECT_EQ(f.Speech->Rate(), 3);
+    EXPECT_EQ(f.Speech->Volume(), 40);
+    EXPECT_EQ(f.Speech->Pitch(), -2);
+}
+
+TEST(ReadAloud, AWordWhileNoRunSpeaksChangesNothing) {
+    FormFixture fx;
+    TForm1& f = *fx.form;
+    f.MemoTemp->setText("проба слова");
+    f.MemoTemp->Select(1, 2);
+    f.TrackBarRate->setValue(7);
+    QStringList before;
+    for (int i = 0; i < 6; ++i) before << f.StatusBar1->panelText(i);
+    emit f.Speech->OnTTSWord(6, 5);
+    QStringList after;
+    for (int i = 0; i < 6; ++i) after << f.StatusBar1->panelText(i);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(f.MemoTemp->SelStart(), 1);
+    EXPECT_EQ(f.MemoTemp->SelLength(), 2);
+    EXPECT_EQ(f.Speech->Rate(), 0);
+}
+
+TEST(ReadAloud, ClickShowsTheCaretOffset) {
+    FormFixture fx;
+    TForm1& f = *fx.form;
+    f.MemoMane->setText("abc\r\ndef");
+    f.MemoMane->Select(0, 0);
+    f.MemoManeClick();
+    EXPECT_EQ(f.StatusBar1->panelText(1), QStringLiteral("Позиция чтения: 0"));
+    f.MemoMane->Select(5, 2);
+    f.MemoManeClick();
+    EXPECT_EQ(f.StatusBar1->panelText(1), QStringLiteral("Позиция чтения: 5"));
+}
+
+TEST(ReadAloud, ARunCommandDuringARunIsIgnored) {
+    ScriptedEngine::Options o;
+    o.wordMs = 20;
+    FormFixture fx(o);
+    TForm1& f = *fx.form;
+    f.MemoMane->setText("один два три\r\n");
+    f.MemoMane->Select(0, 0);
+    QTimer::singleShot(10, &f, [&] { f.TTS_ReadExecute(); });
+    f.TTS_ReadExecute();
+    EXPECT_EQ(fx.spoken().size(), 1);
+    EXPECT_EQ(fx.messageTexts(), QStringList{QStringLiteral("Чтение завершено")});
+}
+
+// One real reading: espeak-ng through the test sound server, the highlight on each word.
+TEST(ReadAloud, RealVoiceHighlightsTheSpokenWords) {
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) GTEST_SKIP() << "no test sound server (run scripts/test.sh)";
+    std::vector<MessageRecord> messages;
+    setMessageSink([&](const MessageRecord& m) {
+        messages.push_back(m);
+        return QMessageBox::Ok;
+    });
+    {
+        TForm1 f;
+        f.MemoMane->setText(cp1251("Мама мыла раму.\r\nВ лесу родилась ёлочка."));
+        f.MemoMane->Select(0, 0);
+        QStringList words;
+        QObject::connect(f.Speech, &TCTextToSpeech::OnTTSWord, [&](int, int) {
+            words << f.MemoTemp->textCursor().selectedText();
+        });
+        f.TTS_ReadExecute();
+        EXPECT_EQ(words, (QStringList{"Мама", "мыла", "раму", "В", "лесу", "родилась", "ёлочка"}));
+    }
+    setMessageSink({});
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text, QStringLiteral("Чтение завершено"));
+}
+
+} // namespace

@@ -1,0 +1,213 @@
+// The main window's start-up, shutdown, control lock, Stop and Pause, and the error report.
+#include "ErrorReport.h"
+#include "Error.h"
+#include "FormFixture.h"
+#include "StatusBar.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace zv;
+using zv::test::FormFixture;
+
+namespace {
+
+std::vector<bool> enabledStates(TForm1& f) {
+    std::vector<bool> out;
+    for (QWidget* w : f.lockedControls()) out.push_back(w->isEnabled());
+    return out;
+}
+
+TEST(Lifecycle, StartUpLeavesTheRunStateIdleAndBindsTheSpeechEvents) {
+    FormFixture fx;
+    TForm1& f = *fx.form;
+    ASSERT_NE(f.Speech, nullptr);
+    EXPECT_EQ(f.Speech->parent(), &f);
+    EXPECT_TRUE(f.RunState.StopRequested);
+    EXPECT_FALSE(f.RunState.IsPaused);
+    EXPECT_FALSE(f.RunState.IsReading);
+    EXPECT_EQ(f.RunState.TextLength, 0);
+
+    // The twelve locked controls in their order, all enabled.
+    const QStringList names = {"MemoMane", "MemoTemp", "ComboBoxVoice", "ComboBoxFormat", "ComboBoxKachestvo",
+                               "CheckBoxFileCut", "Edit_Start", "Edit_Step", "Edit_File", "TrackBarRate",
+                               "TrackBarPitch", "TrackBarVolume"};
+    QStringList got;
+    for (QWidget* w : f.lockedControls()) got << w->objectName();
+    EXPECT_EQ(got, names);
+    EXPECT_EQ(enabledStates(f), std::vector<bool>(12, true));
+
+    // Bound events: start locks, end unlocks while a stop is requested.
+    emit f.Speech->OnTTSStart();
+    EXPECT_EQ(enabledStates(f), std::vector<bool>(12, false));
+    emit f.Speech->OnTTSEnd();
+    EXPECT_EQ(enabledStates(f), std::vector<bool>(12, true));
+}
+
+TEST(Lifecycle, EndOfSpeechUnlocksOnlyAfterAStop) {
+    FormFixture fx;
+    TForm1& f = *fx.form;
+    f.RunState.StopRequested = false;
+    f.RunState.IsReading = true;
+    emit f.Speech->OnTTSStart();
+    emit f.Speech->OnTTSEnd();  // a chunk ended; the run goes on
+    EXPECT_EQ(enabledStates(f), std::vector<bool>(12, false));
+    EXPECT_TRUE(f.RunState.IsReading);
+    emit f.Speech->OnTTSProgress(40);  // ignored while running
+    EXPECT_EQ(f.InfoProgressBar->value() == 40, false);
+
+    f.RunState.StopRequested = true;
+    emit f.Speech->OnTTSEnd();
+    EXPECT_EQ(enabledStates(f), std::vector<bool>(12, true));
+    EXPECT_FALSE(f.RunState.IsReading);
+}
+
+TEST(Lifecycle, StopWhileRecordingShowsTheOverlayThatFollowsProgress) {
+    FormFixture fx;
+    TForm1& f = *fx.form;
+    f.RunState.StopRequested = false;
+    f.RunState.IsRecording = true;
+    f.InfoProgressBar->setValue(70);
+    emit f.Speech->OnTTSStart();
+
+    f.TTS_StopExecute();
+    EXPECT_TRUE(f.RunState.StopRequested);
+    EXPECT_FALSE(f.InfoPanel->isHidden());
+    EXPECT_EQ(f.InfoLabel->text(), QStringLiteral("Остановка записи текущего фрагмента"));
+    EXPECT_EQ(f.InfoProgressBar->value(), 0);
+    EXPECT_TRUE(f.RunState.IsRecording);  // the fragment is still being written
+
+    emit f.Speech->OnTTSProgress(55);
+    EXPECT_EQ(f.InfoProgressBar->value(), 55);
+    emit f.Speech->OnTTSEnd();
+    EXPECT_TRUE(f.InfoPanel->isHidden());
+    EXPECT_FALSE(f.RunState.IsRecording);
+    EXPECT_EQ(enabledStates(f), std::vector<bool>(12, true));
+}
+
+TEST(Lifecycle, StopWhileNothingRunsOnlySetsTheFlag) {
+    FormFixture fx;
+    TForm1& f = *fx.form;
+    f.TTS_StopExecute();
+    f.TTS_StopExecute();  // Exit asks twice: nothing further changes
+    EXPECT_TRUE(f.RunState.StopRequested);
+    EXPECT_TRUE(f.InfoPanel->isHidden());
+    EXPECT_EQ(fx.engine->cancelled, 0);
+    EXPECT_TRUE(fx.messages.empty());
+}
+
+TEST(Lifecycle, PauseTogglesAndSurvivesStopAndANewRun) {
+    FormFixture fx;
+    TForm1& f = *fx.form;
+    f.TTS_PauseExecute();
+    EXPECT_TRUE(f.RunState.IsPaused);
+    f.TTS_StopExecute();
+    EXPECT_TRUE(f.RunState.IsPaused);  // neither Stop nor the end of a run resets it
+    f.MemoMane->setText("a\r\n");
+    f.TTS_ReadExecute();
+    EXPECT_TRUE(f.RunState.IsPaused);
+    f.TTS_PauseExecute();  // the first Pause of the new run resumes
+    EXPECT_FALSE(f.RunState.IsPaused);
+    f.TTS_PauseExecute();
+    EXPECT_TRUE(f.RunState.IsPaused);
+}
+
+TEST(Lifecycle, TextChangesRecountFromTheMainText) {
+    FormFixture fx;
+    TForm1& f = *fx.form;
+    f.MemoMane->setText(cp1251("Привет\r\nмир"));
+    EXPECT_EQ(f.RunState.TextLength, 11);
+    EXPECT_EQ(f.StatusBar1->panelText(0), QStringLiteral("Всего символов: 11"));
+    f.RunState.TextLength = 0;
+    f.MemoTemp->setText("xyz");  // the reading buffer's change counts the main text too
+    EXPECT_EQ(f.RunState.TextLength, 11);
+    EXPECT_EQ(f.StatusBar1->panelText(0), QStringLiteral("Всего символов: 11"));
+}
+
+TEST(ErrorReport, FullStopRuleAndTheProgramGoesOn) {
+    struct { const char* message; const char* shown; } cases[] = {
+        {"Файл не найден", "Файл не найден."},
+        {"Done.", "Done."},
+        {"code 5", "code 5."},          // '5' is above '.'
+        {"a-", "a-"},                   // '-' (45) is below
+        {"question?", "question?."},    // '?' (63) is above
+        {"", ""},
+    };
+    std::vector<MessageRecord> shown;
+    setMessageSink([&](const MessageRecord& m) {
+        shown.push_back(m);
+        return QMessageBox::Ok;
+    });
+    int after = 0;
+    for (const auto& c : cases) {
+        guarded([&] { throw Error(QString::fromUtf8(c.message)); });
+        ++after;  // the guard swallowed the error: the program goes on
+    }
+    guarded([] { throw std::runtime_error("plain"); });
+    setMessageSink({});
+    ASSERT_EQ(shown.size(), std::size(cases) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(shown[i].text, QString::fromUtf8(cases[i].shown));
+        EXPECT_EQ(shown[i].icon, QMessageBox::Critical);
+        EXPECT_EQ(shown[i].title, QStringLiteral("Zvuchar"));
+    }
+    EXPECT_EQ(shown.back().text, QStringLiteral("plain."));
+    EXPECT_EQ(after, int(std::size(cases)));
+}
+
+TEST(ErrorReport, ASpeechFailureAtStartEndsOnlyThatHandler) {
+    ScriptedEngine::Options o;
+    o.failConnect = true;
+    FormFixture fx(o);
+    TForm1& f = *fx.form;
+    f.MemoMane->setText("слово\r\n");
+    EXPECT_THROW(f.TTS_ReadExecute(), Error);  // called directly: the error reaches the caller
+    EXPECT_TRUE(fx.messages.empty());
+    guarded([&] { f.TTS_ReadExecute(); });
+    ASSERT_EQ(fx.messages.size(), 1u);
+    EXPECT_EQ(fx.messages[0].icon, QMessageBox::Critical);
+    EXPECT_FALSE(f.RunState.StopRequested);  // the failed run's steps after the call were skipped
+}
+
+TEST(Lifecycle, ClosingDuringAReadingWaitsForTheSpeechCallThenCloses) {
+    ScriptedEngine::Options o;
+    o.wordMs = 40;
+    FormFixture fx(o);
+    TForm1& f = *fx.form;
+    f.show();
+    f.MemoMane->setText(cp1251("раз два три четыре пять шесть семь восемь\r\nдевять десять\r\n"));
+    f.MemoMane->Select(0, 0);
+    QPointer<TCTextToSpeech> speech = f.Speech;
+    bool busyWhenClosed = false;
+    QTimer::singleShot(60, &f, [&] {
+        busyWhenClosed = f.Speech->isBusy();
+        f.close();  // during Speak
+        EXPECT_FALSE(speech.isNull());  // not released while the call runs
+    });
+    f.TTS_ReadExecute();
+    EXPECT_TRUE(busyWhenClosed);
+    EXPECT_TRUE(f.RunState.StopRequested);
+    // The reading stopped at once: the second line was never spoken.
+    EXPECT_EQ(fx.spoken().size(), 1);
+    for (int i = 0; i < 50 && f.isVisible(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(speech.isNull());
+    fx.form.reset();  // destruction releases the component
+    EXPECT_TRUE(speech.isNull());
+}
+
+TEST(Lifecycle, ExitStopsAndCloses) {
+    FormFixture fx;
+    TForm1& f = *fx.form;
+    f.show();
+    f.ExitExecute();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(f.RunState.StopRequested);
+}
+
+} // namespace
