@@ -160,6 +160,11 @@ public:
     // ---- Text sources -------------------------------------------------------------------
     void Open_FileExecute(QObject* Sender = nullptr);
     void Save_FileExecute(QObject* Sender = nullptr);
+    // Reopens the last project when LoadLastProject is checked: the last step of FormCreate.
+    void LoadLastProjectAtStart();
+    // Shows OpenDialog or SaveDialog and gives the chosen path, or empty text when the
+    // user cancels. Tests replace it so that no modal dialog blocks.
+    std::function<QString(QFileDialog*)> ExecuteFileDialog;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,24 +1,144 @@
-// The file commands of the main window: open a text or a project, save the text.
+// The file commands of the main window: open a text or a project, save the text, and
+// reopen the last project at start-up.
 #include "Form1.h"
 
+#include "FileNames.h"
+#include "FormatText.h"
+#include "Memo.h"
+#include "Messages.h"
+#include "ProjectFile.h"
+#include "TextFile.h"
+
+#include <QAction>
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 
 namespace zv {
+namespace {
+// FormatText's progress on the window's overlay.
+class WindowOverlay final : public ProgressOverlay {
+public:
+    WindowOverlay(QFrame* panel, QLabel* label, QProgressBar* bar) : panel_(panel), label_(label), bar_(bar) {}
+    void setCaption(const QString& caption) override { label_->setText(caption); }
+    void setVisible(bool visible) override { panel_->setVisible(visible); }
+    void setProgress(int percent) override { bar_->setValue(percent); }
+    void processPendingMessages() override { QCoreApplication::processEvents(); }
+
+private:
+    QFrame* panel_;
+    QLabel* label_;
+    QProgressBar* bar_;
+};
+
+UserMessages messageBoxes(QWidget* parent) {
+    return {[parent](const QString& text) { showErrorBox(parent, text); },
+            [parent](const QString& text) { showMessage(parent, text); }};
+}
+
+QString captionFor(const QString& textPath) {
+    return QStringLiteral("Загружен файл - ") + fileNamePart(textPath);
+}
+
+// The save dialog opens in the path's folder with the path's file name filled in.
+void proposeFileName(QFileDialog* dialog, const QString& path) {
+    const QFileInfo info(path);
+    dialog->setDirectory(info.absolutePath());
+    dialog->selectFile(info.fileName());
+}
+
+QString bookNameOf(const QString& path) { return removeFileExtension(fileNamePart(path)); }
+} // namespace
 
 void TForm1::createFileDialogs() {
     OpenDialog = new QFileDialog(this);
     OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+    OpenDialog->setAccessibleName(QStringLiteral("Открыть файл"));
+    OpenDialog->setWindowTitle(QStringLiteral("Открыть файл"));
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog->setFileMode(QFileDialog::AnyFile);
+    OpenDialog->setFileMode(QFileDialog::AnyFile);  // the user may type any name
+    OpenDialog->setOption(QFileDialog::HideNameFilterDetails);
+    OpenDialog->setNameFilters(
+        {QStringLiteral("Текстовые файлы *.txt; *.doc; *.rtf; *.html; *.htm (*.txt *.doc *.rtf *.html *.htm)"),
+         QStringLiteral("Проект Звучаря *.zvc (*.zvc)")});
     OpenDialog->setDefaultSuffix(QStringLiteral("txt"));
+
     SaveDialog = new QFileDialog(this);
     SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+    SaveDialog->setAccessibleName(QStringLiteral("Сохранить файл"));
+    SaveDialog->setWindowTitle(QStringLiteral("Сохранить файл"));
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setFileMode(QFileDialog::AnyFile);
+    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite);  // replaced without a question
+    SaveDialog->setOption(QFileDialog::HideNameFilterDetails);
+    SaveDialog->setNameFilters({QStringLiteral("Текстовые файлы *.txt (*.txt)")});
     SaveDialog->setDefaultSuffix(QStringLiteral("txt"));
+
+    ExecuteFileDialog = [](QFileDialog* dialog) {
+        return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
+    };
 }
 
-void TForm1::Open_FileExecute(QObject*) {}
+void TForm1::Open_FileExecute(QObject*) {
+    const QString P = ExecuteFileDialog(OpenDialog);
+    if (P.isEmpty()) return;
+    const QString E = fileExtension(P);
+    const UserMessages messages = messageBoxes(this);
+    std::string loaded;
+    if (isTextFileExtension(E)) {
+        loaded = LoadTextFile(P, messages);
+        Edit_Start->setText(QStringLiteral("0"));
+        Edit_File->setText(bookNameOf(P));
+        SourceFileName = P;
+        setWindowTitle(captionFor(P));
+        proposeFileName(SaveDialog, changeFileExtension(P, QStringLiteral(".txt")));
+    } else if (E == QLatin1String(".zvc")) {
+        if (fileExists(P)) {
+            // Each line is read by a call of its own: the file is read afresh every time.
+            loaded = LoadTextFile(ReadProjectLine(P, 1, messages), messages);
+            Edit_Start->setText(ReadProjectLine(P, 2, messages));
+            Edit_File->setText(ReadProjectLine(P, 3, messages));
+            SourceFileName = ReadProjectLine(P, 1, messages);
+            setWindowTitle(captionFor(ReadProjectLine(P, 1, messages)));
+            proposeFileName(SaveDialog, changeFileExtension(ReadProjectLine(P, 1, messages), QStringLiteral(".txt")));
+            ProjectFileName = P;
+        } else {
+            showErrorBox(this, missingProjectMessage(P));
+        }
+    }
+    WindowOverlay overlay(InfoPanel, InfoLabel, InfoProgressBar);
+    MemoMane->setText(FormatText(overlay, loaded));
+}
 
-void TForm1::Save_FileExecute(QObject*) {}
+void TForm1::Save_FileExecute(QObject*) {
+    const QString path = ExecuteFileDialog(SaveDialog);
+    if (path.isEmpty()) return;
+    writeFileAtomically(path, MemoMane->Text());
+    Edit_File->setText(bookNameOf(path));
+    setWindowTitle(captionFor(path));
+    SourceFileName = path;
+}
+
+void TForm1::LoadLastProjectAtStart() {
+    if (!LoadLastProject->isChecked()) return;
+    const UserMessages messages = messageBoxes(this);
+    if (!fileExists(ProjectFileName)) {
+        showErrorBox(this, missingProjectMessage(ProjectFileName));
+        return;
+    }
+    const std::string loaded = LoadTextFile(ReadProjectLine(ProjectFileName, 1, messages), messages);
+    WindowOverlay overlay(InfoPanel, InfoLabel, InfoProgressBar);
+    MemoMane->setText(FormatText(overlay, loaded));
+    Edit_Start->setText(ReadProjectLine(ProjectFileName, 2, messages));
+    Edit_File->setText(ReadProjectLine(ProjectFileName, 3, messages));
+    SourceFileName = ReadProjectLine(ProjectFileName, 1, messages);
+    setWindowTitle(captionFor(ReadProjectLine(ProjectFileName, 1, messages)));
+    proposeFileName(SaveDialog,
+                    changeFileExtension(ReadProjectLine(ProjectFileName, 1, messages), QStringLiteral(".txt")));
+}
 
 } // namespace zv

@@ -31,6 +31,10 @@ void showErrorBox(QWidget* parent, const QString& text, const QString& title) {
     show(parent, QMessageBox::Critical, title, text, QMessageBox::Ok);
 }
 
+void showMessage(QWidget* parent, const QString& text, const QString& title) {
+    show(parent, QMessageBox::NoIcon, title, text, QMessageBox::Ok);
+}
+
 void showWarning(QWidget* parent, const QString& text, const QString& title) {
     show(parent, QMessageBox::Warning, title, text, QMessageBox::Ok);
 }

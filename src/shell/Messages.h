@@ -23,6 +23,8 @@ void setMessageSink(MessageSink sink);  // {} restores the real boxes
 void showInformation(QWidget* parent, const QString& text, const QString& title = {});
 // Error box: stop icon, one OK button.
 void showErrorBox(QWidget* parent, const QString& text, const QString& title = {});
+// Plain box: no icon, one OK button.
+void showMessage(QWidget* parent, const QString& text, const QString& title = {});
 // Warning box: warning icon, one OK button.
 void showWarning(QWidget* parent, const QString& text, const QString& title = {});
 // Yes/No question with an empty title; true for Yes.
