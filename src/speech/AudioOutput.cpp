@@ -1,0 +1,242 @@
+#include "AudioOutput.h"
+
+#include "Error.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QIODevice>
+#include <QMediaDevices>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace zv {
+
+namespace {
+std::atomic<std::int64_t> firstAudioAt{0};
+
+// What the sound server holds ahead of playback. Small enough that Pause and the word
+// events stay close to what is heard, large enough to ride out a busy window thread.
+constexpr int kSinkBufferMs = 120;
+// The queue between the synthesiser and the sink.
+constexpr int kQueueSeconds = 8;
+} // namespace
+
+// A ring of samples: the synthesis thread writes, the sink reads on the window thread.
+class PcmQueue : public QIODevice {
+public:
+    explicit PcmQueue(size_t capacity) : ring_(capacity) {}
+
+    bool isSequential() const override { return true; }
+
+    bool atEnd() const override {
+        std::lock_guard lock(mutex_);
+        return ended_ && size_ == 0;
+    }
+
+    qint64 bytesAvailable() const override {
+        std::lock_guard lock(mutex_);
+        return qint64(size_ * 2) + QIODevice::bytesAvailable();
+    }
+
+    bool push(const std::int16_t* samples, size_t count) {
+        bool wake = false;
+        while (count > 0) {
+            std::unique_lock lock(mutex_);
+            space_.wait(lock, [&] { return aborted_ || size_ < ring_.size(); });
+            if (aborted_)
+                return false;
+            const size_t n = std::min(count, ring_.size() - size_);
+            for (size_t i = 0; i < n; ++i)
+                ring_[(head_ + size_ + i) % ring_.size()] = samples ? samples[i] : 0;
+            size_ += n;
+            pushed_ += n;
+            samples = samples ? samples + n : nullptr;
+            count -= n;
+            wake = wake || starved_;
+            starved_ = false;
+        }
+        // The sink stops asking once it found the queue empty; tell it there is more.
+        if (wake)
+            emit readyRead();
+        return true;
+    }
+
+    void end(size_t padding) {
+        const std::vector<std::int16_t> silence(padding, 0);
+        {
+            std::lock_guard lock(mutex_);
+            speech_ = pushed_;
+        }
+        push(silence.data(), silence.size());
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        emit readyRead();
+    }
+
+    void abort() {
+        {
+            std::lock_guard lock(mutex_);
+            aborted_ = true;
+            size_ = 0;
+        }
+        space_.notify_all();
+    }
+
+    // -1 until the end of the speech is known.
+    std::int64_t speechSamples() const {
+        std::lock_guard lock(mutex_);
+        return ended_ ? std::int64_t(speech_) : -1;
+    }
+
+    bool empty() const {
+        std::lock_guard lock(mutex_);
+        return size_ == 0;
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        size_t n;
+        {
+            std::lock_guard lock(mutex_);
+            n = std::min(size_, size_t(maxSize / 2));
+            for (size_t i = 0; i < n; ++i) {
+                const std::int16_t s = ring_[(head_ + i) % ring_.size()];
+                std::memcpy(data + 2 * i, &s, 2);
+            }
+            head_ = (head_ + n) % ring_.size();
+            size_ -= n;
+            if (n == 0 && !ended_)
+                starved_ = true;
+            if (n > 0 && !handedFirst_) {
+                handedFirst_ = true;
+                firstAudioAt.store(monotonicNs());
+            }
+        }
+        if (n > 0)
+            space_.notify_all();
+        return qint64(n * 2);
+    }
+
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    static std::int64_t monotonicNs() {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable space_;
+    std::vector<std::int16_t> ring_;
+    size_t head_ = 0;
+    size_t size_ = 0;
+    size_t pushed_ = 0;
+    size_t speech_ = 0;
+    bool ended_ = false;
+    bool aborted_ = false;
+    bool starved_ = true;
+    bool handedFirst_ = false;
+};
+
+AudioOutput::AudioOutput(QObject* parent) : QObject(parent) {}
+
+AudioOutput::~AudioOutput() { stop(); }
+
+void AudioOutput::start(int sampleRate) {
+    sampleRate_ = sampleRate;
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull())
+        throw Error(QStringLiteral("Нет устройства вывода звука: звуковой сервер не найден или не отвечает"));
+    QAudioFormat format;
+    format.setSampleRate(sampleRate);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    queue_ = std::make_shared<PcmQueue>(size_t(sampleRate) * kQueueSeconds);
+    queue_->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    sink_ = new QAudioSink(device, format, this);
+    sink_->setBufferSize(qsizetype(sampleRate) * 2 * kSinkBufferMs / 1000);
+    sink_->start(queue_.get());
+    if (sink_->error() != QAudio::NoError || sink_->state() == QAudio::StoppedState) {
+        stop();
+        throw Error(QStringLiteral("Не удалось открыть устройство вывода звука"));
+    }
+    paused_ = false;
+    drainClock_.invalidate();
+}
+
+bool AudioOutput::push(const std::int16_t* samples, std::size_t count) {
+    return queue_ && queue_->push(samples, count);
+}
+
+void AudioOutput::endInput() {
+    // Silence after the speech fills the server's start-up buffer, so that even a
+    // single short word is played.
+    if (queue_)
+        queue_->end(size_t(sampleRate_) * (kSinkBufferMs + 30) / 1000);
+}
+
+std::int64_t AudioOutput::playedSamples() const {
+    if (!sink_)
+        return 0;
+    return sink_->processedUSecs() * sampleRate_ / 1000000;
+}
+
+std::int64_t AudioOutput::remainingSamples() {
+    if (!queue_)
+        return 0;
+    const std::int64_t speech = queue_->speechSamples();
+    if (speech < 0)
+        return -1;
+    const std::int64_t played = playedSamples();
+    if (played >= speech)
+        return 0;
+    // The server's clock may stop a little short of the end once the queue ran dry;
+    // then the wall clock decides.
+    if (!paused_ && queue_->empty()) {
+        if (!drainClock_.isValid()) {
+            drainClock_.start();
+            playedAtDrain_ = played;
+        } else if (drainClock_.nsecsElapsed() / 1000 * sampleRate_ / 1000000 >
+                   speech - playedAtDrain_ + sampleRate_ / 4) {
+            return 0;
+        }
+    }
+    return speech - played;
+}
+
+void AudioOutput::pause() {
+    if (sink_ && !paused_) {
+        sink_->suspend();
+        paused_ = true;
+        drainClock_.invalidate();
+    }
+}
+
+void AudioOutput::resume() {
+    if (sink_ && paused_) {
+        sink_->resume();
+        paused_ = false;
+    }
+}
+
+void AudioOutput::stop() {
+    if (queue_)
+        queue_->abort();
+    if (sink_) {
+        sink_->stop();
+        sink_->deleteLater();
+        sink_ = nullptr;
+    }
+}
+
+std::int64_t AudioOutput::firstAudioNsecs() { return firstAudioAt.load(); }
+
+} // namespace zv

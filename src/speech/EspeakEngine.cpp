@@ -1,0 +1,212 @@
+#include "EspeakEngine.h"
+
+#include "Error.h"
+
+#include <espeak-ng/speak_lib.h>
+
+#include <QChar>
+#include <QList>
+#include <QString>
+#include <cstring>
+
+namespace zv {
+
+namespace {
+
+bool isBlank(char32_t c) { return c <= 32 || c == 0xA0; }
+bool isWordChar(char32_t c) { return c < 0x10000 ? QChar(char16_t(c)).isLetterOrNumber() : true; }
+
+QString genderName(int gender) {
+    switch (gender) {
+    case 1: return QStringLiteral("мужской");
+    case 2: return QStringLiteral("женский");
+    default: return {};
+    }
+}
+
+// The synthesis in progress: espeak's callback has no context of its own worth using.
+struct Running {
+    SynthesisSink* sink = nullptr;
+    WordMarkFixer* fixer = nullptr;
+    EspeakEngine* engine = nullptr;
+    bool failed = false;
+};
+Running* running = nullptr;
+
+int synthCallback(short* wav, int numsamples, espeak_EVENT* events) {
+    Running* r = running;
+    if (!r || r->sink->cancelled())
+        return 1;
+    for (espeak_EVENT* e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
+        WordMark mark;
+        bool keep = false;
+        if (e->type == espeakEVENT_WORD)
+            keep = r->fixer->fixWord(e->text_position, e->length, mark);
+        else if (e->type == espeakEVENT_SENTENCE)
+            keep = r->fixer->fixSentence(e->text_position, mark);
+        if (keep) {
+            mark.sample = e->sample;
+            r->sink->mark(mark);
+        }
+    }
+    if (numsamples > 0 && wav && !r->sink->audio(reinterpret_cast<const std::int16_t*>(wav), size_t(numsamples)))
+        return 1;
+    EngineParams changed;
+    if (r->sink->changedParams(changed))
+        r->engine->setParams(changed);
+    return r->sink->cancelled() ? 1 : 0;
+}
+
+} // namespace
+
+int WordMarkFixer::skipBlanks(int offset) const {
+    const int n = int(text_.size());
+    while (offset < n && isBlank(text_[size_t(offset)]))
+        ++offset;
+    return offset;
+}
+
+bool WordMarkFixer::fixWord(int position, int length, WordMark& out) {
+    const int n = int(text_.size());
+    int start = skipBlanks(std::max(position - 1, 0));
+    if (start >= n || start < wordEnd_)
+        return false;
+    int len = length;
+    if (len <= 0 || start + len > n) {
+        len = 0;
+        while (start + len < n && isWordChar(text_[size_t(start + len)]))
+            ++len;
+        if (len == 0)
+            while (start + len < n && !isBlank(text_[size_t(start + len)]))
+                ++len;
+    }
+    wordEnd_ = start + len;
+    out.kind = WordMark::Word;
+    out.start = start;
+    out.length = len;
+    return true;
+}
+
+bool WordMarkFixer::fixSentence(int position, WordMark& out) {
+    const int start = skipBlanks(std::max(position - 1, 0));
+    if (start >= int(text_.size()) || start <= sentenceStart_)
+        return false;
+    sentenceStart_ = start;
+    out.kind = WordMark::Sentence;
+    out.start = start;
+    out.length = 0;
+    return true;
+}
+
+EspeakEngine::EspeakEngine() = default;
+
+EspeakEngine::~EspeakEngine() {
+    if (connected_)
+        espeak_Terminate();
+}
+
+void EspeakEngine::connect() {
+    if (connected_)
+        return;
+    // Small buffers: the first audio of a text is handed on after 20 ms of speech.
+    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 20, nullptr, espeakINITIALIZE_DONT_EXIT);
+    if (rate <= 0)
+        throw Error(QStringLiteral("Не удалось запустить синтезатор речи espeak-ng: не найдены его данные"));
+    sampleRate_ = rate;
+    espeak_SetSynthCallback(synthCallback);
+    connected_ = true;
+
+    const espeak_VOICE** list = espeak_ListVoices(nullptr);
+    QByteArray russian;
+    std::vector<Entry> others;
+    for (int i = 0; list && list[i]; ++i) {
+        const espeak_VOICE* v = list[i];
+        const QByteArray id = v->identifier ? QByteArray(v->identifier) : QByteArray();
+        const QString language = v->languages ? QString::fromUtf8(v->languages + 1) : QString();
+        // MBROLA voices need a separate synthesiser that is not part of this program.
+        if (id.isEmpty() || id.startsWith("mb/"))
+            continue;
+        if (language == QLatin1String("ru") && russian.isEmpty()) {
+            russian = id;
+            continue;
+        }
+        const QString name = QString::fromUtf8(v->name ? v->name : v->identifier);
+        others.push_back({{name, language, genderName(v->gender), name}, id});
+    }
+    if (!russian.isEmpty()) {
+        const QString base = QStringLiteral("Russian");
+        const QString ru = QStringLiteral("ru");
+        entries_.push_back({{QStringLiteral("Русский"), ru, genderName(1), base}, russian});
+        entries_.push_back({{QStringLiteral("Русский мужской"), ru, genderName(1), base + "+m3"}, russian + "+m3"});
+        entries_.push_back({{QStringLiteral("Русский женский"), ru, genderName(2), base + "+f3"}, russian + "+f3"});
+    }
+    entries_.insert(entries_.end(), others.begin(), others.end());
+    // Loading a language's dictionary takes a while: do it now, not at the first word.
+    if (!entries_.empty())
+        setVoice(entries_.size() > 1 ? 1 : 0);
+}
+
+QString EspeakEngine::engineName() const {
+    return QStringLiteral("espeak-ng %1").arg(QString::fromUtf8(espeak_Info(nullptr)));
+}
+
+std::vector<VoiceDescription> EspeakEngine::voices() const {
+    std::vector<VoiceDescription> out;
+    out.reserve(entries_.size());
+    for (const Entry& e : entries_)
+        out.push_back(e.description);
+    return out;
+}
+
+EngineRanges EspeakEngine::ranges() const {
+    return {{espeakRATE_MINIMUM, espeakRATE_NORMAL, espeakRATE_MAXIMUM}, {0, 100, 100}, {0, 50, 100}};
+}
+
+void EspeakEngine::setVoice(int index) {
+    if (index == loadedVoice_)
+        return;
+    if (index < 0 || index >= int(entries_.size()))
+        throw Error(QStringLiteral("Голос не выбран"));
+    if (espeak_SetVoiceByName(entries_[size_t(index)].spec.constData()) != EE_OK)
+        throw Error(QStringLiteral("Синтезатор речи не смог загрузить голос «%1»")
+                        .arg(entries_[size_t(index)].description.name));
+    loadedVoice_ = index;
+    paramsApplied_ = false;  // a new voice starts from its own defaults
+}
+
+void EspeakEngine::setParams(const EngineParams& p) {
+    if (!paramsApplied_ || p.rate != applied_.rate)
+        espeak_SetParameter(espeakRATE, p.rate, 0);
+    if (!paramsApplied_ || p.volume != applied_.volume)
+        espeak_SetParameter(espeakVOLUME, p.volume, 0);
+    if (!paramsApplied_ || p.pitch != applied_.pitch)
+        espeak_SetParameter(espeakPITCH, p.pitch, 0);
+    applied_ = p;
+    paramsApplied_ = true;
+}
+
+void EspeakEngine::synthesize(const std::string& utf8, SynthesisSink& sink) {
+    if (!connected_)
+        connect();
+    // Characters, not bytes: espeak counts positions in characters.
+    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    std::u32string chars;
+    chars.reserve(size_t(text.size()));
+    for (char32_t c : text.toUcs4())
+        chars.push_back(c);
+    // espeak reads up to the first NUL; a blank in its place keeps the positions.
+    std::string input = utf8;
+    for (char& c : input)
+        if (c == '\0')
+            c = ' ';
+    WordMarkFixer fixer(chars);
+    Running r{&sink, &fixer, this, false};
+    running = &r;
+    const espeak_ERROR result = espeak_Synth(input.c_str(), input.size() + 1, 0, POS_CHARACTER, 0,
+                                             espeakCHARS_UTF8, nullptr, nullptr);
+    running = nullptr;
+    if (result != EE_OK && !sink.cancelled())
+        throw Error(QStringLiteral("Синтезатор речи espeak-ng не смог произнести текст"));
+}
+
+} // namespace zv

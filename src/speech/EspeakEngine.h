@@ -1,0 +1,57 @@
+#pragma once
+// The espeak-ng synthesiser. espeak-ng keeps global state: create one per process.
+#include "SpeechEngine.h"
+
+#include <QByteArray>
+#include <string_view>
+
+namespace zv {
+
+class EspeakEngine : public SpeechEngine {
+public:
+    EspeakEngine();
+    ~EspeakEngine() override;
+
+    void connect() override;
+    QString engineName() const override;
+    int sampleRate() const override { return sampleRate_; }
+    bool producesAudio() const override { return true; }
+    std::vector<VoiceDescription> voices() const override;
+    EngineRanges ranges() const override;
+    void setVoice(int index) override;
+    void setParams(const EngineParams& params) override;
+    void synthesize(const std::string& utf8, SynthesisSink& sink) override;
+
+private:
+    struct Entry {
+        VoiceDescription description;
+        QByteArray spec;  // what espeak_SetVoiceByName takes: identifier[+variant]
+    };
+    bool connected_ = false;
+    int sampleRate_ = 22050;
+    std::vector<Entry> entries_;
+    int loadedVoice_ = -2;
+    EngineParams applied_{};
+    bool paramsApplied_ = false;
+};
+
+// Turns espeak's word positions into exact ones. espeak reports 1-based character
+// positions, repeats the position for each word of an expanded number or
+// abbreviation, sometimes gives a length of 0 and, at the end of a clause, may
+// report an earlier position again. Fed the marks in order, it keeps each word once,
+// at its first character, with its length in the text.
+class WordMarkFixer {
+public:
+    explicit WordMarkFixer(std::u32string_view text) : text_(text) {}
+    // position: espeak's 1-based text position. False: drop the mark.
+    bool fixWord(int position, int length, WordMark& out);
+    bool fixSentence(int position, WordMark& out);
+
+private:
+    int skipBlanks(int offset) const;
+    std::u32string_view text_;
+    int wordEnd_ = 0;
+    int sentenceStart_ = -1;
+};
+
+} // namespace zv

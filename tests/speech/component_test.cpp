@@ -1,0 +1,217 @@
+// The speech component's own behaviour, on the scripted engine: no sound server needed.
+#include "SpeechRig.h"
+
+#include "Cp1251.h"
+#include "Error.h"
+#include "ScriptedEngine.h"
+#include "TextToSpeech.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace zv;
+using namespace zv::test;
+
+
+TEST(SpeechComponent, WordEventsGiveCharacterOffsetsInTheTextPassed) {
+    Rig rig;
+    const std::string text = cp1251("  Съешь же ещё\r\nэтих мягких «французских» булок, да выпей чаю.");
+    rig.tts->Speak(text, 0);
+    EXPECT_EQ(rig.words, wordsOf(text));
+    ASSERT_EQ(rig.record->texts.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(rig.record->texts[0]), fromCp1251(text));  // UTF-8 to the engine
+    ASSERT_GE(rig.log.size(), 3u);
+    EXPECT_EQ(rig.log.front(), "start");
+    EXPECT_EQ(rig.log.back(), "end");
+    EXPECT_FALSE(rig.tts->isBusy());
+}
+
+TEST(SpeechComponent, EventsComeThroughTheEventQueueNotFromInsideTheCall) {
+    Rig rig;
+    bool insideSpeak = false;
+    bool startedInside = false;
+    QObject::connect(rig.tts.get(), &TCTextToSpeech::OnTTSStart, [&] { startedInside = insideSpeak; });
+    insideSpeak = true;
+    rig.tts->Speak(cp1251("раз два"), 0);
+    insideSpeak = false;
+    EXPECT_TRUE(startedInside);  // delivered before Speak returned
+    // A setter or Stop raises no event by itself.
+    rig.log.clear();
+    rig.tts->setRate(3);
+    rig.tts->Stop();
+    rig.tts->Pause();
+    rig.tts->Resume();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rig.log.empty());
+}
+
+TEST(SpeechComponent, StopFromAWordHandlerDropsTheRestButStillEnds) {
+    Rig rig({.wordMs = 5, .realTime = true});
+    QObject::connect(rig.tts.get(), &TCTextToSpeech::OnTTSWord, [&](int, int) {
+        if (rig.words.size() == 2)
+            rig.tts->Stop();
+    });
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += cp1251("слово ");
+    QElapsedTimer t;
+    t.start();
+    rig.tts->Speak(text, 0);
+    EXPECT_LT(t.elapsed(), 500);  // 200 words would take a second
+    EXPECT_EQ(rig.words.size(), 2u);
+    EXPECT_EQ(rig.log.back(), "end");
+    EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "end"), 1);
+    EXPECT_EQ(rig.record->cancelled, 1);
+    // The component is ready for the next text.
+    rig.words.clear();
+    rig.tts->Speak(cp1251("ещё раз"), 0);
+    EXPECT_EQ(rig.words.size(), 2u);
+}
+
+TEST(SpeechComponent, WordEventsFollowTheTimelineAndPauseHoldsThem) {
+    Rig rig({.wordMs = 40});
+    QElapsedTimer t;
+    std::vector<qint64> at;
+    QObject::connect(rig.tts.get(), &TCTextToSpeech::OnTTSWord, [&](int, int) {
+        at.push_back(t.elapsed());
+        if (at.size() == 2) {
+            rig.tts->Pause();
+            QTimer::singleShot(300, [&] { rig.tts->Resume(); });
+        }
+    });
+    t.start();
+    rig.tts->Speak(cp1251("один два три четыре"), 0);
+    ASSERT_EQ(at.size(), 4u);
+    EXPECT_GE(at[1] - at[0], 30);
+    EXPECT_GE(at[2] - at[1], 300);  // held while paused
+    EXPECT_LT(at[2] - at[1], 600);
+    EXPECT_GE(t.elapsed(), 300 + 4 * 40 - 10);  // the end waits for the last word's time too
+}
+
+TEST(SpeechComponent, RefusesASecondSpeakWhileOneIsInProgress) {
+    Rig rig({.wordMs = 2});
+    QString error;
+    QObject::connect(rig.tts.get(), &TCTextToSpeech::OnTTSStart, [&] {
+        EXPECT_TRUE(rig.tts->isBusy());
+        try {
+            rig.tts->Speak(cp1251("вложенный"), 0);
+        } catch (const Error& e) {
+            error = e.message();
+        }
+    });
+    rig.tts->Speak(cp1251("первый текст"), 0);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(rig.words.size(), 2u);
+    EXPECT_EQ(rig.record->texts.size(), 1u);
+}
+
+TEST(SpeechComponent, ParametersAreClampedAndMappedOntoEngineUnits) {
+    Rig rig;
+    struct Case {
+        int rate, volume, pitch;
+        int wantRate, wantVolume, wantPitch;  // read back
+        EngineParams engine;
+    };
+    const Case cases[] = {
+        {0, 100, 0, 0, 100, 0, {175, 100, 50}},
+        {-10, 0, -10, -10, 0, -10, {80, 0, 0}},
+        {10, 50, 10, 10, 50, 10, {450, 50, 100}},
+        {25, 150, -99, 10, 100, -10, {450, 100, 0}},
+        {5, -3, 4, 5, 0, 4, {313, 0, 70}},
+    };
+    for (const Case& c : cases) {
+        rig.tts->setRate(c.rate);
+        rig.tts->setVolume(c.volume);
+        rig.tts->setPitch(c.pitch);
+        EXPECT_EQ(rig.tts->Rate(), c.wantRate);
+        EXPECT_EQ(rig.tts->Volume(), c.wantVolume);
+        EXPECT_EQ(rig.tts->Pitch(), c.wantPitch);
+        rig.tts->Speak(cp1251("слово"), 0);
+        ASSERT_FALSE(rig.record->params.empty());
+        const EngineParams got = rig.record->params.back();
+        EXPECT_EQ(got.rate, c.engine.rate) << c.rate;
+        EXPECT_EQ(got.volume, c.engine.volume) << c.volume;
+        EXPECT_EQ(got.pitch, c.engine.pitch) << c.pitch;
+    }
+}
+
+TEST(SpeechComponent, ASetterDuringSpeechReachesTheEngineAtOnce) {
+    Rig rig({.wordMs = 2, .realTime = true});
+    int wanted = 0;
+    QObject::connect(rig.tts.get(), &TCTextToSpeech::OnTTSWord, [&](int, int) {
+        // What the statistics do on every word: the track bar's value again.
+        if (rig.words.size() == 3)
+            wanted = -10;
+        rig.tts->setRate(wanted);
+    });
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += cp1251("слово ");
+    rig.tts->Speak(text, 0);
+    ASSERT_GE(rig.record->params.size(), 2u);
+    EXPECT_EQ(rig.record->params.front().rate, 175);
+    EXPECT_EQ(rig.record->params.back().rate, 80);
+    EXPECT_EQ(rig.record->params.size(), 2u);  // repeating a value sends nothing
+}
+
+TEST(SpeechComponent, NoVoiceOrAVoiceOutOfRangeIsAClearErrorWhenSpeaking) {
+    {
+        Rig rig;
+        EXPECT_EQ(rig.tts->VoiceCount(), 3);
+        EXPECT_EQ(rig.tts->Voice(), 1);
+        for (int bad : {-1, 3, 100}) {
+            rig.tts->setVoice(bad);
+            EXPECT_EQ(rig.tts->Voice(), -1);
+            EXPECT_EQ(rig.tts->VoiceName(), QString());
+            EXPECT_THROW(rig.tts->Speak(cp1251("текст"), 0), Error);
+        }
+        EXPECT_TRUE(rig.log.empty());  // nothing started
+        rig.tts->setVoice(2);
+        EXPECT_EQ(rig.tts->VoiceName(), QStringLiteral("Голос 2"));
+        rig.tts->Speak(cp1251("текст"), 0);
+        EXPECT_EQ(rig.record->voices.back(), 2);
+        EXPECT_THROW(rig.tts->GetVoiceNameAt(-1), Error);
+    }
+    {
+        Rig none({.voiceCount = 0});
+        EXPECT_EQ(none.tts->VoiceCount(), 0);
+        EXPECT_EQ(none.tts->Voice(), -1);
+        none.tts->setVoice(-1);
+        try {
+            none.tts->Speak(cp1251("текст"), 0);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("голос")));
+        }
+    }
+    {
+        Rig broken({.failConnect = true});
+        EXPECT_THROW(broken.tts->VoiceCount(), Error);
+        EXPECT_THROW(broken.tts->Speak(cp1251("текст"), 0), Error);
+    }
+}
+
+TEST(SpeechComponent, DestroyedWhileSpeakingFromAHandler) {
+    Rig rig({.wordMs = 5});
+    QObject::connect(rig.tts.get(), &TCTextToSpeech::OnTTSWord, [&](int, int) {
+        QTimer::singleShot(0, [&] { rig.tts.reset(); });
+    });
+    TCTextToSpeech* raw = rig.tts.get();
+    raw->Speak(cp1251("раз два три четыре пять шесть семь восемь"), 0);
+    EXPECT_EQ(rig.tts, nullptr);
+}
+
+TEST(SpeechComponent, ManyShortCallsInARow) {
+    Rig rig;
+    int ends = 0;
+    QObject::connect(rig.tts.get(), &TCTextToSpeech::OnTTSEnd, [&] { ++ends; });
+    for (int i = 0; i < 2000; ++i)
+        rig.tts->Speak(cp1251("абзац из нескольких слов"), 0);
+    EXPECT_EQ(ends, 2000);
+    EXPECT_EQ(rig.words.size(), 2000u * 4);
+}
