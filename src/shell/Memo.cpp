@@ -1,89 +1,207 @@
 #include "Memo.h"
 
-#include "Cp1251.h"
+#include "TextModel.h"
 
-#include <QTextBlock>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPalette>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 
 namespace zv {
 
-// First version: the byte text is rebuilt from the widget on every change.
 struct TMemo::Impl {
-    std::string bytes;
-    bool settingText = false;
+    TextModel model;
+    bool settingText = false;   // setText reports its own change
+    bool changePending = false; // bytes changed; OnChange goes out once the edit is finished
+    bool fixPending = false;    // text the code page cannot hold reached the widget
+    int fixFrom = 0, fixTo = 0;
+    bool pressed = false;
+    bool adjustingPalette = false;
 };
 
 namespace {
-std::string widgetToBytes(const QTextDocument* doc) {
-    std::string out;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        if (b != doc->begin()) out += "\r\n";
-        out += toCp1251(b.text());
-    }
-    return out;
+QString documentRange(QTextDocument* doc, int from, int to) {
+    QTextCursor c(doc);
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    return c.selectedText();  // raw characters, U+2029 at each break
 }
-int widgetToOffset(const std::string& bytes, int pos) {
-    int w = 0;
-    std::size_t i = 0;
-    while (i < bytes.size() && w < pos) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        ++i;
-        ++w;
-    }
-    return static_cast<int>(i);
-}
-int offsetToWidget(const std::string& bytes, int off) {
-    int w = 0;
-    std::size_t i = 0;
-    const auto end = static_cast<std::size_t>(std::clamp(off, 0, static_cast<int>(bytes.size())));
-    while (i < end) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        ++i;
-        ++w;
-    }
-    return w;
-}
+
+int documentLength(const QTextDocument* doc) { return doc->characterCount() - 1; }
 } // namespace
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent), d(std::make_unique<Impl>()) {
-    connect(document(), &QTextDocument::contentsChange, this, [this](int, int, int) {
+    QTextDocument* doc = document();
+    connect(doc, &QTextDocument::contentsChange, this, [this](int pos, int removed, int added) {
         if (d->settingText) return;
-        d->bytes = widgetToBytes(document());
-        emit OnChange();
+        QTextDocument* doc = document();
+        const int oldLength = d->model.widgetLength();
+        const int newLength = documentLength(doc);
+        pos = std::clamp(pos, 0, oldLength);
+        // Qt may count the document's closing paragraph mark in; the lengths before and
+        // after tell what was really added.
+        removed = std::clamp(removed, 0, oldLength - pos);
+        added = newLength - oldLength + removed;
+        if (added < 0 || pos + added > newLength) {
+            d->model.assign(TextModel::fromWidgetText(documentRange(doc, 0, newLength)));
+            d->changePending = true;
+            return;
+        }
+        const QString text = documentRange(doc, pos, pos + added);
+        if (d->model.applyEdit(pos, removed, text)) d->changePending = true;
+        if (needsSanitizing(text)) {
+            d->fixFrom = d->fixPending ? std::min(d->fixFrom, pos) : pos;
+            d->fixTo = d->fixPending ? std::max(d->fixTo, pos + added) : pos + added;
+            d->fixPending = true;
+        }
     });
+    // Emitted once the document has finished the edit, so handlers may edit it again.
+    connect(doc, &QTextDocument::contentsChanged, this, [this] {
+        if (d->settingText) return;
+        if (d->fixPending) {
+            d->fixPending = false;
+            replaceUnholdable(d->fixFrom, d->fixTo);
+        }
+        if (d->changePending) {
+            d->changePending = false;
+            emit OnChange();
+        }
+    });
+    keepSelectionVisible();
 }
 
 TMemo::~TMemo() = default;
 
-const std::string& TMemo::Text() const { return d->bytes; }
-
-void TMemo::setText(const std::string& bytes) {
-    d->settingText = true;
-    QString shown = fromCp1251(bytes);
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    setPlainText(shown);
-    d->settingText = false;
-    d->bytes = bytes;
-    emit OnChange();
+// A character inserted by other means than typing or pasting (which are cleaned on the way
+// in) is replaced in the widget too, so that what is shown is what is stored.
+void TMemo::replaceUnholdable(int from, int to) {
+    QTextDocument* doc = document();
+    const int length = documentLength(doc);
+    from = std::clamp(from, 0, length);
+    to = std::clamp(to, from, length);
+    const QString text = documentRange(doc, from, to);
+    const QString clean = sanitizeForCp1251(text);
+    if (clean == text) return;
+    QTextCursor c(doc);
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    c.insertText(clean);
 }
 
-int TMemo::Length() const { return static_cast<int>(d->bytes.size()); }
+void TMemo::keepSelectionVisible() {
+    QPalette p = palette();
+    if (p.brush(QPalette::Inactive, QPalette::Highlight) == p.brush(QPalette::Active, QPalette::Highlight) &&
+        p.brush(QPalette::Inactive, QPalette::HighlightedText) ==
+            p.brush(QPalette::Active, QPalette::HighlightedText))
+        return;
+    p.setBrush(QPalette::Inactive, QPalette::Highlight, p.brush(QPalette::Active, QPalette::Highlight));
+    p.setBrush(QPalette::Inactive, QPalette::HighlightedText,
+               p.brush(QPalette::Active, QPalette::HighlightedText));
+    d->adjustingPalette = true;
+    setPalette(p);
+    d->adjustingPalette = false;
+}
 
-int TMemo::SelStart() const { return widgetToOffset(d->bytes, textCursor().selectionStart()); }
+const std::string& TMemo::Text() const { return d->model.bytes(); }
+
+void TMemo::setText(const std::string& bytes) {
+    struct Flag {
+        bool& f;
+        explicit Flag(bool& x) : f(x) { f = true; }
+        ~Flag() { f = false; }
+    };
+    {
+        Flag setting(d->settingText);
+        d->model.assign(bytes);
+        // The document keeps no undo history of its own text being set.
+        setPlainText(d->model.widgetText());
+        d->changePending = false;
+        d->fixPending = false;
+    }
+    emit OnChange();  // like a classic memo, setting the text always reports a change
+}
+
+int TMemo::Length() const { return d->model.byteLength(); }
+
+int TMemo::SelStart() const { return d->model.toByte(textCursor().selectionStart()); }
 
 int TMemo::SelLength() const {
-    return widgetToOffset(d->bytes, textCursor().selectionEnd()) - SelStart();
+    const QTextCursor c = textCursor();
+    return d->model.toByte(c.selectionEnd()) - d->model.toByte(c.selectionStart());
 }
 
 void TMemo::Select(int offset, int length) {
     QTextCursor c = textCursor();
-    int start = offset < 0 ? widgetToOffset(d->bytes, c.position()) : offset;
-    c.setPosition(offsetToWidget(d->bytes, start));
-    c.setPosition(offsetToWidget(d->bytes, start + length), QTextCursor::KeepAnchor);
+    // -1: the selection goes, and the characters are counted from the caret.
+    const long long start = offset < 0 ? d->model.toByte(c.position()) : offset;
+    const long long end = std::clamp(start + length, 0LL, static_cast<long long>(Length()));
+    c.setPosition(d->model.toWidget(static_cast<int>(std::min<long long>(start, Length()))));
+    c.setPosition(d->model.toWidget(static_cast<int>(end)), QTextCursor::KeepAnchor);
     setTextCursor(c);
     ensureCursorVisible();
+}
+
+void TMemo::keyPressEvent(QKeyEvent* e) {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && (e->modifiers() & Qt::ShiftModifier)) {
+        // Shift+Enter would put a line separator inside the paragraph; here it is a line end.
+        QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text(),
+                        e->isAutoRepeat(), static_cast<quint16>(e->count()));
+        QPlainTextEdit::keyPressEvent(&plain);
+        e->setAccepted(plain.isAccepted());
+        return;
+    }
+    if (needsSanitizing(e->text())) {
+        QKeyEvent clean(e->type(), e->key(), e->modifiers(), sanitizeForCp1251(e->text()),
+                        e->isAutoRepeat(), static_cast<quint16>(e->count()));
+        QPlainTextEdit::keyPressEvent(&clean);
+        e->setAccepted(clean.isAccepted());
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+void TMemo::inputMethodEvent(QInputMethodEvent* e) {
+    if (needsSanitizing(e->commitString())) {
+        QInputMethodEvent clean(e->preeditString(), e->attributes());
+        clean.setCommitString(sanitizeForCp1251(e->commitString()), e->replacementStart(),
+                              e->replacementLength());
+        QPlainTextEdit::inputMethodEvent(&clean);
+        e->setAccepted(clean.isAccepted());
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(e);
+}
+
+void TMemo::insertFromMimeData(const QMimeData* source) {
+    if (source && source->hasText() && needsSanitizing(source->text())) {
+        QMimeData clean;
+        clean.setText(sanitizeForCp1251(source->text()));
+        QPlainTextEdit::insertFromMimeData(&clean);
+        return;
+    }
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+void TMemo::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) d->pressed = true;
+    QPlainTextEdit::mousePressEvent(e);
+}
+
+void TMemo::mouseReleaseEvent(QMouseEvent* e) {
+    QPlainTextEdit::mouseReleaseEvent(e);
+    if (e->button() != Qt::LeftButton || !d->pressed) return;
+    d->pressed = false;
+    if (viewport()->rect().contains(e->position().toPoint())) emit OnClick();
+}
+
+void TMemo::changeEvent(QEvent* e) {
+    QPlainTextEdit::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange && !d->adjustingPalette) keepSelectionVisible();
 }
 
 } // namespace zv

@@ -32,7 +32,19 @@ signals:
     void OnChange();  // the text changed, by typing or by the program
     void OnClick();   // a mouse click in the control
 
+protected:
+    // Typed, composed and pasted text is cleaned of characters the code page cannot hold.
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
 private:
+    void replaceUnholdable(int from, int to);
+    void keepSelectionVisible();
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -1,0 +1,326 @@
+#include "TextModel.h"
+
+#include "Cp1251.h"
+
+#include <algorithm>
+
+namespace zv {
+namespace {
+
+constexpr char16_t kParagraph = 0x2029;
+
+bool isBreakChar(QChar c) { return c.unicode() == kParagraph || c == u'\n' || c == u'\r'; }
+
+// The widget character of one non-break byte.
+QChar shown(char byte) { return QChar(cp1251ToUnicode(static_cast<unsigned char>(byte))); }
+
+// Decodes bytes that start and end on paragraph boundaries into widget characters.
+QString decode(std::string_view bytes, int widgetChars) {
+    QString out(widgetChars, Qt::Uninitialized);
+    QChar* d = out.data();
+    int n = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char b = bytes[i];
+        if (b == '\r' || b == '\n') {
+            if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+            d[n++] = QChar(kParagraph);
+        } else {
+            d[n++] = shown(b);
+        }
+    }
+    out.truncate(n);
+    return out;
+}
+
+} // namespace
+
+TextModel::TextModel() { assign(std::string()); }
+
+void TextModel::update(int n) {
+    Node& x = nodes_[n];
+    x.count = 1 + countOf(x.left) + countOf(x.right);
+    x.sumW = x.len + (x.brk != Break::None ? 1 : 0) + sizeW(x.left) + sizeW(x.right);
+    x.sumB = x.len + breakBytes(x.brk) + sizeB(x.left) + sizeB(x.right);
+}
+
+int TextModel::newNode(Para p) {
+    // xorshift32: priorities only need to be independent of the text.
+    seed_ ^= seed_ << 13;
+    seed_ ^= seed_ >> 17;
+    seed_ ^= seed_ << 5;
+    const Node node{-1, -1, seed_, p.len, p.brk, 1, 0, 0};
+    int n;
+    if (!free_.empty()) {
+        n = free_.back();
+        free_.pop_back();
+        nodes_[static_cast<std::size_t>(n)] = node;
+    } else {
+        n = static_cast<int>(nodes_.size());
+        nodes_.push_back(node);
+    }
+    update(n);
+    return n;
+}
+
+void TextModel::freeTree(int n) {
+    if (n < 0) return;
+    freeTree(nodes_[n].left);
+    freeTree(nodes_[n].right);
+    free_.push_back(n);
+}
+
+// A treap over the paragraphs in text order, built in linear time along its right spine.
+int TextModel::build(const std::vector<Para>& paras) {
+    std::vector<int> spine;
+    for (const Para& p : paras) {
+        const int n = newNode(p);
+        int last = -1;
+        while (!spine.empty() && nodes_[spine.back()].priority < nodes_[n].priority) {
+            last = spine.back();
+            spine.pop_back();
+            update(last);  // its right side is complete
+        }
+        nodes_[n].left = last;
+        if (!spine.empty()) nodes_[spine.back()].right = n;
+        spine.push_back(n);
+    }
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) update(*it);
+    return spine.empty() ? -1 : spine.front();
+}
+
+void TextModel::split(int t, int k, int& a, int& b) {
+    if (t < 0) {
+        a = b = -1;
+        return;
+    }
+    if (countOf(nodes_[t].left) < k) {
+        int r = -1;
+        split(nodes_[t].right, k - countOf(nodes_[t].left) - 1, r, b);
+        nodes_[t].right = r;
+        a = t;
+    } else {
+        int l = -1;
+        split(nodes_[t].left, k, a, l);
+        nodes_[t].left = l;
+        b = t;
+    }
+    update(t);
+}
+
+int TextModel::merge(int a, int b) {
+    if (a < 0) return b;
+    if (b < 0) return a;
+    if (nodes_[a].priority > nodes_[b].priority) {
+        const int r = merge(nodes_[a].right, b);
+        nodes_[a].right = r;
+        update(a);
+        return a;
+    }
+    const int l = merge(a, nodes_[b].left);
+    nodes_[b].left = l;
+    update(b);
+    return b;
+}
+
+void TextModel::assign(std::string bytes) {
+    bytes_ = std::move(bytes);
+    std::vector<Para> paras;
+    std::int32_t len = 0;
+    for (std::size_t i = 0; i < bytes_.size(); ++i) {
+        const char b = bytes_[i];
+        if (b == '\r') {
+            const bool pair = i + 1 < bytes_.size() && bytes_[i + 1] == '\n';
+            paras.push_back({len, pair ? Break::CrLf : Break::Cr});
+            if (pair) ++i;
+            len = 0;
+        } else if (b == '\n') {
+            paras.push_back({len, Break::Lf});
+            len = 0;
+        } else {
+            ++len;
+        }
+    }
+    paras.push_back({len, Break::None});
+    nodes_.clear();
+    free_.clear();
+    nodes_.reserve(paras.size());
+    root_ = build(paras);
+}
+
+int TextModel::widgetLength() const { return sizeW(root_); }
+
+int TextModel::paragraphCount() const { return countOf(root_); }
+
+QString TextModel::widgetText() const { return decode(bytes_, widgetLength()); }
+
+TextModel::Found TextModel::findByWidget(int pos) const {
+    Found f{0, 0, 0, 0, Break::None};
+    int n = root_;
+    for (;;) {
+        const Node& x = nodes_[n];
+        const int lw = sizeW(x.left);
+        if (pos < lw) {
+            n = x.left;
+            continue;
+        }
+        pos -= lw;
+        f.widget += lw;
+        f.byte += sizeB(x.left);
+        f.index += countOf(x.left);
+        const int own = x.len + (x.brk != Break::None ? 1 : 0);
+        if (pos < own || x.right < 0) {  // no right side only for the end of the text
+            f.len = x.len;
+            f.brk = x.brk;
+            return f;
+        }
+        pos -= own;
+        f.widget += own;
+        f.byte += x.len + breakBytes(x.brk);
+        f.index += 1;
+        n = x.right;
+    }
+}
+
+TextModel::Found TextModel::findByByte(int offset) const {
+    Found f{0, 0, 0, 0, Break::None};
+    int n = root_;
+    for (;;) {
+        const Node& x = nodes_[n];
+        const int lb = sizeB(x.left);
+        if (offset < lb) {
+            n = x.left;
+            continue;
+        }
+        offset -= lb;
+        f.widget += sizeW(x.left);
+        f.byte += lb;
+        f.index += countOf(x.left);
+        const int own = x.len + breakBytes(x.brk);
+        if (offset < own || x.right < 0) {
+            f.len = x.len;
+            f.brk = x.brk;
+            return f;
+        }
+        offset -= own;
+        f.widget += x.len + (x.brk != Break::None ? 1 : 0);
+        f.byte += own;
+        f.index += 1;
+        n = x.right;
+    }
+}
+
+int TextModel::toWidget(int byteOffset) const {
+    const int b = std::clamp(byteOffset, 0, byteLength());
+    const Found f = findByByte(b);
+    return f.widget + std::min(b - f.byte, f.len);  // between CR and LF: the break itself
+}
+
+int TextModel::toByte(int widgetPos) const {
+    const int w = std::clamp(widgetPos, 0, widgetLength());
+    const Found f = findByWidget(w);
+    return f.byte + (w - f.widget);
+}
+
+bool TextModel::applyEdit(int pos, int removed, QStringView added) {
+    const int oldW = widgetLength();
+    pos = std::clamp(pos, 0, oldW);
+    removed = std::clamp(removed, 0, oldW - pos);
+
+    // Qt may report a wider range than really changed; keep what stayed the same, so that
+    // the bytes there (a lone CR or LF above all) are not rewritten.
+    if (removed > 0 && !added.empty()) {
+        const int b0 = toByte(pos);
+        const QString old = decode(std::string_view(bytes_).substr(b0, toByte(pos + removed) - b0), removed);
+        const auto same = [](QChar a, QChar b) { return a == b || (isBreakChar(a) && isBreakChar(b)); };
+        qsizetype p = 0;
+        const qsizetype common = std::min(old.size(), added.size());
+        while (p < common && same(old[p], added[p])) ++p;
+        qsizetype s = 0;
+        while (s < common - p && same(old[old.size() - 1 - s], added[added.size() - 1 - s])) ++s;
+        pos += static_cast<int>(p);
+        removed -= static_cast<int>(p + s);
+        added = added.mid(p, added.size() - p - s);
+    }
+    if (removed == 0 && added.empty()) return false;
+
+    const Found f0 = findByWidget(pos);
+    const int q = pos + removed;
+    const Found f1 = findByWidget(q);
+    const int b0 = f0.byte + (pos - f0.widget);
+    const int b1 = f1.byte + (q - f1.widget);
+
+    // The paragraphs f0 .. f1 become: f0's head, the added text split at its breaks, f1's tail.
+    std::vector<Para> paras;
+    std::string addedBytes;
+    addedBytes.reserve(static_cast<std::size_t>(added.size()) + 16);
+    int len = pos - f0.widget;
+    for (qsizetype i = 0; i < added.size(); ++i) {
+        const QChar c = added[i];
+        if (isBreakChar(c)) {
+            if (c == u'\r' && i + 1 < added.size() && added[i + 1] == u'\n') ++i;
+            paras.push_back({len, Break::CrLf});
+            addedBytes += "\r\n";
+            len = 0;
+        } else {
+            addedBytes += static_cast<char>(unicodeToCp1251(c.unicode()));
+            ++len;
+        }
+    }
+    paras.push_back({len + f1.len - (q - f1.widget), f1.brk});
+
+    // An empty paragraph ending in a lone LF right after a lone CR would read back as one
+    // CR LF; store its break as CR LF instead, so the bytes still say what the widget shows.
+    if (paras.size() == 1 && paras[0].len == 0 && paras[0].brk == Break::Lf && f0.index > 0 &&
+        bytes_[static_cast<std::size_t>(f0.byte) - 1] == '\r') {
+        paras[0].brk = Break::CrLf;
+        addedBytes.assign(1, '\r');
+    }
+
+    bytes_.replace(static_cast<std::size_t>(b0), static_cast<std::size_t>(b1 - b0), addedBytes);
+
+    int head = -1, rest = -1, gone = -1, tail = -1;
+    split(root_, f0.index, head, rest);
+    split(rest, f1.index - f0.index + 1, gone, tail);
+    freeTree(gone);
+    root_ = merge(merge(head, build(paras)), tail);
+    return true;
+}
+
+std::string TextModel::fromWidgetText(QStringView text) {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (isBreakChar(c)) {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            out += "\r\n";
+        } else {
+            out += static_cast<char>(unicodeToCp1251(c.unicode()));
+        }
+    }
+    return out;
+}
+
+QString sanitizeForCp1251(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += u'?';
+            ++i;
+        } else if (isBreakChar(c) || cp1251CanHold(c.unicode())) {
+            out += c;
+        } else {
+            out += u'?';
+        }
+    }
+    return out;
+}
+
+bool needsSanitizing(QStringView text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return !isBreakChar(c) && !cp1251CanHold(c.unicode()); });
+}
+
+} // namespace zv

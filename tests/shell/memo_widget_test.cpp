@@ -1,0 +1,215 @@
+#include "Cp1251.h"
+#include "Memo.h"
+#include "TextModel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace zv;
+using namespace std::string_literals;
+
+namespace {
+
+// What a conversion of the widget's own characters gives, each break as CR LF.
+std::string freshConversion(const TMemo& m) { return TextModel::fromWidgetText(m.document()->toRawText()); }
+
+// Types text as a keyboard would, any letter included (QTest sends only Latin-1 ones).
+void type(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+struct MemoFixture : ::testing::Test {
+    TMemo memo;
+    void SetUp() override {
+        memo.resize(400, 200);
+        memo.show();
+        memo.setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
+    }
+};
+
+} // namespace
+
+TEST_F(MemoFixture, EveryByteValueRoundTripsThroughTheWidget) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    all += "\r\n\r\r\n\n\r"s + cp1251("Ёлка, ёжик\r\n");
+    memo.setText(all);
+    EXPECT_EQ(memo.Text(), all);
+    EXPECT_EQ(memo.Length(), static_cast<int>(all.size()));
+    TextModel model;
+    model.assign(all);
+    EXPECT_EQ(memo.document()->toRawText(), model.widgetText());  // one character per byte, one per break
+    EXPECT_EQ(memo.document()->toRawText()[0xA0], QChar(0xA0));  // no-break space kept, not made a space
+}
+
+TEST_F(MemoFixture, SelectMapsByteOffsets) {
+    memo.setText(cp1251("ab\r\nЖж\r\n\r\nxyz"));  // 13 bytes, 10 widget positions
+    struct { int offset, length, selStart, selLength, anchor, caret; } cases[] = {
+        {0, 2, 0, 2, 0, 2},
+        {2, 2, 2, 2, 2, 3},     // the whole CR LF: one break in the widget
+        {3, 1, 2, 2, 2, 3},     // starting between CR and LF: from the break, back before the CR
+        {2, 1, 2, 0, 2, 2},     // ending between CR and LF: at the break
+        {4, 5, 4, 4, 3, 6},     // "Жж", a CR LF and a CR: ends between CR and LF, at the break
+        {4, 6, 4, 6, 3, 7},
+        {10, 3, 10, 3, 7, 10},  // to the end
+        {11, 50, 11, 2, 8, 10}, // a count past the end stops at the end
+        {40, 2, 13, 0, 10, 10}, // a start past the end: at the end
+        {6, -2, 4, 2, 5, 3},    // a negative count selects backwards from the start
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset) + "," + std::to_string(c.length));
+        memo.Select(c.offset, c.length);
+        EXPECT_EQ(memo.SelStart(), c.selStart);
+        EXPECT_EQ(memo.SelLength(), c.selLength);
+        EXPECT_EQ(memo.textCursor().anchor(), c.anchor);
+        EXPECT_EQ(memo.textCursor().position(), c.caret);
+    }
+}
+
+TEST_F(MemoFixture, SelectFromMinusOneCountsFromTheCaret) {
+    memo.setText(cp1251("Раз\r\nдва\r\nтри"));
+    memo.Select(3, 0);  // caret before the first CR
+    memo.Select(-1, 4);
+    EXPECT_EQ(memo.SelStart(), 3);
+    EXPECT_EQ(memo.SelLength(), 4);  // CR LF and "дв"
+
+    memo.Select(5, 3);  // "два", caret at its end
+    memo.Select(-1, 2);
+    EXPECT_EQ(memo.SelStart(), 8);  // the old selection is gone, the new one starts at the caret
+    EXPECT_EQ(memo.SelLength(), 2);
+
+    memo.Select(0, 0);
+    memo.Select(-1, 1000);
+    EXPECT_EQ(memo.SelStart(), 0);
+    EXPECT_EQ(memo.SelLength(), memo.Length());
+}
+
+TEST_F(MemoFixture, SelectScrollsTheCaretIntoView) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += cp1251("Строка номер ") + std::to_string(i) + "\r\n";
+    memo.setText(text);
+    const int offset = static_cast<int>(text.rfind(cp1251("номер 1990")));
+    memo.Select(offset, 10);
+    QApplication::processEvents();
+    EXPECT_GT(memo.verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(memo.viewport()->rect().contains(memo.cursorRect().center()));
+    EXPECT_EQ(memo.textCursor().selectedText(), u"номер 1990"_qs);
+}
+
+TEST_F(MemoFixture, EditsThroughTheWidgetKeepTheBytesInStep) {
+    memo.setText(cp1251("Первая\r\nвторая"));
+    QSignalSpy changes(&memo, &TMemo::OnChange);
+
+    memo.Select(6, 0);
+    type(&memo, QStringLiteral("ий"));  // typing Cyrillic
+    EXPECT_EQ(memo.Text(), cp1251("Перваяий\r\nвторая"));
+    EXPECT_EQ(changes.count(), 2);  // once per character typed
+
+    QTest::keyClick(&memo, Qt::Key_Return);
+    EXPECT_EQ(memo.Text(), cp1251("Перваяий\r\n\r\nвторая"));
+    QTest::keyClick(&memo, Qt::Key_Return, Qt::ShiftModifier);  // a line end too, not a line separator
+    EXPECT_EQ(memo.Text(), cp1251("Перваяий\r\n\r\n\r\nвторая"));
+
+    QTest::keyClick(&memo, Qt::Key_Backspace);  // deleting a line break deletes both bytes
+    QTest::keyClick(&memo, Qt::Key_Delete);
+    EXPECT_EQ(memo.Text(), cp1251("Перваяий\r\nвторая"));
+    EXPECT_EQ(memo.SelStart(), 10);
+
+    changes.clear();
+    QApplication::clipboard()->setText(QStringLiteral("раз\nдва\r\nтри\rчетыре"));
+    memo.paste();  // a multi-line paste is one change
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(memo.Text(), cp1251("Перваяий\r\nраз\r\nдва\r\nтри\r\nчетыревторая"));
+    EXPECT_EQ(memo.Text(), freshConversion(memo));
+
+    changes.clear();
+    memo.undo();
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(memo.Text(), cp1251("Перваяий\r\nвторая"));
+    memo.selectAll();
+    QTest::keyClick(&memo, Qt::Key_Delete);
+    EXPECT_EQ(memo.Text(), "");
+    while (memo.document()->isUndoAvailable()) memo.undo();
+    EXPECT_EQ(memo.Text(), cp1251("Первая\r\nвторая"));  // back to what was set
+    EXPECT_EQ(memo.Text(), freshConversion(memo));
+    EXPECT_EQ(memo.Length(), 14);
+}
+
+TEST_F(MemoFixture, LoneLineEndsSurviveEditsElsewhere) {
+    memo.setText("a\rb\nc\r\nd");
+    memo.Select(0, 0);
+    type(&memo, QStringLiteral("X"));
+    memo.Select(8, 0);
+    QTest::keyClick(&memo, Qt::Key_Return);
+    EXPECT_EQ(memo.Text(), "Xa\rb\nc\r\n\r\nd");  // a typed break is CR LF
+    memo.Select(3, 0);
+    QTest::keyClick(&memo, Qt::Key_Delete);  // "b" goes: a lone CR now stands before an empty LF line
+    TextModel reread;
+    reread.assign(memo.Text());
+    EXPECT_EQ(reread.widgetText(), memo.document()->toRawText());  // the bytes still say what is shown
+}
+
+TEST_F(MemoFixture, SetTextReportsOneChangeEachTime) {
+    QSignalSpy changes(&memo, &TMemo::OnChange);
+    memo.setText("");
+    EXPECT_EQ(changes.count(), 1);  // even empty text onto an empty control
+    std::string big;
+    for (int i = 0; i < 500; ++i) big += "line\r\n";
+    memo.setText(big);
+    EXPECT_EQ(changes.count(), 2);
+    memo.setText(big);
+    EXPECT_EQ(changes.count(), 3);
+    EXPECT_FALSE(memo.document()->isUndoAvailable());  // setting the text is no edit to undo
+}
+
+TEST_F(MemoFixture, CharactersTheCodePageCannotHoldBecomeQuestionMarks) {
+    memo.setText("ab");
+    memo.Select(1, 0);
+    type(&memo, QStringLiteral("\u2603"));  // typed
+    EXPECT_EQ(memo.Text(), "a?b");
+    EXPECT_EQ(memo.document()->toRawText(), u"a?b"_qs);
+
+    QApplication::clipboard()->setText(QStringLiteral("Ж\U0001F600\u2028"));  // pasted: one '?' per character
+    memo.paste();
+    EXPECT_EQ(memo.Text(), cp1251("a?Ж??b"));
+    EXPECT_EQ(memo.document()->toRawText(), u"a?Ж??b"_qs);
+
+    QSignalSpy changes(&memo, &TMemo::OnChange);
+    memo.insertPlainText(QStringLiteral("\U0001F600€"));  // inserted by other code
+    EXPECT_EQ(memo.document()->toRawText(), u"a?Ж???€b"_qs);
+    EXPECT_EQ(memo.Text(), cp1251("a?Ж???€b"));
+    EXPECT_EQ(memo.Length(), memo.document()->characterCount() - 1);
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(MemoFixture, ClickIsAPressAndReleaseOfTheLeftButton) {
+    memo.setText(cp1251("Текст\r\nдля щелчка"));
+    QSignalSpy clicks(&memo, &TMemo::OnClick);
+    QTest::mouseClick(memo.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(memo.SelLength(), 0);
+    QTest::mouseClick(memo.viewport(), Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST_F(MemoFixture, SelectionStaysVisibleWithoutFocus) {
+    QPalette p = memo.palette();
+    EXPECT_EQ(p.brush(QPalette::Inactive, QPalette::Highlight), p.brush(QPalette::Active, QPalette::Highlight));
+    p.setColor(QPalette::Active, QPalette::Highlight, Qt::darkGreen);  // colours set later by the program
+    memo.setPalette(p);
+    EXPECT_EQ(memo.palette().color(QPalette::Inactive, QPalette::Highlight), QColor(Qt::darkGreen));
+}
