@@ -124,6 +124,11 @@ public:
     QFileDialog* SaveDialog = nullptr;
     QFont FontDialogFont;      // what the font dialog returned last
     QColor ColorDialogColor;   // what the colour dialog returned last
+    // The font and colour dialogs: each opens with the value it is given, returns whether
+    // the user confirmed and, if so, leaves the choice in it. Tests replace them so that
+    // no modal dialog blocks.
+    std::function<bool(QFont&)> FontDialog;
+    std::function<bool(QColor&)> ColorDialog;
 
     // The locked controls, in the order they are disabled and enabled.
     QList<QWidget*> lockedControls() const;

@@ -1,26 +1,38 @@
 #include "StatusBar.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 
 namespace zv {
 
-TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) { setSizeGripEnabled(true); }
+TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
+    setSizeGripEnabled(true);
+    setContentsMargins(0, 0, 0, 0);
+    // The panels lie in one row of their own: the status bar's own spacing between
+    // widgets would push the last panel under the size grip.
+    row_ = new QWidget(this);
+    row_->setObjectName(QStringLiteral("StatusBar1Panels"));
+    auto* layout = new QHBoxLayout(row_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    addWidget(row_, 1);
+}
 
 void TStatusBar::addPanel(int width, const QString& text) {
+    auto* layout = static_cast<QHBoxLayout*>(row_->layout());
     // Earlier panels keep their width; only the newest one stretches to the right edge.
     if (!panels_.isEmpty()) {
         QLabel* prev = panels_.back();
-        removeWidget(prev);
-        addWidget(prev, 0);
         prev->setFixedWidth(prev->minimumWidth());
-        prev->show();
+        layout->setStretchFactor(prev, 0);
     }
-    auto* label = new QLabel(text, this);
+    auto* label = new QLabel(text, row_);
     label->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(panels_.size()));
     label->setMinimumWidth(width);
     label->setFrameShape(QFrame::StyledPanel);
+    label->setIndent(2);  // a framed label would indent by half an "x": the texts need the room
     label->setAccessibleName(QStringLiteral("Панель %1 строки состояния").arg(panels_.size()));
-    addWidget(label, 1);
+    layout->addWidget(label, 1);
     panels_.push_back(label);
 }
 

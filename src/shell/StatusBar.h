@@ -19,6 +19,7 @@ public:
     QLabel* panel(int index) const { return panels_.at(index); }
 
 private:
+    QWidget* row_ = nullptr;  // holds the panels side by side, close together
     QVector<QLabel*> panels_;
 };
 
