@@ -1,0 +1,252 @@
+// The open and save commands and the last-project autoload, through the window's
+// handlers with the dialogs answered by the test.
+#include "Error.h"
+#include "FormFixture.h"
+#include "ProjectFile.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zv;
+using zv::test::FormFixture;
+
+namespace {
+void writeBytes(const QString& path, const std::string& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+std::string readBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<unreadable>";
+    return f.readAll().toStdString();
+}
+
+const QString kCaption = QString::fromUtf8("Загружен файл - ");
+
+// A window in a known state, with a folder holding a book and the dialogs answered
+// by `answer` (empty text: the user cancels).
+class OpenSave : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        book = dir.filePath(QString::fromUtf8("Книга.txt"));
+        // "Глава 1" with untidy blanks, a blank line, a one-character line.
+        writeBytes(book, "  \xC3\xEB\xE0\xE2\xE0  1 \n\n7\r\n\xAB\xC4\xE0\xBB\r\n");
+        form().ExecuteFileDialog = [this](QFileDialog* d) {
+            asked.push_back(d);
+            return answer;
+        };
+        form().MemoMane->setText("old text\r\n");
+        form().Edit_Start->setText("123");
+        form().Edit_File->setText("old book");
+        form().SourceFileName = "/old/source.txt";
+        form().ProjectFileName = "/old/source.zvc";
+        form().setWindowTitle("old caption");
+    }
+    TForm1& form() { return *fx.form; }
+
+    struct State {
+        std::string text;
+        QString start, book, source, project, caption;
+        bool operator==(const State&) const = default;
+    };
+    State state() {
+        return {form().MemoMane->Text(), form().Edit_Start->text(), form().Edit_File->text(),
+                form().SourceFileName, form().ProjectFileName, form().windowTitle()};
+    }
+    QString proposedSaveName() { return form().SaveDialog->selectedFiles().value(0); }
+
+    FormFixture fx;
+    QTemporaryDir dir;
+    QString book;
+    QString answer;
+    std::vector<QFileDialog*> asked;
+};
+
+TEST_F(OpenSave, TheDialogsFiltersAndDefaultExtension) {
+    EXPECT_EQ(form().OpenDialog->nameFilters(),
+              (QStringList{QString::fromUtf8("Текстовые файлы *.txt; *.doc; *.rtf; *.html; *.htm "
+                                             "(*.txt *.doc *.rtf *.html *.htm)"),
+                           QString::fromUtf8("Проект Звучаря *.zvc (*.zvc)")}));
+    EXPECT_EQ(form().OpenDialog->defaultSuffix(), "txt");
+    EXPECT_EQ(form().OpenDialog->fileMode(), QFileDialog::AnyFile);
+    EXPECT_EQ(form().SaveDialog->nameFilters(), QStringList{QString::fromUtf8("Текстовые файлы *.txt (*.txt)")});
+    EXPECT_EQ(form().SaveDialog->defaultSuffix(), "txt");
+    EXPECT_TRUE(form().SaveDialog->testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+TEST_F(OpenSave, OpeningATextFileFormatsItAndMakesItTheSource) {
+    answer = book;
+    form().Open_FileExecute();
+    ASSERT_EQ(asked, std::vector<QFileDialog*>{form().OpenDialog});
+    EXPECT_TRUE(fx.messages.empty());
+    EXPECT_EQ(state(), (State{"\xC3\xEB\xE0\xE2\xE0 1\r\n\"\xC4\xE0\"\r\n", "0", QString::fromUtf8("Книга"), book,
+                              "/old/source.zvc", kCaption + QString::fromUtf8("Книга.txt")}));
+    EXPECT_EQ(form().RunState.TextLength, 15);  // the change handler ran
+    EXPECT_TRUE(form().InfoPanel->isHidden());
+    EXPECT_EQ(form().InfoProgressBar->value(), 100);
+    EXPECT_EQ(form().InfoLabel->text(), QString::fromUtf8("Подождите, идет форматирование текста..."));
+    // Saving at once proposes the source itself.
+    EXPECT_EQ(proposedSaveName(), book);
+}
+
+TEST_F(OpenSave, ADocumentsSaveNameGetsTheTextExtension) {
+    // With no word processor on the PATH the document loads as empty text after the
+    // plain message; the rest of the command still runs.
+    const QString doc = dir.filePath("report.v2.doc");
+    writeBytes(doc, "not really a document");
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()));
+    answer = doc;
+    form().Open_FileExecute();
+    qputenv("PATH", oldPath);
+    ASSERT_EQ(fx.messages.size(), 1u);
+    EXPECT_EQ(fx.messages[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(fx.messages[0].text, "Could not start MS Word");
+    EXPECT_EQ(state(), (State{"", "0", "report.v2", doc, "/old/source.zvc", kCaption + "report.v2.doc"}));
+    EXPECT_EQ(proposedSaveName(), dir.filePath("report.v2.txt"));
+}
+
+TEST_F(OpenSave, UnrecognisedExtensionsEmptyTheTextAndChangeNothingElse) {
+    for (const char* name : {"Книга.TXT", "Книга.docx", "Книга", "проект.ZVC"}) {
+        SCOPED_TRACE(name);
+        answer = dir.filePath(QString::fromUtf8(name));
+        writeBytes(answer, "some text\r\n");
+        form().MemoMane->setText("old text\r\n");
+        State expected = state();
+        expected.text = "";
+        form().Open_FileExecute();
+        EXPECT_TRUE(fx.messages.empty());
+        EXPECT_EQ(state(), expected);
+    }
+}
+
+TEST_F(OpenSave, ATypedNameThatDoesNotExist) {
+    answer = dir.filePath("missing.txt");
+    form().Open_FileExecute();
+    ASSERT_EQ(fx.messages.size(), 1u);
+    EXPECT_EQ(fx.messages[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(fx.messages[0].text, QString::fromUtf8("Отсутствует файл:\n\n") + answer +
+                                       QString::fromUtf8("\n\nЗагрузка файла отменена"));
+    EXPECT_EQ(state(), (State{"", "0", "missing", answer, "/old/source.zvc", kCaption + "missing.txt"}));
+    EXPECT_EQ(proposedSaveName(), answer);
+}
+
+TEST_F(OpenSave, CancellingChangesNothing) {
+    const State before = state();
+    answer.clear();
+    form().Open_FileExecute();
+    form().Save_FileExecute();
+    EXPECT_EQ(asked, (std::vector<QFileDialog*>{form().OpenDialog, form().SaveDialog}));
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(fx.messages.empty());
+}
+
+TEST_F(OpenSave, OpeningAProjectRestoresWhereTheRecordingStopped) {
+    const QString project = dir.filePath("book.zvc");
+    // Line 1 is Windows-1251: the folder is ASCII, the name "Книга.txt".
+    writeBytes(project, QFile::encodeName(dir.path()).toStdString() +
+                            "/\xCA\xED\xE8\xE3\xE0.txt\r\n10001\r\n\xCA\xED\xE8\xE3\xE0 1\r\n");
+    answer = project;
+    form().Open_FileExecute();
+    EXPECT_TRUE(fx.messages.empty());
+    EXPECT_EQ(state(), (State{"\xC3\xEB\xE0\xE2\xE0 1\r\n\"\xC4\xE0\"\r\n", "10001", QString::fromUtf8("Книга 1"),
+                              book, project, kCaption + QString::fromUtf8("Книга.txt")}));
+    EXPECT_EQ(proposedSaveName(), book);
+}
+
+TEST_F(OpenSave, AProjectWhoseTextHasMovedAndWhoseLine2IsEmpty) {
+    const QString project = dir.filePath("book.zvc");
+    const QString moved = dir.filePath("moved.txt");
+    writeBytes(project, QFile::encodeName(moved).toStdString() + "\r\n\r\nbook\r\n");
+    answer = project;
+    form().Open_FileExecute();
+    ASSERT_EQ(fx.messages.size(), 1u);
+    EXPECT_EQ(fx.messages[0].text, QString::fromUtf8("Отсутствует файл:\n\n") + moved +
+                                       QString::fromUtf8("\n\nЗагрузка файла отменена"));
+    EXPECT_EQ(state(), (State{"", "", "book", moved, project, kCaption + "moved.txt"}));
+}
+
+TEST_F(OpenSave, AMissingProjectEmptiesTheTextOnly) {
+    answer = dir.filePath("gone.zvc");
+    State expected = state();
+    expected.text = "";
+    form().Open_FileExecute();
+    ASSERT_EQ(fx.messages.size(), 1u);
+    EXPECT_EQ(fx.messages[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(fx.messages[0].text, QString::fromUtf8("Отсутствует файл проекта:\n\n") + answer +
+                                       QString::fromUtf8("\n\nЗагрузка файла проекта отменена"));
+    EXPECT_EQ(state(), expected);
+}
+
+TEST_F(OpenSave, SavingWritesTheTextAsItStandsAndMakesTheFileTheSource) {
+    const std::string text = "\xCF\xE5\xF0\xE2\xE0\xFF\r\n\r\nlast line without end";
+    form().MemoMane->setText(text);
+    answer = dir.filePath(QString::fromUtf8("Новая.книга.txt"));
+    writeBytes(answer, "an older file is replaced without a question");
+    State expected = state();
+    expected.book = QString::fromUtf8("Новая.книга");
+    expected.source = answer;
+    expected.caption = kCaption + QString::fromUtf8("Новая.книга.txt");
+    form().Save_FileExecute();
+    EXPECT_EQ(readBytes(answer), text);
+    EXPECT_EQ(state(), expected);  // Edit_Start and ProjectFileName stay
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary left
+}
+
+TEST_F(OpenSave, ASaveThatCannotWriteRaisesAndChangesNothing) {
+    const State before = state();
+    answer = dir.filePath("no/such/folder/book.txt");
+    try {
+        form().Save_FileExecute();
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().startsWith("Cannot create file \"" + answer + "\"")) << e.message().toStdString();
+    }
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(OpenSave, AutoloadOffDoesNothing) {
+    form().LoadLastProject->setChecked(false);
+    const State before = state();
+    form().LoadLastProjectAtStart();
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(fx.messages.empty());
+}
+
+TEST_F(OpenSave, AutoloadOnWithNoProjectShowsTheMessageWithAnEmptyPath) {
+    form().LoadLastProject->setChecked(true);
+    form().ProjectFileName.clear();
+    const State before = state();
+    form().LoadLastProjectAtStart();
+    ASSERT_EQ(fx.messages.size(), 1u);
+    EXPECT_EQ(fx.messages[0].text,
+              QString::fromUtf8("Отсутствует файл проекта:\n\n\n\nЗагрузка файла проекта отменена"));
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(OpenSave, AutoloadReopensTheLastProjectAndKeepsItsName) {
+    const QString project = dir.filePath("last.zvc");
+    QString written;
+    WriteProjectFile(written, book, 42, QString::fromUtf8("Книга"));
+    ASSERT_TRUE(QFile::rename(written, project));
+    form().LoadLastProject->setChecked(true);
+    form().ProjectFileName = project;
+    form().LoadLastProjectAtStart();
+    EXPECT_TRUE(fx.messages.empty());
+    EXPECT_EQ(state(), (State{"\xC3\xEB\xE0\xE2\xE0 1\r\n\"\xC4\xE0\"\r\n", "42", QString::fromUtf8("Книга"), book,
+                              project, kCaption + QString::fromUtf8("Книга.txt")}));
+    EXPECT_EQ(proposedSaveName(), book);
+    EXPECT_TRUE(form().InfoPanel->isHidden());
+}
+} // namespace
