@@ -52,9 +52,9 @@ std::vector<QualityInfo> ogg()
     // Qualities measured on Russian speech of the engine so that the file's average bit rate
     // matches the name.
     using C = AudioCodec;
-    return {coded(C::Vorbis, 32, 22050, 1, 0.0), coded(C::Vorbis, 48, 22050, 1, 0.25),
-            coded(C::Vorbis, 64, 22050, 1, 0.5), coded(C::Vorbis, 96, 44100, 2, 0.2),
-            coded(C::Vorbis, 128, 44100, 2, 0.4), coded(C::Vorbis, 160, 44100, 2, 0.5)};
+    return {coded(C::Vorbis, 32, 22050, 1, 0.0), coded(C::Vorbis, 48, 22050, 1, 0.3),
+            coded(C::Vorbis, 64, 22050, 1, 0.57), coded(C::Vorbis, 96, 44100, 2, 0.25),
+            coded(C::Vorbis, 128, 44100, 2, 0.48), coded(C::Vorbis, 192, 44100, 2, 0.63)};
 }
 
 std::vector<QualityInfo> vox()

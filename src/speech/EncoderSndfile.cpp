@@ -63,6 +63,7 @@ public:
         }
         if (format == 0)
             sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+        vox_ = quality.codec == AudioCodec::VoxAdpcm;
         if (quality.codec == AudioCodec::Vorbis) {
             double q = quality.vorbisQuality;
             sf_command(file_, SFC_SET_VBR_ENCODING_QUALITY, &q, sizeof q);
@@ -77,13 +78,33 @@ public:
 
     void write(const int16_t* frames, size_t count) override
     {
-        const sf_count_t done = sf_writef_short(file_, frames, sf_count_t(count));
-        if (done != sf_count_t(count))
-            failNow();
+        if (!vox_) {
+            put(frames, count);
+            return;
+        }
+        // The VOX coder packs two samples a byte and pads every odd-sized write with a
+        // sample of its own: hand it even counts and keep the odd one for the next call.
+        if (carried_ && count > 0) {
+            const int16_t pair[2] = {carry_, frames[0]};
+            put(pair, 2);
+            carried_ = false;
+            ++frames;
+            --count;
+        }
+        if (count % 2 != 0) {
+            carry_ = frames[count - 1];
+            carried_ = true;
+            --count;
+        }
+        put(frames, count);
     }
 
     void finish() override
     {
+        if (carried_) {
+            put(&carry_, 1);  // the last half byte is padding in any case
+            carried_ = false;
+        }
         SNDFILE* file = file_;
         file_ = nullptr;
         const int rc = sf_close(file);
@@ -93,6 +114,12 @@ public:
     }
 
 private:
+    void put(const int16_t* frames, size_t count)
+    {
+        if (count > 0 && sf_writef_short(file_, frames, sf_count_t(count)) < sf_count_t(count))
+            failNow();
+    }
+
     [[noreturn]] void failNow()
     {
         sink_.throwIfFailed();
@@ -102,6 +129,9 @@ private:
     AudioFileSink& sink_;
     SF_VIRTUAL_IO io_{};
     SNDFILE* file_ = nullptr;
+    bool vox_ = false;
+    bool carried_ = false;
+    int16_t carry_ = 0;
 };
 
 } // namespace
