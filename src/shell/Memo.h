@@ -26,6 +26,8 @@ public:
 
     // Select n characters from offset s and scroll the caret (end of the range) into view.
     // An offset of -1 removes the selection first and counts the n characters from the caret.
+    // (The caret is the moving end of a selection: after Select(s, n) it stands at s + n.)
+    // Offsets are clamped into the text; an offset between CR and LF means the line break.
     void Select(int offset, int length);
 
 signals:

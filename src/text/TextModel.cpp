@@ -153,57 +153,32 @@ int TextModel::paragraphCount() const { return countOf(root_); }
 
 QString TextModel::widgetText() const { return decode(bytes_, widgetLength()); }
 
-TextModel::Found TextModel::findByWidget(int pos) const {
+// Walks down to the paragraph holding widget position or byte offset `key`; the end of
+// the text falls in the last paragraph.
+TextModel::Found TextModel::find(int key, bool byWidget) const {
     Found f{0, 0, 0, 0, Break::None};
     int n = root_;
     for (;;) {
         const Node& x = nodes_[n];
-        const int lw = sizeW(x.left);
-        if (pos < lw) {
+        const int leftSize = byWidget ? sizeW(x.left) : sizeB(x.left);
+        if (key < leftSize) {
             n = x.left;
             continue;
         }
-        pos -= lw;
-        f.widget += lw;
+        key -= leftSize;
+        f.widget += sizeW(x.left);
         f.byte += sizeB(x.left);
         f.index += countOf(x.left);
-        const int own = x.len + (x.brk != Break::None ? 1 : 0);
-        if (pos < own || x.right < 0) {  // no right side only for the end of the text
+        const int ownW = x.len + (x.brk != Break::None ? 1 : 0);
+        const int ownB = x.len + breakBytes(x.brk);
+        if (key < (byWidget ? ownW : ownB) || x.right < 0) {  // no right side only at the end
             f.len = x.len;
             f.brk = x.brk;
             return f;
         }
-        pos -= own;
-        f.widget += own;
-        f.byte += x.len + breakBytes(x.brk);
-        f.index += 1;
-        n = x.right;
-    }
-}
-
-TextModel::Found TextModel::findByByte(int offset) const {
-    Found f{0, 0, 0, 0, Break::None};
-    int n = root_;
-    for (;;) {
-        const Node& x = nodes_[n];
-        const int lb = sizeB(x.left);
-        if (offset < lb) {
-            n = x.left;
-            continue;
-        }
-        offset -= lb;
-        f.widget += sizeW(x.left);
-        f.byte += lb;
-        f.index += countOf(x.left);
-        const int own = x.len + breakBytes(x.brk);
-        if (offset < own || x.right < 0) {
-            f.len = x.len;
-            f.brk = x.brk;
-            return f;
-        }
-        offset -= own;
-        f.widget += x.len + (x.brk != Break::None ? 1 : 0);
-        f.byte += own;
+        key -= byWidget ? ownW : ownB;
+        f.widget += ownW;
+        f.byte += ownB;
         f.index += 1;
         n = x.right;
     }
@@ -211,13 +186,13 @@ TextModel::Found TextModel::findByByte(int offset) const {
 
 int TextModel::toWidget(int byteOffset) const {
     const int b = std::clamp(byteOffset, 0, byteLength());
-    const Found f = findByByte(b);
+    const Found f = find(b, false);
     return f.widget + std::min(b - f.byte, f.len);  // between CR and LF: the break itself
 }
 
 int TextModel::toByte(int widgetPos) const {
     const int w = std::clamp(widgetPos, 0, widgetLength());
-    const Found f = findByWidget(w);
+    const Found f = find(w, true);
     return f.byte + (w - f.widget);
 }
 
@@ -243,9 +218,9 @@ bool TextModel::applyEdit(int pos, int removed, QStringView added) {
     }
     if (removed == 0 && added.empty()) return false;
 
-    const Found f0 = findByWidget(pos);
+    const Found f0 = find(pos, true);
     const int q = pos + removed;
-    const Found f1 = findByWidget(q);
+    const Found f1 = find(q, true);
     const int b0 = f0.byte + (pos - f0.widget);
     const int b1 = f1.byte + (q - f1.widget);
 

@@ -86,9 +86,7 @@ private:
     int build(const std::vector<Para>& paras);
     void split(int t, int k, int& a, int& b);  // the first k paragraphs into a
     int merge(int a, int b);
-    Found findByWidget(int pos) const;
-    Found findByByte(int offset) const;
-    Break breakAt(int index) const;
+    Found find(int key, bool byWidget) const;
 
     std::string bytes_;
     std::vector<Node> nodes_;
