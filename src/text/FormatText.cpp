@@ -50,21 +50,19 @@ std::string FormatText(ProgressOverlay& overlay, std::string_view source) {
         // the piece at its last byte instead of running on forever.
         const void* cr = std::memchr(src + p, '\r', L - p);
         const std::size_t c = cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - src) : L - 1;
+        // Without branches: a blank byte is written as a space only when it opens a run
+        // after something kept; a run at the end of the piece is taken back below.
         const std::size_t start = w;
-        bool pendingSpace = false;
+        bool prevBlank = true;  // blanks at the start are dropped
         for (std::size_t i = p; i <= c; ++i) {
             const unsigned char m = kTable[src[i]];
-            if (m == 0) {
-                pendingSpace = w != start;  // blanks at the start are dropped
-                continue;
-            }
-            if (pendingSpace) {
-                out[w++] = ' ';
-                pendingSpace = false;
-            }
-            out[w++] = m;
+            const bool blank = m == 0;
+            out[w] = blank ? ' ' : m;
+            w += !blank | !prevBlank;
+            prevBlank = blank;
         }
-        // Blanks at the end were never written. A piece shorter than 2 adds nothing.
+        if (prevBlank && w > start) --w;
+        // A piece shorter than 2 adds nothing.
         if (w - start < 2) {
             w = start;
         } else {

@@ -63,8 +63,65 @@ TEST(FormatText, ResultHasOnlyCrLfLineEndsAndNoEmptyLine) {
     EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
     EXPECT_EQ(out.find("\r\n\r\n"), std::string::npos);
     EXPECT_NE(out.substr(0, 2), "\r\n");
-    for (size_t i = 0; i < out.size(); ++i)
-        if (out[i] == '\n') ASSERT_TRUE(i > 0 && out[i - 1] == '\r') << i;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '\n') {
+            ASSERT_TRUE(i > 0 && out[i - 1] == '\r') << i;
+        }
+    }
+}
+
+namespace {
+// The steps as written, one string operation after another, to check the one-pass
+// version against.
+std::string referenceFormat(const std::string& source) {
+    auto blank = [](unsigned char b) { return b <= 32; };
+    std::string result;
+    const size_t L = source.size();
+    size_t p = 1;
+    while (p + 1 < L) {
+        const size_t c = source.find('\r', p - 1) + 1;
+        std::string piece = source.substr(p - 1, c - p + 1);
+        p = c + 1;
+        std::string compressed;
+        size_t i = 0;
+        while (i < piece.size() && blank(piece[i])) ++i;
+        size_t e = piece.size();
+        while (e > i && blank(piece[e - 1])) --e;
+        for (; i < e; ++i) {
+            if (blank(piece[i])) {
+                if (!blank(piece[i - 1])) compressed += ' ';
+            } else {
+                compressed += piece[i];
+            }
+        }
+        for (char& ch : compressed) {
+            const unsigned char b = ch;
+            if (b == 0xA0) ch = ' ';
+            if (b == 0x96 || b == 0x97 || b == 0xAD) ch = '-';
+            if (b == 0x84 || b == 0x93 || b == 0x94 || b == 0xAB || b == 0xBB) ch = '"';
+        }
+        if (compressed.size() >= 2) result += compressed + "\r\n";
+    }
+    return result;
+}
+} // namespace
+
+TEST(FormatText, AgreesWithTheStepsOnRandomTexts) {
+    const char alphabet[] = {'a', 'b', ' ', '\t', '\x01', ' ', '\xA0', '\x96', '\x97', '\xAD',
+                             '\x84', '\x93', '\x94', '\xAB', '\xBB', '\x85', '\x91', '\xE0', '\n'};
+    unsigned seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int round = 0; round < 2000; ++round) {
+        std::string source;
+        const int lines = static_cast<int>(next() % 6);
+        for (int l = 0; l < lines; ++l) {
+            const int n = static_cast<int>(next() % 7);
+            for (int k = 0; k < n; ++k) source += alphabet[next() % sizeof alphabet];
+            source += "\r\n";  // a LoadTextFile result: every line ends with CR LF
+        }
+        SCOPED_TRACE(testing::PrintToString(source));
+        ASSERT_EQ(format(source), referenceFormat(source));
+    }
 }
 
 TEST(FormatText, OverlayStepsInOrder) {
