@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <cstdint>
 
 namespace zv {
@@ -16,7 +17,21 @@ struct TRunState {
     bool StopRequested = false;
     bool IsPaused = false;
     QDateTime SessionStartTime;
+    // Started together with SessionStartTime: the time taken is read from it, which
+    // costs no time-zone lookup per word and does not jump when the clock is set.
+    QElapsedTimer SessionClock;
     std::int32_t SessionStartPos = 0;
+
+    void startSession() {
+        SessionStartTime = QDateTime::currentDateTime();
+        SessionClock.start();
+    }
+    // Milliseconds since the session began, without sign.
+    qint64 sessionElapsedMs() const {
+        if (SessionClock.isValid()) return SessionClock.elapsed();
+        const qint64 ms = SessionStartTime.msecsTo(QDateTime::currentDateTime());
+        return ms < 0 ? -ms : ms;
+    }
 };
 
 } // namespace zv

@@ -4,10 +4,10 @@
 
 namespace zv {
 
-WordStatistics computeWordStatistics(const TRunState& st, int nStart, int nLength, const QDateTime& now) {
+WordStatistics computeWordStatistics(const TRunState& st, int nStart, int nLength, qint64 elapsedMs) {
     WordStatistics r;
     // Time taken, without sign, whole milliseconds; whole days are dropped.
-    qint64 ms = std::llabs(st.SessionStartTime.msecsTo(now)) % (24LL * 3600 * 1000);
+    const qint64 ms = std::llabs(elapsedMs) % (24LL * 3600 * 1000);
     r.H = static_cast<std::int32_t>(ms / 3600000);
     r.M = static_cast<std::int32_t>(ms / 60000 % 60);
     r.S = static_cast<std::int32_t>(ms / 1000 % 60);

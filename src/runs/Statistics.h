@@ -19,8 +19,8 @@ struct WordStatistics {
     std::int32_t Percent = 0;
 };
 
-WordStatistics computeWordStatistics(const TRunState& state, int nStart, int nLength,
-                                     const QDateTime& now);
+// elapsedMs: the time taken since the session began, in milliseconds.
+WordStatistics computeWordStatistics(const TRunState& state, int nStart, int nLength, qint64 elapsedMs);
 
 // Texts of status bar panels 1 to 5, index = panel number (0 unused).
 struct StatisticsTexts {

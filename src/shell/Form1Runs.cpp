@@ -27,7 +27,7 @@ void TForm1::TTS_ReadExecute(QObject*) {
     RunScope scope(runActive_);
     TRunState& st = RunState;
 
-    st.SessionStartTime = QDateTime::currentDateTime();  // 1.
+    st.startSession();                                   // 1. SessionStartTime
     st.SessionStartPos = MemoMane->SelStart();           // 2.
     st.StopRequested = false;                            // 3.
     st.ChunkStart = MemoMane->SelStart();                // 4. used as a 1-based position
@@ -55,7 +55,7 @@ void TForm1::SpeechTTSWord(QObject*, int nStart, int nLength) {
     const TRunState& st = RunState;
     if (!st.IsReading && !st.IsRecording) return;
     MemoTemp->Select(nStart, nLength);
-    const WordStatistics s = computeWordStatistics(st, nStart, nLength, QDateTime::currentDateTime());
+    const WordStatistics s = computeWordStatistics(st, nStart, nLength, st.sessionElapsedMs());
     const StatisticsTexts t = statisticsTexts(s);
     for (int panel : {1, 2, 3, 5, 4}) StatusBar1->setPanelText(panel, t.panel[panel]);
     Speech->setRate(TrackBarRate->value());

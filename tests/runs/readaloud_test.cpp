@@ -1,6 +1,7 @@
 // Reading aloud: the chunks handed to the speech component, the selections, the stop,
 // and the statistics shown on every word.
 #include "Error.h"
+#include "Cp1251.h"
 #include "FormFixture.h"
 #include "StatusBar.h"
 

@@ -17,8 +17,6 @@ struct Case {
     const char* panel5;
 };
 
-const QDateTime kStart(QDate(2026, 3, 1), QTime(10, 0, 0, 0));
-
 class StatisticsTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(StatisticsTable, FiguresAndTexts) {
@@ -27,8 +25,7 @@ TEST_P(StatisticsTable, FiguresAndTexts) {
     st.TextLength = c.textLength;
     st.ChunkStart = c.chunkStart;
     st.SessionStartPos = c.sessionStartPos;
-    st.SessionStartTime = kStart;
-    const WordStatistics s = computeWordStatistics(st, c.nStart, c.nLength, kStart.addMSecs(c.elapsedMs));
+    const WordStatistics s = computeWordStatistics(st, c.nStart, c.nLength, c.elapsedMs);
     EXPECT_EQ(s.ReadPos, c.readPos);
     EXPECT_EQ(s.Speed, c.speed);
     EXPECT_EQ(s.TimeLeft, c.timeLeft);
@@ -66,19 +63,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Statistics, ClockRunningBackwardsCountsWithoutSign) {
     TRunState st;
-    st.SessionStartTime = kStart;
+    st.SessionStartTime = QDateTime::currentDateTime().addSecs(65);  // the clock was set back
     st.TextLength = 100;
-    const WordStatistics s = computeWordStatistics(st, 0, 1, kStart.addSecs(-65));
+    const qint64 elapsed = st.sessionElapsedMs();
+    EXPECT_GE(elapsed, 64000);
+    const WordStatistics s = computeWordStatistics(st, 0, 1, elapsed);
     EXPECT_EQ(s.M, 1);
     EXPECT_EQ(s.S, 5);
 }
 
 TEST(Statistics, HugeBookPercentDoesNotOverflow) {
     TRunState st;
-    st.SessionStartTime = kStart;
     st.TextLength = 40'000'000;
     st.ChunkStart = 30'000'000;
-    EXPECT_EQ(computeWordStatistics(st, 0, 0, kStart).Percent, 75);
+    EXPECT_EQ(computeWordStatistics(st, 0, 0, 0).Percent, 75);
 }
 
 } // namespace

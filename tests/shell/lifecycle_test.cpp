@@ -1,6 +1,7 @@
 // The main window's start-up, shutdown, control lock, Stop and Pause, and the error report.
 #include "ErrorReport.h"
 #include "Error.h"
+#include "Cp1251.h"
 #include "FormFixture.h"
 #include "StatusBar.h"
 
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -68,23 +70,34 @@ TEST(Lifecycle, EndOfSpeechUnlocksOnlyAfterAStop) {
 }
 
 TEST(Lifecycle, StopWhileRecordingShowsTheOverlayThatFollowsProgress) {
-    FormFixture fx;
+    ScriptedEngine::Options o;
+    o.wordMs = 30;
+    FormFixture fx(o);
     TForm1& f = *fx.form;
     f.RunState.StopRequested = false;
     f.RunState.IsRecording = true;
     f.InfoProgressBar->setValue(70);
-    emit f.Speech->OnTTSStart();
-
-    f.TTS_StopExecute();
-    EXPECT_TRUE(f.RunState.StopRequested);
-    EXPECT_FALSE(f.InfoPanel->isHidden());
-    EXPECT_EQ(f.InfoLabel->text(), QStringLiteral("Остановка записи текущего фрагмента"));
-    EXPECT_EQ(f.InfoProgressBar->value(), 0);
-    EXPECT_TRUE(f.RunState.IsRecording);  // the fragment is still being written
-
-    emit f.Speech->OnTTSProgress(55);
-    EXPECT_EQ(f.InfoProgressBar->value(), 55);
-    emit f.Speech->OnTTSEnd();
+    bool overlayShown = false, stillRecording = false, lockedMeanwhile = false;
+    int barAtStop = -1, barAfterProgress = -1;
+    QTimer::singleShot(40, &f, [&] {
+        f.TTS_StopExecute();  // during the fragment: it is not interrupted
+        overlayShown = !f.InfoPanel->isHidden() &&
+                       f.InfoLabel->text() == QStringLiteral("Остановка записи текущего фрагмента");
+        barAtStop = f.InfoProgressBar->value();
+        stillRecording = f.RunState.IsRecording;
+        lockedMeanwhile = !f.MemoMane->isEnabled();
+        emit f.Speech->OnTTSProgress(55);  // the fragment's progress drives the bar now
+        barAfterProgress = f.InfoProgressBar->value();
+    });
+    f.Speech->Speak(cp1251("раз два три четыре пять"), 0);
+    EXPECT_TRUE(overlayShown);
+    EXPECT_EQ(barAtStop, 0);
+    EXPECT_TRUE(stillRecording);
+    EXPECT_TRUE(lockedMeanwhile);
+    EXPECT_EQ(barAfterProgress, 55);
+    EXPECT_EQ(fx.engine->cancelled, 0);  // no Stop went to the component
+    EXPECT_EQ(fx.spoken().size(), 1);
+    // The end of that speech, after the stop, hides the overlay and unlocks.
     EXPECT_TRUE(f.InfoPanel->isHidden());
     EXPECT_FALSE(f.RunState.IsRecording);
     EXPECT_EQ(enabledStates(f), std::vector<bool>(12, true));
@@ -194,8 +207,7 @@ TEST(Lifecycle, ClosingDuringAReadingWaitsForTheSpeechCallThenCloses) {
     EXPECT_TRUE(f.RunState.StopRequested);
     // The reading stopped at once: the second line was never spoken.
     EXPECT_EQ(fx.spoken().size(), 1);
-    for (int i = 0; i < 50 && f.isVisible(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }, 3000));
     EXPECT_FALSE(speech.isNull());
     fx.form.reset();  // destruction releases the component
     EXPECT_TRUE(speech.isNull());
