@@ -206,6 +206,33 @@ TEST_F(MemoFixture, ClickIsAPressAndReleaseOfTheLeftButton) {
     EXPECT_EQ(clicks.count(), 1);
 }
 
+namespace {
+int pixelsOf(QWidget* w, QColor colour) {
+    const QImage img = w->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == colour;
+    return n;
+}
+} // namespace
+
+// A run selects the chunk and the spoken word in controls that are locked (disabled) and
+// have no focus; the highlight must still show.
+TEST_F(MemoFixture, SelectionShowsInALockedControlWithoutFocus) {
+    memo.setText(cp1251("Читаемое слово\r\nи дальше"));
+    const QColor highlight(0, 128, 0);
+    QPalette p = memo.palette();
+    p.setColor(QPalette::Active, QPalette::Highlight, highlight);
+    memo.setPalette(p);
+    memo.setEnabled(false);
+    memo.clearFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(pixelsOf(memo.viewport(), highlight), 0);
+    memo.Select(9, 5);
+    QApplication::processEvents();
+    EXPECT_GT(pixelsOf(memo.viewport(), highlight), 100);
+}
+
 TEST_F(MemoFixture, SelectionStaysVisibleWithoutFocus) {
     QPalette p = memo.palette();
     EXPECT_EQ(p.brush(QPalette::Inactive, QPalette::Highlight), p.brush(QPalette::Active, QPalette::Highlight));
