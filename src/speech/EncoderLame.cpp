@@ -11,7 +11,8 @@ namespace {
 
 class LameEncoder final : public AudioEncoder {
 public:
-    LameEncoder(const QualityInfo& quality, AudioFileSink& sink) : sink_(sink), channels_(quality.channels)
+    LameEncoder(const QualityInfo& quality, AudioFileSink& sink)
+        : sink_(sink), channels_(quality.channels), minimumFrames_(size_t(quality.sampleRate) / 4)
     {
         lame_ = lame_init();
         if (!lame_)
@@ -34,6 +35,7 @@ public:
 
     void write(const int16_t* frames, size_t count) override
     {
+        written_ += count;
         // Bounded pieces keep the output buffer small whatever the caller hands in.
         constexpr size_t kPiece = 8192;
         while (count > 0) {
@@ -51,6 +53,12 @@ public:
 
     void finish() override
     {
+        // Readers do not recognise a stream of one or two frames as MP3 at all: an empty
+        // or very short recording is completed with silence to a quarter of a second.
+        if (written_ < minimumFrames_) {
+            const std::vector<int16_t> silence((minimumFrames_ - written_) * size_t(channels_), 0);
+            write(silence.data(), minimumFrames_ - written_);
+        }
         out_.resize(7200);
         output(lame_encode_flush(lame_, out_.data(), int(out_.size())));
         // The Info frame at the start was a placeholder; now it can carry the length.
@@ -76,6 +84,8 @@ private:
 
     AudioFileSink& sink_;
     int channels_;
+    size_t minimumFrames_;
+    size_t written_ = 0;
     lame_global_flags* lame_ = nullptr;
     std::vector<unsigned char> out_;
 };
