@@ -240,3 +240,21 @@ TEST_F(MemoFixture, SelectionStaysVisibleWithoutFocus) {
     memo.setPalette(p);
     EXPECT_EQ(memo.palette().color(QPalette::Inactive, QPalette::Highlight), QColor(Qt::darkGreen));
 }
+
+// Qt's own ways of changing the text report their changes oddly (clearing reports an
+// insertion first); the bytes must follow anyway, with one change event each.
+TEST_F(MemoFixture, QtsOwnTextChangesStayInStep) {
+    memo.setText(cp1251("старый\r\nтекст"));
+    QSignalSpy changes(&memo, &TMemo::OnChange);
+    memo.clear();
+    EXPECT_EQ(memo.Text(), "");
+    EXPECT_EQ(changes.count(), 1);
+    memo.setPlainText(QStringLiteral("а\nб"));
+    EXPECT_EQ(memo.Text(), cp1251("а\r\nб"));
+    EXPECT_EQ(changes.count(), 2);
+    memo.appendPlainText(QStringLiteral("в"));
+    EXPECT_EQ(memo.Text(), cp1251("а\r\nб\r\nв"));
+    EXPECT_EQ(changes.count(), 3);
+    memo.Select(3, 1);
+    EXPECT_EQ(memo.textCursor().selectedText(), u"б"_qs);
+}
