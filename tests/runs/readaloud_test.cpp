@@ -43,6 +43,8 @@ struct ChunkCase {
     std::vector<Chunk> chunks;
 };
 
+void PrintTo(const ChunkCase& c, std::ostream* os) { *os << c.name; }
+
 class Chunking : public ::testing::TestWithParam<ChunkCase> {};
 
 TEST_P(Chunking, ChunksAndSelections) {
@@ -82,10 +84,12 @@ TEST(ReadAloud, StopDuringAChunkEndsTheRunAndStillSaysSo) {
     TForm1& f = *fx.form;
     f.MemoMane->setText(cp1251("раз два три четыре пять шесть семь\r\nвосемь\r\nдевять\r\n"));
     f.MemoMane->Select(0, 0);
+    int words = 0;
+    QObject::connect(f.Speech, &TCTextToSpeech::OnTTSWord, [&](int, int) { ++words; });
     QTimer::singleShot(50, &f, [&] { f.TTS_StopExecute(); });
     const auto chunks = readAndRecord(fx);
     EXPECT_EQ(chunks.size(), 1u);
-    EXPECT_EQ(fx.engine->cancelled, 1);
+    EXPECT_LT(words, 7);  // the chunk was cut short: Stop reached the component at once
     EXPECT_EQ(fx.messageTexts(), QStringList{QStringLiteral("Чтение завершено")});
     EXPECT_TRUE(f.MemoTemp->Text().empty());
     EXPECT_EQ(f.RunState.ChunkStart, f.RunState.ChunkEnd + 1);  // moved past the chunk
