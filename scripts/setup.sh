@@ -17,7 +17,7 @@ PACKAGES=(
   fonts-liberation fonts-dejavu-core
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  pulseaudio pulseaudio-utils xvfb xauth x11-utils imagemagick
+  pulseaudio pulseaudio-utils xvfb xauth x11-utils imagemagick xdotool
   ffmpeg sox libsox-fmt-all espeak-ng lame time python3-dbusmock trayer
 )
 

@@ -151,14 +151,15 @@ void TForm1::createActions() {
 
     // Menu bar, each menu with its items in order.
     QMenuBar* bar = ActionMainMenuBar1;
-    bar->setFont([] {
-        QFont f(QStringLiteral("DejaVu Sans"));
-        f.setPointSize(8);
-        return f;
-    }());
+    // The bars' own font, the free one closest to the design's, also in the drop-downs.
+    QFont barFont(QStringLiteral("DejaVu Sans"));
+    barFont.setPointSize(8);
+    bar->setFont(barFont);
     bar->setStyleSheet(QLatin1String(kBarStyle));
-    auto menu = [bar](const char* name, const QString& title, const QList<QAction*>& items) {
+    auto menu = [bar, barFont](const char* name, const QString& title,
+                               const QList<QAction*>& items) {
         QMenu* m = bar->addMenu(title);
+        m->setFont(barFont);
         m->setObjectName(QLatin1String(name));
         m->setAccessibleName(title);
         m->setToolTipsVisible(true);

@@ -2,19 +2,23 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSizeGrip>
 
 namespace zv {
 
 TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
-    setSizeGripEnabled(true);
+    // The panels and the size grip lie in one row of their own, close together: the
+    // status bar's own spacing would take room that the last panel's text needs.
+    setSizeGripEnabled(false);
     setContentsMargins(0, 0, 0, 0);
-    // The panels lie in one row of their own: the status bar's own spacing between
-    // widgets would push the last panel under the size grip.
     row_ = new QWidget(this);
     row_->setObjectName(QStringLiteral("StatusBar1Panels"));
     auto* layout = new QHBoxLayout(row_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    auto* grip = new QSizeGrip(row_);
+    grip->setObjectName(QStringLiteral("StatusBar1Grip"));
+    layout->addWidget(grip, 0, Qt::AlignBottom | Qt::AlignRight);
     addWidget(row_, 1);
 }
 
@@ -32,7 +36,7 @@ void TStatusBar::addPanel(int width, const QString& text) {
     label->setFrameShape(QFrame::StyledPanel);
     label->setIndent(2);  // a framed label would indent by half an "x": the texts need the room
     label->setAccessibleName(QStringLiteral("Панель %1 строки состояния").arg(panels_.size()));
-    layout->addWidget(label, 1);
+    layout->insertWidget(int(panels_.size()), label, 1);  // before the grip
     panels_.push_back(label);
 }
 
