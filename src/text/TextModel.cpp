@@ -124,6 +124,8 @@ int TextModel::merge(int a, int b) {
 
 void TextModel::assign(std::string bytes) {
     bytes_ = std::move(bytes);
+    // Room to type into, so that an edit moves the bytes after it but seldom the whole text.
+    bytes_.reserve(bytes_.size() + bytes_.size() / 16 + 4096);
     std::vector<Para> paras;
     std::int32_t len = 0;
     for (std::size_t i = 0; i < bytes_.size(); ++i) {
