@@ -71,12 +71,12 @@ int main(int argc, char** argv) {
     for (int round = 1; round <= 3; ++round) {
         t0 = Clock::now();
         form.Open_FileExecute();
+        app.processEvents();  // the text painted, not only handed over
         const double open = since(t0);
         std::printf("open 5 MB .txt, round %d: %.3f s (goal < 0.5 s); %d bytes in MemoMane\n", round, open,
                     form.MemoMane->Length());
     }
     std::printf("  of which: load %.3f s, format %.3f s\n", load, format);
-    app.processEvents();
     zv::setMessageSink({});
     return 0;
 }
