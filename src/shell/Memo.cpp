@@ -21,6 +21,18 @@ struct TMemo::Impl {
     int fixFrom = 0, fixTo = 0;
     bool pressed = false;
     bool adjustingPalette = false;
+    // The byte range that Select set last. An end inside a CR LF pair has no widget
+    // position of its own, so it is remembered while the widget's selection and text stay
+    // as Select left them: a run that selected a chunk starting at an LF reads that
+    // offset back exactly.
+    struct Exact {
+        bool valid = false;
+        int start = 0, end = 0;             // bytes
+        int widgetAnchor = 0, widgetPos = 0;  // what the widget was given
+    } exact;
+    bool exactHolds(const QTextCursor& c) const {
+        return exact.valid && c.anchor() == exact.widgetAnchor && c.position() == exact.widgetPos;
+    }
 };
 
 namespace {
@@ -37,6 +49,7 @@ int documentLength(const QTextDocument* doc) { return doc->characterCount() - 1;
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent), d(std::make_unique<Impl>()) {
     QTextDocument* doc = document();
     connect(doc, &QTextDocument::contentsChange, this, [this](int pos, int removed, int added) {
+        d->exact.valid = false;
         if (d->settingText) return;
         QTextDocument* doc = document();
         const int oldLength = d->model.widgetLength();
@@ -127,21 +140,28 @@ void TMemo::setText(const std::string& bytes) {
 
 int TMemo::Length() const { return d->model.byteLength(); }
 
-int TMemo::SelStart() const { return d->model.toByte(textCursor().selectionStart()); }
+int TMemo::SelStart() const {
+    const QTextCursor c = textCursor();
+    if (d->exactHolds(c)) return std::min(d->exact.start, d->exact.end);
+    return d->model.toByte(c.selectionStart());
+}
 
 int TMemo::SelLength() const {
     const QTextCursor c = textCursor();
+    if (d->exactHolds(c)) return std::abs(d->exact.end - d->exact.start);
     return d->model.toByte(c.selectionEnd()) - d->model.toByte(c.selectionStart());
 }
 
 void TMemo::Select(int offset, int length) {
     QTextCursor c = textCursor();
     // -1: the selection goes, and the characters are counted from the caret.
-    const long long start = offset < 0 ? d->model.toByte(c.position()) : offset;
+    const int caret = d->exactHolds(c) ? d->exact.end : d->model.toByte(c.position());
+    const long long start = std::clamp<long long>(offset < 0 ? caret : offset, 0, Length());
     const long long end = std::clamp(start + length, 0LL, static_cast<long long>(Length()));
-    c.setPosition(d->model.toWidget(static_cast<int>(std::min<long long>(start, Length()))));
+    c.setPosition(d->model.toWidget(static_cast<int>(start)));
     c.setPosition(d->model.toWidget(static_cast<int>(end)), QTextCursor::KeepAnchor);
     setTextCursor(c);
+    d->exact = {true, int(start), int(end), c.anchor(), c.position()};
     ensureCursorVisible();
 }
 

@@ -61,9 +61,11 @@ TEST_F(MemoFixture, SelectMapsByteOffsets) {
     struct { int offset, length, selStart, selLength, anchor, caret; } cases[] = {
         {0, 2, 0, 2, 0, 2},
         {2, 2, 2, 2, 2, 3},     // the whole CR LF: one break in the widget
-        {3, 1, 2, 2, 2, 3},     // starting between CR and LF: from the break, back before the CR
-        {2, 1, 2, 0, 2, 2},     // ending between CR and LF: at the break
-        {4, 5, 4, 4, 3, 6},     // "Жж", a CR LF and a CR: ends between CR and LF, at the break
+        // An end between CR and LF is shown at the break but read back exactly, so a run
+        // that selected a chunk starting at an LF finds that offset again.
+        {3, 1, 3, 1, 2, 3},     // starting between CR and LF: from the break
+        {2, 1, 2, 1, 2, 2},     // ending between CR and LF: at the break
+        {4, 5, 4, 5, 3, 6},     // "Жж", a CR LF and a CR: ends between CR and LF, at the break
         {4, 6, 4, 6, 3, 7},
         {10, 3, 10, 3, 7, 10},  // to the end
         {11, 50, 11, 2, 8, 10}, // a count past the end stops at the end
@@ -257,4 +259,18 @@ TEST_F(MemoFixture, QtsOwnTextChangesStayInStep) {
     EXPECT_EQ(changes.count(), 3);
     memo.Select(3, 1);
     EXPECT_EQ(memo.textCursor().selectedText(), u"б"_qs);
+}
+
+TEST_F(MemoFixture, AnExactSelectionLastsOnlyWhileTheWidgetKeepsIt) {
+    memo.setText("ab\r\ncd");
+    memo.Select(3, 2);  // from the LF
+    EXPECT_EQ(memo.SelStart(), 3);
+    QTextCursor c = memo.textCursor();
+    c.setPosition(1);  // the user moves the caret
+    memo.setTextCursor(c);
+    EXPECT_EQ(memo.SelStart(), 1);
+    EXPECT_EQ(memo.SelLength(), 0);
+    memo.Select(3, 2);
+    memo.setText("ab\r\ncd");  // a new text: the widget's mapping holds again
+    EXPECT_EQ(memo.SelStart(), 0);
 }
