@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -83,7 +84,14 @@ TEST_F(WordProcessorTest, DocumentsConvertToWindows1251TextAndLeaveNothingBehind
     for (const char* name : {"book.doc", "book.rtf", "book.html", "book.htm"}) {
         SCOPED_TRACE(name);
         Recorder r;
+        // The window's timers (and painting) go on while the word processor works.
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(10);
         const std::string text = LoadTextFile(docs_->filePath(name), r.messages());
+        timer.stop();
+        EXPECT_GT(ticks, 0);
         EXPECT_TRUE(r.errors.isEmpty());
         EXPECT_TRUE(r.plains.isEmpty());
         EXPECT_NE(text.find(kLine1 + "\r\n"), std::string::npos) << text;
