@@ -67,6 +67,9 @@ void TForm1::FormCreate(QObject*) {
     // 3. Idle run state.
     RunState.StopRequested = true;
     RunState.IsPaused = false;
+
+    // Last: reopen the last project when the user asked for it.
+    LoadLastProjectAtStart();
 }
 
 void TForm1::FormClose(QObject*) { TTS_StopExecute(this); }
