@@ -95,10 +95,8 @@ public:
         return ended_ ? std::int64_t(speech_) : -1;
     }
 
-    bool empty() const {
-        std::lock_guard lock(mutex_);
-        return size_ == 0;
-    }
+    // Samples handed to the sink so far.
+    std::int64_t handed() const { return handed_.load(); }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
@@ -112,6 +110,7 @@ protected:
             }
             head_ = (head_ + n) % ring_.size();
             size_ -= n;
+            handed_ += n;
             if (n == 0 && !ended_)
                 starved_ = true;
             if (n > 0 && !handedFirst_) {
@@ -144,6 +143,7 @@ private:
     bool aborted_ = false;
     bool starved_ = true;
     bool handedFirst_ = false;
+    std::atomic<std::int64_t> handed_{0};
 };
 
 AudioOutput::AudioOutput(QObject* parent) : QObject(parent) {}
@@ -168,8 +168,8 @@ void AudioOutput::start(int sampleRate) {
         stop();
         throw Error(QStringLiteral("Не удалось открыть устройство вывода звука"));
     }
+    bufferSamples_ = std::int64_t(sink_->bufferSize() / 2);
     paused_ = false;
-    drainClock_.invalidate();
 }
 
 bool AudioOutput::push(const std::int16_t* samples, std::size_t count) {
@@ -184,39 +184,32 @@ void AudioOutput::endInput() {
 }
 
 std::int64_t AudioOutput::playedSamples() const {
-    if (!sink_)
+    // The sink asks for more as the server plays and keeps the server's buffer full, so
+    // what was heard is what was handed over less that buffer. Unlike the server's own
+    // latency reports this cannot run ahead of the sound, and it stands still while the
+    // output is starved or suspended.
+    if (!queue_)
         return 0;
-    return sink_->processedUSecs() * sampleRate_ / 1000000;
+    return std::max<std::int64_t>(0, queue_->handed() - bufferSamples_);
+}
+
+bool AudioOutput::failed() const {
+    return sink_ && (sink_->state() == QAudio::StoppedState || sink_->error() == QAudio::FatalError);
 }
 
 std::int64_t AudioOutput::remainingSamples() {
-    if (!queue_)
+    if (!queue_ || failed())
         return 0;
     const std::int64_t speech = queue_->speechSamples();
     if (speech < 0)
         return -1;
-    const std::int64_t played = playedSamples();
-    if (played >= speech)
-        return 0;
-    // The server's clock may stop a little short of the end once the queue ran dry;
-    // then the wall clock decides.
-    if (!paused_ && queue_->empty()) {
-        if (!drainClock_.isValid()) {
-            drainClock_.start();
-            playedAtDrain_ = played;
-        } else if (drainClock_.nsecsElapsed() / 1000 * sampleRate_ / 1000000 >
-                   speech - playedAtDrain_ + sampleRate_ / 4) {
-            return 0;
-        }
-    }
-    return speech - played;
+    return std::max<std::int64_t>(0, speech - playedSamples());
 }
 
 void AudioOutput::pause() {
     if (sink_ && !paused_) {
         sink_->suspend();
         paused_ = true;
-        drainClock_.invalidate();
     }
 }
 

@@ -2,7 +2,6 @@
 // Sound output for reading aloud: a QAudioSink on the sound server's default output,
 // fed from a bounded sample queue that the synthesis thread fills. The sink and every
 // call but push() and endInput() belong to the thread that created the object.
-#include <QElapsedTimer>
 #include <QObject>
 #include <atomic>
 #include <cstdint>
@@ -35,6 +34,9 @@ public:
     // while the speech is not yet all here.
     std::int64_t remainingSamples();
 
+    // The sound server went away while playing.
+    bool failed() const;
+
     void pause();
     void resume();
     // Silences the output at once and drops what is queued.
@@ -51,8 +53,7 @@ private:
     QAudioSink* sink_ = nullptr;
     int sampleRate_ = 22050;
     bool paused_ = false;
-    QElapsedTimer drainClock_;
-    std::int64_t playedAtDrain_ = 0;
+    std::int64_t bufferSamples_ = 0;
 };
 
 } // namespace zv

@@ -59,37 +59,43 @@ int synthCallback(short* wav, int numsamples, espeak_EVENT* events) {
 
 } // namespace
 
-int WordMarkFixer::skipBlanks(int offset) const {
-    const int n = int(text_.size());
-    while (offset < n && isBlank(text_[size_t(offset)]))
-        ++offset;
-    return offset;
-}
-
 bool WordMarkFixer::fixWord(int position, int length, WordMark& out) {
     const int n = int(text_.size());
-    int start = skipBlanks(std::max(position - 1, 0));
-    if (start >= n || start < wordEnd_)
+    int start = std::max(position - 1, 0);
+    if (start < wordEnd_)
         return false;
-    int len = length;
-    if (len <= 0 || start + len > n) {
-        len = 0;
-        while (start + len < n && isWordChar(text_[size_t(start + len)]))
-            ++len;
-        if (len == 0)
-            while (start + len < n && !isBlank(text_[size_t(start + len)]))
-                ++len;
-    }
-    wordEnd_ = start + len;
+    auto word = [&](int i) { return i >= 0 && i < n && isWordChar(text_[size_t(i)]); };
+    // After an abbreviation espeak may point at the blank before a word or into it.
+    while (start < n && !word(start))
+        ++start;
+    if (start >= n)
+        return false;
+    while (start > wordEnd_ && word(start - 1))
+        --start;
+    int end = std::min(start + std::max(length, 0), n);
+    for (int i = start; i < end; ++i)
+        if (isBlank(text_[size_t(i)])) {
+            end = i;
+            break;
+        }
+    // A length that stops inside a word (or is missing) runs on to the word's end; one
+    // that takes in "3,5" as a whole is kept.
+    if (end <= start || (word(end - 1) && word(end)))
+        while (word(end))
+            ++end;
+    wordEnd_ = end;
     out.kind = WordMark::Word;
     out.start = start;
-    out.length = len;
+    out.length = end - start;
     return true;
 }
 
 bool WordMarkFixer::fixSentence(int position, WordMark& out) {
-    const int start = skipBlanks(std::max(position - 1, 0));
-    if (start >= int(text_.size()) || start <= sentenceStart_)
+    const int n = int(text_.size());
+    int start = std::max(position - 1, 0);
+    while (start < n && isBlank(text_[size_t(start)]))
+        ++start;
+    if (start >= n || start <= sentenceStart_)
         return false;
     sentenceStart_ = start;
     out.kind = WordMark::Sentence;

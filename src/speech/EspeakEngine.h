@@ -36,9 +36,9 @@ private:
 };
 
 // Turns espeak's word positions into exact ones. espeak reports 1-based character
-// positions, repeats the position for each word of an expanded number or
-// abbreviation, sometimes gives a length of 0 and, at the end of a clause, may
-// report an earlier position again. Fed the marks in order, it keeps each word once,
+// positions, repeats the position for each word of an expanded number, sometimes
+// gives a length of 0 or one character, after an abbreviation may be one character
+// off, and at the end of a clause may report an earlier position again. Fed the marks in order, it keeps each word once,
 // at its first character, with its length in the text.
 class WordMarkFixer {
 public:
@@ -48,7 +48,6 @@ public:
     bool fixSentence(int position, WordMark& out);
 
 private:
-    int skipBlanks(int offset) const;
     std::u32string_view text_;
     int wordEnd_ = 0;
     int sentenceStart_ = -1;

@@ -330,6 +330,10 @@ struct TCTextToSpeech::Impl {
         const std::shared_ptr<SpeechCall> c = call;
         if (!c || c->endDelivered)
             return;
+        if (c->audio && !c->stopped && c->audio->failed()) {
+            c->error = QStringLiteral("Звуковой сервер перестал отвечать во время чтения");
+            stop();
+        }
         for (;;) {
             Event e;
             {
