@@ -148,7 +148,12 @@ private:
 
 AudioOutput::AudioOutput(QObject* parent) : QObject(parent) {}
 
-AudioOutput::~AudioOutput() { stop(); }
+AudioOutput::~AudioOutput() {
+    stop();
+    // Not deleteLater: the sink's destructor runs the event loop once, which would
+    // then delete it a second time.
+    delete sink_;
+}
 
 void AudioOutput::start(int sampleRate) {
     sampleRate_ = sampleRate;
@@ -161,7 +166,7 @@ void AudioOutput::start(int sampleRate) {
     format.setSampleFormat(QAudioFormat::Int16);
     queue_ = std::make_shared<PcmQueue>(size_t(sampleRate) * kQueueSeconds);
     queue_->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    sink_ = new QAudioSink(device, format, this);
+    sink_ = new QAudioSink(device, format);
     sink_->setBufferSize(qsizetype(sampleRate) * 2 * kSinkBufferMs / 1000);
     sink_->start(queue_.get());
     if (sink_->error() != QAudio::NoError || sink_->state() == QAudio::StoppedState) {
@@ -189,12 +194,13 @@ std::int64_t AudioOutput::playedSamples() const {
     // latency reports this cannot run ahead of the sound, and it stands still while the
     // output is starved or suspended.
     if (!queue_)
-        return 0;
-    return std::max<std::int64_t>(0, queue_->handed() - bufferSamples_);
+        return -1;
+    const std::int64_t handed = queue_->handed();
+    return handed > bufferSamples_ ? handed - bufferSamples_ : -1;
 }
 
 bool AudioOutput::failed() const {
-    return sink_ && (sink_->state() == QAudio::StoppedState || sink_->error() == QAudio::FatalError);
+    return sink_ && !stopped_ && (sink_->state() == QAudio::StoppedState || sink_->error() == QAudio::FatalError);
 }
 
 std::int64_t AudioOutput::remainingSamples() {
@@ -223,11 +229,9 @@ void AudioOutput::resume() {
 void AudioOutput::stop() {
     if (queue_)
         queue_->abort();
-    if (sink_) {
+    stopped_ = true;
+    if (sink_)
         sink_->stop();
-        sink_->deleteLater();
-        sink_ = nullptr;
-    }
 }
 
 std::int64_t AudioOutput::firstAudioNsecs() { return firstAudioAt.load(); }

@@ -28,7 +28,7 @@ public:
     // From the synthesis thread: no more speech follows.
     void endInput();
 
-    // Samples of speech that have been heard so far.
+    // Samples of speech that have been heard so far; -1 before the sound has begun.
     std::int64_t playedSamples() const;
     // 0 once all speech has been heard; otherwise the samples still to come, or -1
     // while the speech is not yet all here.
@@ -53,6 +53,7 @@ private:
     QAudioSink* sink_ = nullptr;
     int sampleRate_ = 22050;
     bool paused_ = false;
+    bool stopped_ = false;
     std::int64_t bufferSamples_ = 0;
 };
 
