@@ -8,10 +8,8 @@ namespace zv {
 
 enum class AudioCodec {
     Pcm16,      // linear 16-bit PCM (WAV, AU, AIFF)
-    Pcm8,       // unsigned 8-bit PCM (WAV)
     ULaw,       // G.711 mu-law (WAV, AU)
     ALaw,       // G.711 A-law (WAV, AU)
-    ImaAdpcm,   // IMA ADPCM (WAV)
     VoxAdpcm,   // Dialogic ADPCM, no header (VOX)
     Mp3,        // MPEG-1/2 layer III, constant bit rate (MP3)
     Wmav2,      // Windows Media Audio 2 in ASF (WMA)

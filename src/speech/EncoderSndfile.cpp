@@ -37,10 +37,8 @@ int codecOf(AudioCodec codec)
 {
     switch (codec) {
     case AudioCodec::Pcm16: return SF_FORMAT_PCM_16;
-    case AudioCodec::Pcm8: return SF_FORMAT_PCM_U8;
     case AudioCodec::ULaw: return SF_FORMAT_ULAW;
     case AudioCodec::ALaw: return SF_FORMAT_ALAW;
-    case AudioCodec::ImaAdpcm: return SF_FORMAT_IMA_ADPCM;
     case AudioCodec::VoxAdpcm: return SF_FORMAT_VOX_ADPCM;
     case AudioCodec::Vorbis: return SF_FORMAT_VORBIS;
     default: return 0;
