@@ -4,6 +4,7 @@
 // recording at two lengths of text.
 //   record_mp3_bench            the full text, about 700 KB
 //   record_mp3_bench --kb N     a text of about N KB (a quick run)
+#include "AudioFileWriter.h"
 #include "Cp1251.h"
 #include "SpeechEngine.h"
 #include "TextToSpeech.h"
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +129,24 @@ QString audioLength(const QString& path)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+// The encoder side alone, fed as the engine feeds it (20 ms pieces): its memory must not
+// depend on the length of the recording.
+double encodeTone(double hours, const QString& out)
+{
+    QElapsedTimer t;
+    t.start();
+    AudioFileWriter writer(out, 1, 4, 22050);
+    std::vector<int16_t> piece(441);
+    const long pieces = long(hours * 3600 * 22050 / 441);
+    for (long i = 0; i < pieces; ++i) {
+        for (size_t j = 0; j < piece.size(); ++j)
+            piece[j] = int16_t(6000 * std::sin(double(i * 441 + long(j)) * 0.07));
+        writer.write(piece.data(), piece.size());
+    }
+    writer.finish();
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
 QString quoted(const QString& path) { return QLatin1Char('\'') + path + QLatin1Char('\''); }
 
 } // namespace
@@ -153,6 +173,11 @@ int main(int argc, char** argv)
     std::printf("text: %zu bytes (Windows-1251), voice ru, rate 175 words/min, MP3 64 kbit/s mono 22 kHz\n",
                 book.size());
     std::printf("peak memory before recording: %ld KB\n", peakKb());
+    const QString tone = dir.filePath(QStringLiteral("tone.mp3"));
+    for (double hours : {0.5, 2.0}) {
+        const double seconds = encodeTone(hours, tone);
+        std::printf("AudioFileWriter alone, %.1f h of audio: %7.2f s, peak memory %ld KB\n", hours, seconds, peakKb());
+    }
 
     // One component for the whole run, as the program has: the engine is set up once.
     TCTextToSpeech speech(nullptr);
