@@ -22,8 +22,9 @@ std::atomic<std::int64_t> firstAudioAt{0};
 // What the sound server holds ahead of playback. Small enough that Pause and the word
 // events stay close to what is heard, large enough to ride out a busy window thread.
 constexpr int kSinkBufferMs = 120;
-// The queue between the synthesiser and the sink.
-constexpr int kQueueSeconds = 8;
+// The queue between the synthesiser and the sink. It bounds how far synthesis runs
+// ahead of the sound, and so how soon a new rate, volume or pitch is heard.
+constexpr int kQueueSeconds = 2;
 } // namespace
 
 // A ring of samples: the synthesis thread writes, the sink reads on the window thread.

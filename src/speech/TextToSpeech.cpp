@@ -327,6 +327,7 @@ struct TCTextToSpeech::Impl {
     // Delivers what is due, in order; runs on the window thread from its event queue.
     void pump() {
         wakePosted = false;
+        const std::shared_ptr<bool> stillAlive = alive;
         const std::shared_ptr<SpeechCall> c = call;
         if (!c || c->endDelivered)
             return;
@@ -355,8 +356,8 @@ struct TCTextToSpeech::Impl {
                 queue.pop_front();
             }
             deliver(*c, e);
-            if (c->endDelivered)
-                return;
+            if (!*stillAlive || c->endDelivered)
+                return;  // a handler destroyed the component, or ended the call
         }
         finishIfDone(*c);
     }

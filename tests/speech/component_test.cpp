@@ -199,7 +199,8 @@ TEST(SpeechComponent, NoVoiceOrAVoiceOutOfRangeIsAClearErrorWhenSpeaking) {
 TEST(SpeechComponent, DestroyedWhileSpeakingFromAHandler) {
     Rig rig({.wordMs = 5});
     QObject::connect(rig.tts.get(), &TCTextToSpeech::OnTTSWord, [&](int, int) {
-        QTimer::singleShot(0, [&] { rig.tts.reset(); });
+        if (rig.words.size() == 2)
+            rig.tts.reset();  // from inside its own event
     });
     TCTextToSpeech* raw = rig.tts.get();
     raw->Speak(cp1251("раз два три четыре пять шесть семь восемь"), 0);

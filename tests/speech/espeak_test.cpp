@@ -102,8 +102,9 @@ TEST(Espeak, MarksStayExactThroughALongText) {
         // A word starts at a letter or digit that no letter or digit precedes.
         const QChar first = text.at(m.start);
         ASSERT_TRUE(first.isLetterOrNumber()) << m.start;
-        if (m.start > 0)
+        if (m.start > 0) {
             ASSERT_FALSE(text.at(m.start - 1).isLetterOrNumber()) << m.start;
+        }
         previousEnd = m.start + m.length;
     }
     // The last words are found where they are.
