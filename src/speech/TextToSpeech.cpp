@@ -348,7 +348,8 @@ struct TCTextToSpeech::Impl {
                         return;  // Resume pumps again
                     const std::int64_t played = c->played();
                     if (front.due > played) {
-                        scheduleIn(front.due - played, c->sampleRate);
+                        // Before the sound has begun its position is unknown: look again soon.
+                        scheduleIn(played < 0 ? c->sampleRate / 100 : front.due - played, c->sampleRate);
                         return;
                     }
                 }

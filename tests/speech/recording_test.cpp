@@ -6,9 +6,11 @@
 #include "TextToSpeech.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -138,4 +140,28 @@ TEST(Recording, StoppedRecordingLeavesNoFile) {
     EXPECT_EQ(ev.log.back(), "end");
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(Recording, PauseHoldsTheRecordingUntilResume) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("пауза.wav");
+    Events ev;
+    qint64 resumedAt = -1;
+    QElapsedTimer t;
+    QObject::connect(&component(), &TCTextToSpeech::OnTTSWord, &ev.guard, [&](int, int) {
+        if (ev.words.size() == 2) {
+            component().Pause();
+            QTimer::singleShot(400, &ev.guard, [&] {
+                resumedAt = t.elapsed();
+                component().Resume();
+            });
+        }
+    });
+    t.start();
+    component().SpeakToFile(sentences(3, " "), path, 0);
+    // Unpaused, the recording would be done long before the resume.
+    ASSERT_GT(resumedAt, 0);
+    EXPECT_EQ(ev.words.size(), 30u);
+    EXPECT_EQ(ev.progress.back(), 100);
+    EXPECT_TRUE(QFileInfo::exists(path));
 }
