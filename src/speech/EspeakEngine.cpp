@@ -5,8 +5,8 @@
 #include <espeak-ng/speak_lib.h>
 
 #include <QChar>
-#include <QList>
 #include <QString>
+#include <algorithm>
 #include <cstring>
 
 namespace zv {
@@ -195,20 +195,29 @@ void EspeakEngine::synthesize(const std::string& utf8, SynthesisSink& sink) {
     if (!connected_)
         connect();
     // Characters, not bytes: espeak counts positions in characters.
-    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     std::u32string chars;
-    chars.reserve(size_t(text.size()));
-    for (char32_t c : text.toUcs4())
+    chars.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + size_t(k) < utf8.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + size_t(k)]) & 0x3F);
         chars.push_back(c);
+        i += size_t(extra) + 1;
+    }
     // espeak reads up to the first NUL; a blank in its place keeps the positions.
-    std::string input = utf8;
-    for (char& c : input)
-        if (c == '\0')
-            c = ' ';
+    std::string withoutNul;
+    const std::string* input = &utf8;
+    if (utf8.find('\0') != std::string::npos) {
+        withoutNul = utf8;
+        std::replace(withoutNul.begin(), withoutNul.end(), '\0', ' ');
+        input = &withoutNul;
+    }
     WordMarkFixer fixer(chars);
     Running r{&sink, &fixer, this, false};
     running = &r;
-    const espeak_ERROR result = espeak_Synth(input.c_str(), input.size() + 1, 0, POS_CHARACTER, 0,
+    const espeak_ERROR result = espeak_Synth(input->c_str(), input->size() + 1, 0, POS_CHARACTER, 0,
                                              espeakCHARS_UTF8, nullptr, nullptr);
     running = nullptr;
     if (result != EE_OK && !sink.cancelled())

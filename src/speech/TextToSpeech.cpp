@@ -60,6 +60,25 @@ int sentenceLength(const std::string& text, int start) {
     return int(i) - start;
 }
 
+std::string toUtf8(const std::string& cp1251Text) {
+    std::string out;
+    out.reserve(cp1251Text.size() * 2);
+    for (const char byte : cp1251Text) {
+        const char16_t c = cp1251ToUnicode(static_cast<unsigned char>(byte));
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
 // The timeline of an engine that renders no audio: wall time, stopped while paused.
 class WallClock {
 public:
@@ -134,7 +153,7 @@ private:
 
 // One Speak or SpeakToFile call: what the window thread and the worker share.
 struct SpeechCall {
-    std::string text;  // Windows-1251, as passed
+    const std::string* text = nullptr;  // Windows-1251, as passed; outlives the call
     int chars = 0;
     std::atomic<bool> cancel{false};
     // Pausing a recording holds the synthesis.
@@ -207,7 +226,7 @@ public:
         if (m.kind == WordMark::Word)
             post_({Event::Word, m.start, std::min(m.length, call_.chars - m.start), m.sample, {}});
         else
-            post_({Event::Sentence, m.start, sentenceLength(call_.text, m.start), m.sample, {}});
+            post_({Event::Sentence, m.start, sentenceLength(*call_.text, m.start), m.sample, {}});
         if (call_.writer) {
             const int percent = int(std::int64_t(m.start) * 100 / call_.chars);
             if (percent > percent_) {
@@ -480,7 +499,7 @@ struct TCTextToSpeech::Impl {
             throw Error(QStringLiteral("Голос не выбран"));
 
         auto c = std::make_shared<SpeechCall>();
-        c->text = text;
+        c->text = &text;
         c->chars = int(text.size());
         c->sampleRate = engine->sampleRate();
         c->params = engineParams();
@@ -506,7 +525,7 @@ struct TCTextToSpeech::Impl {
 
         const int voiceIndex = voice;
         SpeechEngine* e = engine.get();
-        std::string utf8 = fromCp1251(text).toUtf8().toStdString();
+        std::string utf8 = toUtf8(text);
         worker->run([this, c, e, voiceIndex, utf8 = std::move(utf8)] {
             CallSink sink(*c, [this](Event ev) { post(std::move(ev)); });
             QString error;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -160,4 +161,13 @@ TEST(Espeak, FixerTable) {
     EXPECT_EQ(m.start, 24);
     EXPECT_EQ(m.length, 5);
     EXPECT_FALSE(fixer.fixWord(40, 2, m));  // past the end
+}
+
+TEST(Espeak, ANulByteDoesNotEndTheText) {
+    const std::string text("Раз\0два три", std::strlen("Раз") + 1 + std::strlen("два три"));
+    Collect sink;
+    engine().setVoice(0);
+    engine().synthesize(text, sink);
+    EXPECT_EQ(spoken(QString::fromUtf8(text.data(), qsizetype(text.size())), sink.words),
+              (std::vector<std::string>{"Раз", "два", "три"}));
 }
