@@ -211,6 +211,8 @@ int main(int argc, char** argv)
     std::printf("ratio SpeakToFile / pipeline:       %.3f (goal at most 1.0)\n", tOurs / tPipe);
     std::printf("ratio SpeakToFile / slower stage:   %.3f (goal at most 1.15)\n", tOurs / slower);
     std::fflush(stdout);
-    // The engine library's shutdown can hang (seen with libespeak-ng 1.51); the figures are out.
+    // The engine library's shutdown can hang (seen with libespeak-ng 1.51): leave without
+    // running destructors, once the recordings (hundreds of MB) are deleted.
+    dir.remove();
     std::_Exit(0);
 }
