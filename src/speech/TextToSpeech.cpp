@@ -402,7 +402,8 @@ struct TCTextToSpeech::Impl {
                 break;
             case Event::Finished:
                 c.synthDone = true;
-                c.error = e.error;
+                if (!e.error.isEmpty())
+                    c.error = e.error;
                 break;
             }
         } catch (...) {
