@@ -21,6 +21,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace zv {
 
@@ -197,22 +198,13 @@ public:
             }
             if (call_.cancel)
                 return false;
-            try {
-                if (samples) {
-                    call_.writer->write(samples, count);
-                } else {
-                    const std::vector<std::int16_t> silence(count, 0);
-                    call_.writer->write(silence.data(), count);
-                }
-            } catch (const Error& e) {
-                error = e.message();
-                call_.cancel = true;
+            // The writer's queue takes larger blocks than espeak's 20 ms ones.
+            if (samples)
+                pending_.insert(pending_.end(), samples, samples + count);
+            else
+                pending_.resize(pending_.size() + count, 0);
+            if (pending_.size() >= kWriteBlock && !flush())
                 return false;
-            } catch (const std::exception& e) {
-                error = QString::fromLocal8Bit(e.what());
-                call_.cancel = true;
-                return false;
-            }
         } else if (call_.audio && !call_.audio->push(samples, count)) {
             return false;
         }
@@ -238,6 +230,23 @@ public:
 
     bool cancelled() const override { return call_.cancel; }
 
+    // Hands what is held back to the writer; false after a writer error.
+    bool flush() {
+        if (pending_.empty() || !call_.writer)
+            return error.isEmpty();
+        try {
+            call_.writer->write(pending_.data(), pending_.size());
+            pending_.clear();
+            return true;
+        } catch (const Error& e) {
+            error = e.message();
+        } catch (const std::exception& e) {
+            error = QString::fromLocal8Bit(e.what());
+        }
+        call_.cancel = true;
+        return false;
+    }
+
     bool changedParams(EngineParams& params) override {
         if (!call_.paramsChanged.exchange(false))
             return false;
@@ -249,9 +258,11 @@ public:
     QString error;
 
 private:
+    static constexpr size_t kWriteBlock = 16384;
     SpeechCall& call_;
     std::function<void(Event)> post_;
     int percent_ = 0;
+    std::vector<std::int16_t> pending_;
 };
 
 } // namespace
@@ -538,6 +549,8 @@ struct TCTextToSpeech::Impl {
                     e->setParams(c->params);
                 }
                 e->synthesize(utf8, sink);
+                if (c->writer && !c->cancel)
+                    sink.flush();
                 if (!sink.error.isEmpty())
                     error = sink.error;
                 else if (c->writer && !c->cancel)

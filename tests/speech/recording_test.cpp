@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -164,4 +165,33 @@ TEST(Recording, PauseHoldsTheRecordingUntilResume) {
     EXPECT_EQ(ev.words.size(), 30u);
     EXPECT_EQ(ev.progress.back(), 100);
     EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+TEST(Recording, AFullDiskEndsTheRecordingWithAnErrorNamingTheFile) {
+    QTemporaryDir dir;
+    const QString mountPoint = dir.filePath("tiny");
+    QDir().mkpath(mountPoint);
+    const auto run = [](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    if (!run("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint}))
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    struct Unmount {
+        std::function<void()> fn;
+        ~Unmount() { fn(); }
+    } unmount{[&] { run("umount", {mountPoint}); }};
+
+    const QString path = mountPoint + "/книга.wav";
+    Events ev;
+    try {
+        component().SpeakToFile(sentences(20, " "), path, 0);  // about a megabyte of WAV
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("книга.wav"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(ev.log, (std::vector<std::string>{"start", "end"}));
+    EXPECT_FALSE(component().isBusy());
+    EXPECT_TRUE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
