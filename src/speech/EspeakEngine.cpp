@@ -173,7 +173,7 @@ void EspeakEngine::setVoice(int index) {
         return;
     if (index < 0 || index >= int(entries_.size()))
         throw Error(QStringLiteral("Голос не выбран"));
-    if (espeak_SetVoiceByName(entries_[size_t(index)].spec.constData()) != EE_OK)
+    if (espeak_SetVoiceByName(entries_[size_t(index)].voiceId.constData()) != EE_OK)
         throw Error(QStringLiteral("Синтезатор речи не смог загрузить голос «%1»")
                         .arg(entries_[size_t(index)].description.name));
     loadedVoice_ = index;

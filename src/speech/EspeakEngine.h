@@ -25,7 +25,7 @@ public:
 private:
     struct Entry {
         VoiceDescription description;
-        QByteArray spec;  // what espeak_SetVoiceByName takes: identifier[+variant]
+        QByteArray voiceId;  // what espeak_SetVoiceByName takes: identifier[+variant]
     };
     bool connected_ = false;
     int sampleRate_ = 22050;

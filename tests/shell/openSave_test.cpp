@@ -1,5 +1,6 @@
 // The open and save commands and the last-project autoload, through the window's
 // handlers with the dialogs answered by the test.
+#include "FileBytes.h"
 #include "Error.h"
 #include "FormFixture.h"
 #include "ProjectFile.h"
@@ -19,18 +20,8 @@ using namespace zv;
 using zv::test::FormFixture;
 
 namespace {
-void writeBytes(const QString& path, const std::string& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
-
-std::string readBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<unreadable>";
-    return f.readAll().toStdString();
-}
-
+using zv::test::readBytes;
+using zv::test::writeBytes;
 const QString kCaption = QString::fromUtf8("Загружен файл - ");
 
 // A window in a known state, with a folder holding a book and the dialogs answered

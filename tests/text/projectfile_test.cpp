@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "Error.h"
 #include "ProjectFile.h"
 
@@ -9,6 +10,8 @@
 using namespace zv;
 
 namespace {
+using zv::test::readBytes;
+using zv::test::writeBytes;
 struct Recorder {
     QStringList errors;
     UserMessages messages() {
@@ -16,17 +19,6 @@ struct Recorder {
     }
 };
 
-void writeBytes(const QString& path, const std::string& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
-
-std::string readBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<unreadable>";
-    return f.readAll().toStdString();
-}
 } // namespace
 
 TEST(ProjectFile, WritesThreeLinesBesideTheSource) {

@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "Error.h"
 #include "TextFile.h"
 
@@ -10,18 +11,14 @@
 using namespace zv;
 
 namespace {
+using zv::test::readBytes;
+using zv::test::writeBytes;
 struct Recorder {
     QStringList errors, plains;
     UserMessages messages() {
         return {[this](const QString& t) { errors << t; }, [this](const QString& t) { plains << t; }};
     }
 };
-
-void writeBytes(const QString& path, const std::string& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
 
 std::string bin(const char* s, size_t n) { return std::string(s, n); }
 } // namespace
