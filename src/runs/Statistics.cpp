@@ -34,13 +34,4 @@ StatisticsTexts statisticsTexts(const WordStatistics& s) {
     return t;
 }
 
-QString initialPanelText(int panel) {
-    static const QString texts[6] = {
-        QStringLiteral("Всего символов: 0000000"), QStringLiteral("Позиция чтения: 0000000"),
-        QStringLiteral("Прочитано: 00 %  "),        QStringLiteral("000 симв./сек "),
-        QStringLiteral("Осталось 00 ч 00 м"),       QStringLiteral("Вр. 00:00:00"),
-    };
-    return texts[panel];
-}
-
 } // namespace zv

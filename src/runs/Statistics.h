@@ -28,7 +28,4 @@ struct StatisticsTexts {
 };
 StatisticsTexts statisticsTexts(const WordStatistics& s);
 
-// The status bar's texts before the first update.
-QString initialPanelText(int panel);
-
 } // namespace zv
