@@ -19,17 +19,31 @@ struct SilentOverlay final : zv::ProgressOverlay {
 
 std::string makeBook(std::size_t size) {
     std::mt19937 rng(1251);
-    const std::string words[] = {
-        "\xEC\xEE\xF0\xEE\xE7",   "\xF1\xEE\xEB\xED\xF6\xE5", "\xE4\xE5\xED\xFC", "\xF7\xF3\xE4\xE5\xF1\xED\xFB\xE9",
-        "\x97",                   "\xAB\xC5\xF9\xE5\xBB",     "\x84\xE4\xE0\x93", "\xEA\xED\xE8\xAD\xE3\xE0",
-        "\x96",                   "\xA0\xA0",                 "\xF2\xFB\x85",     "\x91\xE0\x92"};
+    const std::string words[] = {"\xEC\xEE\xF0\xEE\xE7",
+                                 "\xF1\xEE\xEB\xED\xF6\xE5",
+                                 "\xE4\xE5\xED\xFC",
+                                 "\xF7\xF3\xE4\xE5\xF1\xED\xFB\xE9",
+                                 "\x97",
+                                 "\xAB\xC5\xF9\xE5\xBB",
+                                 "\x84\xE4\xE0\x93",
+                                 "\xEA\xED\xE8\xAD\xE3\xE0",
+                                 "\x96",
+                                 "\xA0\xA0",
+                                 "\xF2\xFB\x85",
+                                 "\x91\xE0\x92"};
     std::string book;
     book.reserve(size + 256);
     while (book.size() < size) {
         const int kind = static_cast<int>(rng() % 10);
-        if (kind == 0) { book += "\r\n"; continue; }            // blank line
-        if (kind == 1) { book += "  \t \r\n"; continue; }       // line of blanks
-        if (kind == 2) book += "\xA0\xA0\xA0";                  // indented by no-break spaces
+        if (kind == 0) {
+            book += "\r\n";
+            continue;
+        }  // blank line
+        if (kind == 1) {
+            book += "  \t \r\n";
+            continue;
+        }                                       // line of blanks
+        if (kind == 2) book += "\xA0\xA0\xA0";  // indented by no-break spaces
         if (kind == 3) book += "   ";
         const int n = 5 + static_cast<int>(rng() % 60);
         for (int i = 0; i < n; ++i) {
@@ -58,7 +72,7 @@ double mbPerSecond(const std::string& book) {
     std::printf("  (result %zu bytes)\n", outSize);
     return best;
 }
-} // namespace
+}  // namespace
 
 int main() {
     for (std::size_t mb : {1, 10}) {

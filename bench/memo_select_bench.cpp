@@ -17,9 +17,10 @@ namespace {
 
 // A Russian book: paragraphs of `shortest` to `shortest` + `spread` bytes, CR LF after each.
 std::string book(std::size_t bytes, std::size_t shortest = 50, std::size_t spread = 650) {
-    const std::string words[] = {cp1251("солнце"), cp1251("над"), cp1251("рекой"), cp1251("медленно"),
-                                 cp1251("поднималось,"), cp1251("и"), cp1251("туман"), cp1251("таял."),
-                                 cp1251("Ёжик"), cp1251("—"), cp1251("«сказал"), cp1251("он»")};
+    const std::string words[] = {cp1251("солнце"),   cp1251("над"),          cp1251("рекой"),
+                                 cp1251("медленно"), cp1251("поднималось,"), cp1251("и"),
+                                 cp1251("туман"),    cp1251("таял."),        cp1251("Ёжик"),
+                                 cp1251("—"),        cp1251("«сказал"),      cp1251("он»")};
     std::mt19937 rng(7);
     std::string text;
     text.reserve(bytes + 800);
@@ -89,7 +90,7 @@ Figures measure(std::size_t size) {
     return f;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -99,10 +100,15 @@ int main(int argc, char** argv) {
     const Figures big = measure(5 * 1024 * 1024);
     std::printf("%-44s %12s %12s\n", "", "0.5 MB", "5 MB");
     std::printf("%-44s %12d %12d\n", "paragraphs", small.paragraphs, big.paragraphs);
-    std::printf("%-44s %12.1f %12.1f\n", "setText, whole text (ms)", small.setTextMs, big.setTextMs);
-    std::printf("%-44s %12.1f %12.1f\n", "setText, lines of 60-80 bytes (ms)", small.setLinesMs, big.setLinesMs);
-    std::printf("%-44s %12.2f %12.2f\n", "Select near the end, with scrolling (us)", small.selectUs, big.selectUs);
-    std::printf("%-44s %12.1f %12.1f\n", "offset mapping near the end (ns)", small.mapNs, big.mapNs);
-    std::printf("%-44s %12.2f %12.2f\n", "typing one character near the end (us)", small.typeUs, big.typeUs);
+    std::printf("%-44s %12.1f %12.1f\n", "setText, whole text (ms)", small.setTextMs,
+                big.setTextMs);
+    std::printf("%-44s %12.1f %12.1f\n", "setText, lines of 60-80 bytes (ms)", small.setLinesMs,
+                big.setLinesMs);
+    std::printf("%-44s %12.2f %12.2f\n", "Select near the end, with scrolling (us)", small.selectUs,
+                big.selectUs);
+    std::printf("%-44s %12.1f %12.1f\n", "offset mapping near the end (ns)", small.mapNs,
+                big.mapNs);
+    std::printf("%-44s %12.2f %12.2f\n", "typing one character near the end (us)", small.typeUs,
+                big.typeUs);
     return 0;
 }

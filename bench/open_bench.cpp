@@ -16,12 +16,15 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+double since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
 
 std::string makeBook(std::size_t size) {
     std::mt19937 rng(5);
-    const std::string words[] = {"\xEC\xEE\xF0\xEE\xE7", "\xF1\xEE\xEB\xED\xF6\xE5", "\xE4\xE5\xED\xFC",
-                                 "\x97", "\xAB\xC5\xF9\xE5\xBB", "\xF7\xF3\xE4\xE5\xF1\xED\xFB\xE9,"};
+    const std::string words[] = {"\xEC\xEE\xF0\xEE\xE7", "\xF1\xEE\xEB\xED\xF6\xE5",
+                                 "\xE4\xE5\xED\xFC",     "\x97",
+                                 "\xAB\xC5\xF9\xE5\xBB", "\xF7\xF3\xE4\xE5\xF1\xED\xFB\xE9,"};
     std::string book;
     while (book.size() < size) {
         book += "    ";
@@ -38,7 +41,7 @@ struct NoOverlay final : zv::ProgressOverlay {
     void setProgress(int) override {}
     void processPendingMessages() override {}
 };
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -73,8 +76,8 @@ int main(int argc, char** argv) {
         form.Open_FileExecute();
         app.processEvents();  // the text painted, not only handed over
         const double open = since(t0);
-        std::printf("open 5 MB .txt, round %d: %.3f s (goal < 0.5 s); %d bytes in MemoMane\n", round, open,
-                    form.MemoMane->Length());
+        std::printf("open 5 MB .txt, round %d: %.3f s (goal < 0.5 s); %d bytes in MemoMane\n",
+                    round, open, form.MemoMane->Length());
     }
     std::printf("  of which: load %.3f s, format %.3f s\n", load, format);
     zv::setMessageSink({});

@@ -1,11 +1,18 @@
-// Recording a Russian book to MP3 at 64 kbit/s: the component's SpeakToFile against the
-// shell pipeline espeak-ng | lame with the same voice, rate and bit rate, and each of the
-// pipeline's stages alone. Prints the times, their ratios, and the peak memory of the
-// recording at two lengths of text.
-//   record_mp3_bench            the full text, about 700 KB
-//   record_mp3_bench --kb N     a text of about N KB (a quick run)
+// Recording a Russian book to MP3 at 64 kbit/s (entry 4) against the shell pipeline
+// espeak-ng | lame with the same voice, rate and bit rate.
+//
+// The scaling table: SpeakToFile with 1, 2, 4, 8 and all-but-one workers, each recording a
+// process of its own (start-up included, as the pipeline's is), every round pairing each
+// row with a pipeline run of the same round; the medians over the rounds, judged by the
+// number of processors of this machine. Also where the processor time went (synthesis in
+// the workers, encoding on their threads, joining) and the peak memory.
+//   record_mp3_bench                      the full text, about 700 KB, 3 rounds
+//   record_mp3_bench --kb N --rounds R    a text of about N KB (a quick run), R rounds
+//   record_mp3_bench --stages             the single-pass figures as well: the encoder alone,
+//                                         memory at two lengths, each stage of the pipeline
 #include "AudioFileWriter.h"
 #include "Cp1251.h"
+#include "ParallelRecording.h"
 #include "SpeechEngine.h"
 #include "TextToSpeech.h"
 
@@ -16,20 +23,21 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace zv;
 
 namespace {
 
 // Sentences of ordinary Russian prose, shuffled into paragraphs, CR LF between them.
-std::string makeBook(size_t bytes)
-{
+std::string makeBook(size_t bytes) {
     const char* sentences[] = {
         "Утро выдалось тихое и ясное, и над рекой ещё стоял лёгкий туман.",
         "Он долго смотрел в окно, не решаясь начать разговор.",
@@ -49,16 +57,14 @@ std::string makeBook(size_t bytes)
         "Письмо пришло в среду, и с этого дня всё пошло иначе.",
     };
     std::vector<std::string> cp;
-    for (const char* s : sentences)
-        cp.push_back(cp1251(s));
+    for (const char* s : sentences) cp.push_back(cp1251(s));
     std::mt19937 rng(11);
     std::string text;
     text.reserve(bytes + 1024);
     while (text.size() < bytes) {
         const int n = 2 + int(rng() % 6);
         for (int i = 0; i < n; ++i) {
-            if (i)
-                text += ' ';
+            if (i) text += ' ';
             text += cp[rng() % cp.size()];
         }
         text += "\r\n";
@@ -66,24 +72,20 @@ std::string makeBook(size_t bytes)
     return text;
 }
 
-long peakKb()
-{
+long peakKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
 }
 
-int russianVoice(TCTextToSpeech& speech)
-{
+int russianVoice(TCTextToSpeech& speech) {
     for (int i = 0; i < speech.VoiceCount(); ++i)
-        if (speech.GetVoiceNameAt(i) == QStringLiteral("Русский"))
-            return i;
+        if (speech.GetVoiceNameAt(i) == QStringLiteral("Русский")) return i;
     return -1;
 }
 
 // Records the text with the component; returns seconds.
-void prepare(TCTextToSpeech& speech)
-{
+void prepare(TCTextToSpeech& speech) {
     const int voice = russianVoice(speech);
     if (voice < 0) {
         std::fprintf(stderr, "no Russian voice\n");
@@ -97,8 +99,7 @@ void prepare(TCTextToSpeech& speech)
     speech.setQuality(4);  // 64 kbit/s, 22 kHz, mono
 }
 
-double recordWithComponent(TCTextToSpeech& speech, const std::string& text, const QString& out)
-{
+double recordWithComponent(TCTextToSpeech& speech, const std::string& text, const QString& out) {
     QElapsedTimer t;
     t.start();
     speech.SpeakToFile(text, out, 0);
@@ -106,8 +107,7 @@ double recordWithComponent(TCTextToSpeech& speech, const std::string& text, cons
 }
 
 // Runs a shell command; returns seconds.
-double timeShell(const QString& command)
-{
+double timeShell(const QString& command) {
     QElapsedTimer t;
     t.start();
     QProcess p;
@@ -119,23 +119,22 @@ double timeShell(const QString& command)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-QString audioLength(const QString& path)
-{
+QString audioLength(const QString& path) {
     QProcess p;
-    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                        QStringLiteral("format=duration"), QStringLiteral("-of"),
-                                        QStringLiteral("csv=p=0"), path});
+    p.start(QStringLiteral("ffprobe"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+             QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"),
+             path});
     p.waitForFinished(-1);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
 // The encoder side alone, fed as the engine feeds it (20 ms pieces): its memory must not
 // depend on the length of the recording.
-double encodeTone(double hours, const QString& out)
-{
+double encodeTone(double hours, const QString& out) {
     QElapsedTimer t;
     t.start();
-    AudioFileWriter writer(out, 1, 4, 22050);
+    AudioFileWriter writer(out, AudioFormat::Mp3, 4, 22050);
     std::vector<int16_t> piece(441);
     const long pieces = long(hours * 3600 * 22050 / 441);
     for (long i = 0; i < pieces; ++i) {
@@ -149,16 +148,110 @@ double encodeTone(double hours, const QString& out)
 
 QString quoted(const QString& path) { return QLatin1Char('\'') + path + QLatin1Char('\''); }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+// The peak resident memory of this process since it was started (the kernel's count for the
+// process would include what its parent held before the start).
+long ownPeakKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+double cpuSeconds(const rusage& u) {
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The child: one recording with the given number of workers; prints what it measured.
+int recordOnce(int workers, const QString& textPath, const QString& out) {
+    QFile f(textPath);
+    if (!f.open(QIODevice::ReadOnly)) return 1;
+    const QByteArray bytes = f.readAll();
+    const std::string text(bytes.constData(), size_t(bytes.size()));
+    TCTextToSpeech speech(nullptr);
+    prepare(speech);
+    setRecordingWorkers(workers);
+    const double seconds = recordWithComponent(speech, text, out);
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    const RecordingCosts c = ParallelRecording::lastCosts();
+    const bool parallel = workers > 1;
+    std::printf("RESULT %f %f %f %f %f %ld %ld %ld %d\n", seconds, cpuSeconds(self),
+                parallel ? cpuSeconds(children) : 0.0, parallel ? c.encoding : 0.0,
+                parallel ? c.joining : 0.0, ownPeakKb(), parallel ? c.workerPeakKb : 0,
+                parallel ? c.workersPrivateKb : 0, parallel ? c.pieces : 1);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+struct Row {
+    double wall = 0, selfCpu = 0, synth = 0, encode = 0, join = 0;
+    long selfKb = 0, workerKb = 0, workersPrivateKb = 0;
+    int pieces = 0;
+};
+
+Row runChild(const QString& program, int workers, const QString& textPath, const QString& out) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer t;
+    t.start();
+    p.start(program, {QStringLiteral("--record"), QString::number(workers), textPath, out});
+    p.waitForFinished(-1);
+    Row r;
+    r.wall = double(t.nsecsElapsed()) / 1e9;
+    const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    if (f.size() != 10 || f[0] != "RESULT") {
+        std::fprintf(stderr, "recording with %d workers failed\n", workers);
+        std::exit(1);
+    }
+    r.selfCpu = f[2].toDouble();
+    r.synth = f[3].toDouble();
+    r.encode = f[4].toDouble();
+    r.join = f[5].toDouble();
+    r.selfKb = f[6].toLong();
+    r.workerKb = f[7].toLong();
+    r.workersPrivateKb = f[8].toLong();
+    r.pieces = f[9].toInt();
+    return r;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+int processorCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
+                                                       : int(std::thread::hardware_concurrency());
+}
+
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // The synthesis worker is built beside the program, not beside the benchmarks.
+    if (qEnvironmentVariableIsEmpty("ZV_SYNTH_WORKER"))
+        qputenv("ZV_SYNTH_WORKER", ZV_SYNTH_WORKER_PATH);
+    if (argc == 5 && std::strcmp(argv[1], "--record") == 0)
+        return recordOnce(std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]),
+                          QString::fromLocal8Bit(argv[4]));
     size_t kb = 700;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--kb") == 0)
-            kb = size_t(std::atol(argv[i + 1]));
+    int rounds = 3;
+    bool stages = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--kb") == 0 && i + 1 < argc)
+            kb = size_t(std::atol(argv[++i]));
+        else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--stages") == 0)
+            stages = true;
+    }
 
     QTemporaryDir dir;
     const std::string book = makeBook(kb * 1024);
@@ -170,40 +263,133 @@ int main(int argc, char** argv)
         f.open(QIODevice::WriteOnly);
         f.write(fromCp1251(book).toUtf8());
     }
-    std::printf("text: %zu bytes (Windows-1251), voice ru, rate 175 words/min, MP3 64 kbit/s mono 22 kHz\n",
-                book.size());
+    std::printf(
+        "text: %zu bytes (Windows-1251), voice ru, rate 175 words/min, MP3 64 kbit/s mono 22 kHz\n",
+        book.size());
+    const QString cpPath = dir.filePath(QStringLiteral("book.cp1251"));
+    {
+        QFile f(cpPath);
+        f.open(QIODevice::WriteOnly);
+        f.write(book.data(), qint64(book.size()));
+    }
+    const QString pipeline =
+        QStringLiteral("espeak-ng -v ru -f %1 --stdout | lame -b 64 - %2 2>/dev/null")
+            .arg(quoted(textPath), quoted(dir.filePath(QStringLiteral("pipeline.mp3"))));
+
+    // The scaling table.
+    const int cores = processorCount();
+    // 1, 2, 4, 8, the default (all processors but one) and all processors.
+    std::vector<int> counts = {1, 2, 4, 8, std::max(1, cores - 1), cores};
+    std::sort(counts.begin(), counts.end());
+    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+    std::printf("nproc: %d; %d rounds; each round: the pipeline once, then every row\n", cores,
+                rounds);
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString ours = dir.filePath(QStringLiteral("ours.mp3"));
+    std::vector<std::vector<Row>> rows(counts.size());
+    std::vector<std::vector<double>> ratios(counts.size());
+    std::vector<double> pipes;
+    for (int r = 0; r < rounds; ++r) {
+        const double tPipe = timeShell(pipeline);
+        pipes.push_back(tPipe);
+        std::printf("round %d: pipeline %.2f s", r + 1, tPipe);
+        for (size_t i = 0; i < counts.size(); ++i) {
+            const Row row = runChild(self, counts[i], cpPath, ours);
+            rows[i].push_back(row);
+            ratios[i].push_back(row.wall / tPipe);
+            std::printf(", %d: %.2f s", counts[i], row.wall);
+        }
+        std::printf("\n");
+    }
+    std::printf("audio: ours %s s, pipeline %s s\n", audioLength(ours).toUtf8().constData(),
+                audioLength(dir.filePath(QStringLiteral("pipeline.mp3"))).toUtf8().constData());
+    std::printf("\npipeline espeak-ng | lame, median: %.2f s\n", median(pipes));
+    std::printf("%7s %6s %9s %7s %7s %8s %8s %8s %8s %9s %8s  %s\n", "workers", "pieces",
+                "median s", "ratio", "goal", "synth %", "encode %", "join %", "self MB",
+                "worker MB", "all MB", "verdict");
+    for (size_t i = 0; i < counts.size(); ++i) {
+        const int n = counts[i];
+        std::vector<double> wall, synth, encode, join, selfMb, workerMb, allMb;
+        for (const Row& row : rows[i]) {
+            wall.push_back(row.wall);
+            const double total = row.synth + row.encode + row.join;
+            synth.push_back(total > 0 ? 100 * row.synth / total : 0);
+            encode.push_back(total > 0 ? 100 * row.encode / total : 0);
+            join.push_back(total > 0 ? 100 * row.join / total : 0);
+            selfMb.push_back(double(row.selfKb) / 1024);
+            // The workers' own memory, and what they share (the libraries) once.
+            const long shared = n > 1 ? std::max(0L, row.workerKb - row.workersPrivateKb / n) : 0;
+            workerMb.push_back(double(row.workerKb) / 1024);
+            allMb.push_back(double(row.selfKb + row.workersPrivateKb + shared) / 1024);
+        }
+        const double ratio = median(ratios[i]);
+        // With N workers on a machine of at least N cores: 1.6/N of the pipeline's time; all
+        // cores (or all but one, the default) of a machine of 15 or more: 0.15. One worker is
+        // the single pass: at most the pipeline's time.
+        double goal = n == 1 ? 1.0 : 1.6 / n;
+        if ((n == cores || n == cores - 1) && cores >= 15) goal = 0.15;
+        const bool judged = n == 1 || cores >= n;
+        const bool memoryOk = median(allMb) < 200;
+        const char* verdict = !judged                     ? "not judged (fewer cores)"
+                              : ratio <= goal && memoryOk ? "met"
+                                                          : "MISSED";
+        if (n > 1)
+            std::printf("%7d %6d %9.2f %7.3f %7.3f %8.1f %8.1f %8.1f %8.1f %9.1f %8.1f  %s\n", n,
+                        rows[i][0].pieces, median(wall), ratio, goal, median(synth), median(encode),
+                        median(join), median(selfMb), median(workerMb), median(allMb), verdict);
+        else
+            std::printf("%7d %6d %9.2f %7.3f %7.3f %8s %8s %8s %8.1f %9s %8.1f  %s\n", n, 1,
+                        median(wall), ratio, goal, "-", "-", "-", median(selfMb), "-",
+                        median(allMb), verdict);
+    }
+    std::printf("(synth/encode/join: shares of the processor time of the worker processes, the "
+                "encoding threads and\n"
+                " the joining thread; one worker is the single pass in one process. MB: peak "
+                "resident memory of the\n"
+                " recording process, of the largest worker, and all together: the recording "
+                "process's peak, the\n"
+                " workers' own memory and, once, what they share.)\n");
+    if (!stages) {
+        dir.remove();
+        std::_Exit(0);
+    }
     std::printf("peak memory before recording: %ld KB\n", peakKb());
     const QString tone = dir.filePath(QStringLiteral("tone.mp3"));
     for (double hours : {0.5, 2.0}) {
         const double seconds = encodeTone(hours, tone);
-        std::printf("AudioFileWriter alone, %.1f h of audio: %7.2f s, peak memory %ld KB\n", hours, seconds, peakKb());
+        std::printf("AudioFileWriter alone, %.1f h of audio: %7.2f s, peak memory %ld KB\n", hours,
+                    seconds, peakKb());
     }
 
-    // One component for the whole run, as the program has: the engine is set up once.
+    // The single pass, in this process: one component for the whole run, as the program has.
     TCTextToSpeech speech(nullptr);
     prepare(speech);
-    const QString ours = dir.filePath(QStringLiteral("ours.mp3"));
+    setRecordingWorkers(1);
     const double tQuarter = recordWithComponent(speech, quarter, ours);
     const long memQuarter = peakKb();
-    std::printf("SpeakToFile, %7zu bytes: %8.2f s, peak memory %ld KB\n", quarter.size(), tQuarter, memQuarter);
+    std::printf("SpeakToFile, %7zu bytes: %8.2f s, peak memory %ld KB\n", quarter.size(), tQuarter,
+                memQuarter);
     const double tOurs = recordWithComponent(speech, book, ours);
     const long memFull = peakKb();
-    std::printf("SpeakToFile, %7zu bytes: %8.2f s, peak memory %ld KB (audio %s s)\n", book.size(), tOurs, memFull,
-                audioLength(ours).toUtf8().constData());
-    std::printf("peak memory growth for %zu more bytes of text: %ld KB\n", book.size() - quarter.size(),
-                memFull - memQuarter);
+    std::printf("SpeakToFile, %7zu bytes: %8.2f s, peak memory %ld KB (audio %s s)\n", book.size(),
+                tOurs, memFull, audioLength(ours).toUtf8().constData());
+    std::printf("peak memory growth for %zu more bytes of text: %ld KB\n",
+                book.size() - quarter.size(), memFull - memQuarter);
 
     const QString theirs = dir.filePath(QStringLiteral("pipeline.mp3"));
-    const double tPipe = timeShell(QStringLiteral("espeak-ng -v ru -f %1 --stdout | lame -b 64 - %2 2>/dev/null")
-                                       .arg(quoted(textPath), quoted(theirs)));
-    std::printf("pipeline espeak-ng | lame:  %8.2f s (audio %s s)\n", tPipe, audioLength(theirs).toUtf8().constData());
+    const double tPipe =
+        timeShell(QStringLiteral("espeak-ng -v ru -f %1 --stdout | lame -b 64 - %2 2>/dev/null")
+                      .arg(quoted(textPath), quoted(theirs)));
+    std::printf("pipeline espeak-ng | lame:  %8.2f s (audio %s s)\n", tPipe,
+                audioLength(theirs).toUtf8().constData());
 
-    const double tEspeak =
-        timeShell(QStringLiteral("espeak-ng -v ru -f %1 --stdout > /dev/null").arg(quoted(textPath)));
+    const double tEspeak = timeShell(
+        QStringLiteral("espeak-ng -v ru -f %1 --stdout > /dev/null").arg(quoted(textPath)));
     const QString wav = dir.filePath(QStringLiteral("book.wav"));
     timeShell(QStringLiteral("espeak-ng -v ru -f %1 -w %2").arg(quoted(textPath), quoted(wav)));
-    const double tLame = timeShell(QStringLiteral("lame -b 64 %1 %2 2>/dev/null")
-                                       .arg(quoted(wav), quoted(dir.filePath(QStringLiteral("alone.mp3")))));
+    const double tLame =
+        timeShell(QStringLiteral("lame -b 64 %1 %2 2>/dev/null")
+                      .arg(quoted(wav), quoted(dir.filePath(QStringLiteral("alone.mp3")))));
     QFile::remove(wav);
     const double slower = std::max(tEspeak, tLame);
     std::printf("espeak-ng alone:            %8.2f s\n", tEspeak);

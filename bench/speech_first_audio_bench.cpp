@@ -20,7 +20,8 @@ using namespace zv;
 namespace {
 
 std::int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -32,14 +33,13 @@ std::string paragraph() {
         "Дети бежали к реке, перекликаясь звонкими голосами, а за ними не спеша шёл пастух. ",
     };
     std::string utf8;
-    for (int i = 0; utf8.size() < 4000; ++i)
-        utf8 += sentences[i % 4];
+    for (int i = 0; utf8.size() < 4000; ++i) utf8 += sentences[i % 4];
     std::string text = cp1251(utf8.c_str());
     text.resize(2000);
     return text;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

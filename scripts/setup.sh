@@ -11,6 +11,10 @@ PACKAGES=(
   # speech and encoders
   libespeak-ng-dev espeak-ng-data libsndfile1-dev libmp3lame-dev
   libavformat-dev libavcodec-dev libavutil-dev libsoxr-dev
+  # books and tags
+  libzip-dev libtag1-dev
+  # Qt's own dialogs in Russian
+  qt6-translations-l10n
   # document conversion
   libreoffice-writer-nogui
   # fonts for the interface
@@ -18,7 +22,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   pulseaudio pulseaudio-utils xvfb xauth x11-utils imagemagick xdotool
-  ffmpeg sox libsox-fmt-all espeak-ng lame time python3-dbusmock trayer
+  ffmpeg sox libsox-fmt-all espeak-ng lame time python3-dbusmock dbus-daemon trayer openbox zip unzip
 )
 
 missing=()

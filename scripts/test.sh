@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test. Starts a private PulseAudio
-# with a null sink and an Xvfb display for the tests that need them, and stops both.
+# with a null sink for the tests that make sound, and stops it. Tests that need a real
+# X server start their own (Xvfb -displayfd), so none is shared.
+#   bash scripts/test.sh [ctest arguments, e.g. -R speech_]
+# The build script's variables apply (ZV_JOBS, ZV_SANITIZE, ZV_WERROR); with
+# ZV_SANITIZE the tests run from the sanitizer build's own folder and any report fails
+# the test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
-BUILD_DIR="${ZV_BUILD_DIR:-build}"
+source scripts/build-dir.sh
+
+# A sanitizer report ends the test with a failure and a stack trace.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_stack_use_after_return=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# die_after_fork=0: the tests start helper programs (QProcess forks, then execs).
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$PWD/scripts/tsan.supp}"
 
 WORK=$(mktemp -d /tmp/zvuchar-test.XXXXXX)
 PA_PID=""
-XVFB_PID=""
 cleanup() {
   [ -n "$PA_PID" ] && kill "$PA_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -36,11 +45,6 @@ for _ in $(seq 50); do
 done
 pactl info >/dev/null 2>&1 || { echo "test: PulseAudio did not start"; cat "$WORK/pulse.log" || true; exit 1; }
 pactl set-default-sink zvnull >/dev/null
-
-# An X server for tests that need a real one (the tray, screenshots).
-Xvfb :87 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-XVFB_PID=$!
-export ZV_TEST_DISPLAY=":87"
 
 cd "$BUILD_DIR"
 ctest --output-on-failure -j"${ZV_TEST_JOBS:-4}" "$@"

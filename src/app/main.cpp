@@ -1,3 +1,7 @@
 #include "Application.h"
+#include "Form2DigLex.h"
 
-int main(int argc, char** argv) { return zv::runApplication(argc, argv); }
+int main(int argc, char** argv) {
+    return zv::runApplication(argc, argv,
+                              [](zv::TForm1& form) { zv::attachStressDictionary(form); });
+}

@@ -6,7 +6,7 @@
 
 namespace zv {
 
-std::int32_t nextChunkEnd(std::string_view mainText, std::int32_t chunkStart, std::int32_t chunkStep,
-                          std::int32_t textLength);
+std::int32_t nextChunkEnd(std::string_view mainText, std::int32_t chunkStart,
+                          std::int32_t chunkStep, std::int32_t textLength);
 
-} // namespace zv
+}  // namespace zv

@@ -26,12 +26,8 @@ struct TRunState {
         SessionStartTime = QDateTime::currentDateTime();
         SessionClock.start();
     }
-    // Milliseconds since the session began, without sign.
-    qint64 sessionElapsedMs() const {
-        if (SessionClock.isValid()) return SessionClock.elapsed();
-        const qint64 ms = SessionStartTime.msecsTo(QDateTime::currentDateTime());
-        return ms < 0 ? -ms : ms;
-    }
+    // Milliseconds since the session began (0 before the first session).
+    qint64 sessionElapsedMs() const { return SessionClock.isValid() ? SessionClock.elapsed() : 0; }
 };
 
-} // namespace zv
+}  // namespace zv

@@ -4,7 +4,8 @@
 
 namespace zv {
 
-WordStatistics computeWordStatistics(const TRunState& st, int nStart, int nLength, qint64 elapsedMs) {
+WordStatistics computeWordStatistics(const TRunState& st, int nStart, int nLength,
+                                     qint64 elapsedMs) {
     WordStatistics r;
     // Time taken, without sign, whole milliseconds; whole days are dropped.
     const qint64 ms = std::llabs(elapsedMs) % (24LL * 3600 * 1000);
@@ -18,7 +19,8 @@ WordStatistics computeWordStatistics(const TRunState& st, int nStart, int nLengt
     if (r.Speed != 0) r.TimeLeft = (st.TextLength - r.ReadPos) / r.Speed;
     // 64-bit product: a book of more than 21 million characters must not overflow.
     if (st.TextLength != 0)
-        r.Percent = static_cast<std::int32_t>(static_cast<std::int64_t>(r.ReadPos) * 100 / st.TextLength);
+        r.Percent =
+            static_cast<std::int32_t>(static_cast<std::int64_t>(r.ReadPos) * 100 / st.TextLength);
     r.Hours = r.TimeLeft / 3600;
     r.Minutes = (r.TimeLeft - 3600 * r.Hours) / 60;
     return r;
@@ -34,4 +36,4 @@ StatisticsTexts statisticsTexts(const WordStatistics& s) {
     return t;
 }
 
-} // namespace zv
+}  // namespace zv

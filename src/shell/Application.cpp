@@ -2,9 +2,16 @@
 
 #include "ErrorReport.h"
 #include "Form1.h"
+#include "Version.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTimer>
+#include <QTranslator>
+#include <QUrl>
 
 namespace zv {
 namespace {
@@ -21,20 +28,57 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
-int runApplication(int argc, char** argv) {
-    TApplication app(argc, argv);                       // 1.
-    QApplication::setApplicationName(QStringLiteral("Zvuchar"));  // 2.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zvuchar.svg")));
-    int rc = 0;
-    {
-        TForm1 form;                                    // 3.
-        // 4. The stress editor window is created here once it exists.
-        form.show();                                    // 5.
-        rc = app.exec();
-    }
-    return rc;                                          // 6.
+void openFromCommandLine(TForm1& form, const QStringList& arguments) {
+    if (arguments.size() < 2 || arguments.at(1).isEmpty()) return;
+    const QString& argument = arguments.at(1);
+    const QUrl url(argument);
+    const QString path =
+        QFileInfo(url.isLocalFile() ? url.toLocalFile() : argument).absoluteFilePath();
+    QTimer::singleShot(0, &form, [&form, path] { guarded([&] { form.OpenTextOrProject(path); }); });
 }
 
-} // namespace zv
+QIcon programIcon() { return QIcon(QStringLiteral(":/icons/zvuchar.svg")); }
+
+QString programCaption() { return QStringLiteral("Звучарь ") + QLatin1String(kVersion); }
+
+bool installQtTranslation(QApplication& app) {
+    // The translator lives as long as the application: it is the application's child.
+    auto* qt = new QTranslator(&app);
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    if (!qt->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qt;
+        return false;
+    }
+    QApplication::installTranslator(qt);
+    return true;
+}
+
+void setUpApplication(QApplication& app) {
+    QApplication::setApplicationName(QStringLiteral("Zvuchar"));
+    QApplication::setApplicationVersion(QLatin1String(kVersion));
+    QApplication::setWindowIcon(programIcon());
+    // The desktop matches the window to its menu entry (icon, name) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("zvuchar"));
+    // Without the translation Qt's dialogs stay English; the program works all the same.
+    installQtTranslation(app);
+}
+
+int runApplication(int argc, char** argv, const std::function<void(TForm1&)>& afterMainWindow) {
+    TApplication app(argc, argv);
+    setUpApplication(app);  // the application title "Zvuchar" among the rest
+    int rc = 0;
+    {
+        TForm1 form;  // its creation runs the start-up order
+        // The stress editor window, created once, hidden until its command.
+        if (afterMainWindow) guarded([&] { afterMainWindow(form); });
+        form.show();
+        openFromCommandLine(form, QCoreApplication::arguments());
+        rc = app.exec();
+    }
+    return rc;
+}
+
+}  // namespace zv

@@ -10,8 +10,7 @@ namespace zv {
 
 QString errorReportText(const QString& message) {
     QString text = message;
-    if (!text.isEmpty() && text.back().unicode() > u'.')
-        text += u'.';
+    if (!text.isEmpty() && text.back().unicode() > u'.') text += u'.';
     return text;
 }
 
@@ -31,4 +30,4 @@ void guarded(const std::function<void()>& fn) {
     }
 }
 
-} // namespace zv
+}  // namespace zv

@@ -16,4 +16,4 @@ void showErrorReport(const QString& message);
 // Runs fn; any exception it lets escape is reported and swallowed.
 void guarded(const std::function<void()>& fn);
 
-} // namespace zv
+}  // namespace zv

@@ -11,23 +11,26 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFrame>
-#include <QLabel>
+#include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QSlider>
 #include <QTimer>
 
 namespace zv {
 
 TForm1::TForm1(QWidget* parent, EngineFactory engineFactory)
-    : QMainWindow(parent), engineFactory_(std::move(engineFactory)) {
+    : QMainWindow(parent), runWindow_(createRunWindow()), Runs(std::make_unique<TRun>(*runWindow_)),
+      RunState(Runs->state()), engineFactory_(std::move(engineFactory)) {
     setObjectName(QStringLiteral("Form1"));
     createControls();
     createActions();
     createFileDialogs();
+    createTrayIcon();
     bindEvents();
+    SettingsFile = settingsFileLocation();
     guarded([this] { FormCreate(this); });
+    // The settings as the start-up left them: what differs at the end the user chose.
+    guarded([this] { rememberSettingsAtStart(); });
 }
 
 TForm1::~TForm1() {
@@ -38,38 +41,62 @@ TForm1::~TForm1() {
 }
 
 QList<QWidget*> TForm1::lockedControls() const {
-    return {MemoMane,      MemoTemp,   ComboBoxVoice, ComboBoxFormat, ComboBoxKachestvo,
-            CheckBoxFileCut, Edit_Start, Edit_Step,    Edit_File,      TrackBarRate,
-            TrackBarPitch, TrackBarVolume};
+    return {MemoMane,          MemoTemp,        ComboBoxVoice, ComboBoxFormat,
+            ComboBoxKachestvo, CheckBoxFileCut, Edit_Start,    Edit_Step,
+            Edit_File,         TrackBarRate,    TrackBarPitch, TrackBarVolume};
 }
 
 void TForm1::bindEvents() {
     auto change = [this] { guarded([this] { MemoManeChange(sender()); }); };
     connect(MemoMane, &TMemo::OnChange, this, change);
     connect(MemoTemp, &TMemo::OnChange, this, change);
-    connect(MemoMane, &TMemo::OnClick, this, [this] { guarded([this] { MemoManeClick(sender()); }); });
+    connect(MemoMane, &TMemo::OnClick, this,
+            [this] { guarded([this] { MemoManeClick(sender()); }); });
+    bindSettingsControls();
 }
 
 void TForm1::FormCreate(QObject*) {
-    // 1. The component; it connects to the engine on its first operation.
+    StartupStepTimes.clear();
+    QElapsedTimer clock;
+    clock.start();
+    auto stepDone = [&](const char* step) {
+        StartupStepTimes.append({QString::fromLatin1(step), clock.nsecsElapsed() / 1e6});
+        clock.restart();
+    };
+
+    // The component first; it connects to the engine on its first operation.
     Speech = new TCTextToSpeech(this, engineFactory_ ? engineFactory_() : nullptr);
     Speech->setObjectName(QStringLiteral("Speech"));
 
-    // 2. Its events, in this order; OnTTSSentence stays unbound.
+    // Its events, in this order; OnTTSSentence stays unbound.
     connect(Speech, &TCTextToSpeech::OnTTSWord, this, [this](int nStart, int nLength) {
         guarded([&] { SpeechTTSWord(Speech, nStart, nLength); });
     });
-    connect(Speech, &TCTextToSpeech::OnTTSEnd, this, [this] { guarded([this] { SpeechTTSEnd(Speech); }); });
-    connect(Speech, &TCTextToSpeech::OnTTSStart, this, [this] { guarded([this] { SpeechTTSStart(Speech); }); });
+    connect(Speech, &TCTextToSpeech::OnTTSEnd, this,
+            [this] { guarded([this] { SpeechTTSEnd(Speech); }); });
+    connect(Speech, &TCTextToSpeech::OnTTSStart, this,
+            [this] { guarded([this] { SpeechTTSStart(Speech); }); });
     connect(Speech, &TCTextToSpeech::OnTTSProgress, this,
             [this](int nPercent) { guarded([&] { SpeechTTSProgress(Speech, nPercent); }); });
 
-    // 3. Idle run state.
+    // Idle until a run begins.
     RunState.StopRequested = true;
     RunState.IsPaused = false;
+    stepDone("component");
+
+    // The voice list: the first operation on the component, so it connects here.
+    fillVoiceList();
+    stepDone("voices");
+    // "MP3" with its qualities, before the settings may choose another format.
+    selectInitialFormat();
+    stepDone("format");
+    // The stored settings, over those start values.
+    LoadSettings();
+    stepDone("settings");
 
     // Last: reopen the last project when the user asked for it.
     LoadLastProjectAtStart();
+    stepDone("autoload");
 }
 
 void TForm1::FormClose(QObject*) { TTS_StopExecute(this); }
@@ -99,6 +126,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FormDestroy(QObject*) {
+    SaveSettings();
     delete Speech;
     Speech = nullptr;
 }
@@ -113,51 +141,11 @@ void TForm1::MemoManeChange(QObject*) {
     StatusBar1->setPanelText(0, QStringLiteral("Всего символов: %1").arg(RunState.TextLength));
 }
 
-void TForm1::SpeechTTSStart(QObject*) {
-    for (QWidget* w : lockedControls()) w->setEnabled(false);
-}
+// The lock, the stop and the pause belong to the runs.
+void TForm1::SpeechTTSStart(QObject*) { Runs->speechStarted(); }
+void TForm1::SpeechTTSEnd(QObject*) { Runs->speechEnded(); }
+void TForm1::SpeechTTSProgress(QObject*, int nPercent) { Runs->speechProgress(nPercent); }
+void TForm1::TTS_StopExecute(QObject*) { Runs->stop(); }
+void TForm1::TTS_PauseExecute(QObject*) { Runs->pause(); }
 
-void TForm1::SpeechTTSEnd(QObject*) {
-    if (!RunState.StopRequested) return;
-    InfoPanel->setVisible(false);
-    RunState.IsReading = false;
-    RunState.IsRecording = false;
-    for (QWidget* w : lockedControls()) w->setEnabled(true);
-}
-
-void TForm1::SpeechTTSProgress(QObject*, int nPercent) {
-    if (!RunState.StopRequested) return;
-    InfoProgressBar->setValue(nPercent);
-}
-
-void TForm1::TTS_StopExecute(QObject*) {
-    if (RunState.IsRecording) {
-        InfoLabel->setText(QStringLiteral("Остановка записи текущего фрагмента"));
-        InfoProgressBar->setValue(0);
-        InfoPanel->setVisible(true);
-    }
-    if (RunState.IsReading) Speech->Stop();
-    RunState.StopRequested = true;
-    releaseLockAfterRun();
-}
-
-void TForm1::releaseLockAfterRun() {
-    // The component reports the end of each speech call before the call returns, so
-    // once no call is in progress no further end of speech will come to release the
-    // lock: release it here, as that end would have.
-    if (RunState.StopRequested && (RunState.IsReading || RunState.IsRecording) && Speech &&
-        !Speech->isBusy())
-        SpeechTTSEnd(this);
-}
-
-void TForm1::TTS_PauseExecute(QObject*) {
-    if (!RunState.IsPaused) {
-        Speech->Pause();
-        RunState.IsPaused = true;
-    } else {
-        Speech->Resume();
-        RunState.IsPaused = false;
-    }
-}
-
-} // namespace zv
+}  // namespace zv

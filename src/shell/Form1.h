@@ -2,18 +2,21 @@
 // The main window: its controls, its commands, and every handler of the program's
 // logic. Handlers are named after the control or action and the event, take the
 // sender and ignore it; each runs inside the error guard when Qt calls it.
-#include "RunState.h"
+#include "Run.h"
+#include "SettingsFile.h"
 
 #include <QColor>
 #include <QFont>
 #include <QList>
 #include <QMainWindow>
+#include <QPair>
 #include <functional>
 #include <memory>
 
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QFileDialog;
 class QFrame;
 class QGroupBox;
@@ -29,6 +32,7 @@ class QToolBar;
 namespace zv {
 
 class SpeechEngine;
+class TCoolTrayIcon;
 class TCTextToSpeech;
 class TMemo;
 class TStatusBar;
@@ -43,10 +47,20 @@ public:
 
     // ---- Speech component and state -------------------------------------------------
     TCTextToSpeech* Speech = nullptr;
-    TRunState RunState;
+
+private:
+    std::unique_ptr<RunHost> runWindow_;  // what the runs see of this window
+    std::unique_ptr<RunHost> createRunWindow();
+
+public:
+    // The read-aloud and record-to-file runs, which own the run state.
+    std::unique_ptr<TRun> Runs;
+    TRunState& RunState;
     QString SourceFileName;
     QString ProjectFileName;
     QString DictionaryFileName;
+    // The stress editor window (TForm2DigLex), created once after this window; Lexicon1 shows it.
+    QDialog* Form2DigLex = nullptr;
 
     // ---- Controls (layout) ------------------------------------------------------------
     QMenuBar* ActionMainMenuBar1 = nullptr;
@@ -98,6 +112,9 @@ public:
     QRadioButton* RadioButtonSapi4 = nullptr;
     QRadioButton* RadioButtonSapi5 = nullptr;
 
+    // Tray icon: minimising the window sends it there.
+    TCoolTrayIcon* TrayIcon1 = nullptr;
+
     // ---- Commands ---------------------------------------------------------------------
     QList<QAction*> ActionManager1;  // every action, in the order of the action list
     QList<QIcon> ImageList1;
@@ -122,8 +139,8 @@ public:
 
     QFileDialog* OpenDialog = nullptr;
     QFileDialog* SaveDialog = nullptr;
-    QFont FontDialogFont;      // what the font dialog returned last
-    QColor ColorDialogColor;   // what the colour dialog returned last
+    QFont FontDialogFont;     // what the font dialog returned last
+    QColor ColorDialogColor;  // what the colour dialog returned last
     // The font and colour dialogs: each opens with the value it is given, returns whether
     // the user confirmed and, if so, leaves the choice in it. Tests replace them so that
     // no modal dialog blocks.
@@ -147,8 +164,9 @@ public:
     void TTS_StopExecute(QObject* Sender = nullptr);
     void TTS_PauseExecute(QObject* Sender = nullptr);
 
-    // ---- Reading aloud and statistics ---------------------------------------------------
+    // ---- Reading aloud, recording and statistics ------------------------------------------
     void TTS_ReadExecute(QObject* Sender = nullptr);
+    void TTS_Read_FileExecute(QObject* Sender = nullptr);
     void SpeechTTSWord(QObject* Sender, int nStart, int nLength);
     void MemoManeClick(QObject* Sender = nullptr);
 
@@ -161,10 +179,38 @@ public:
     void FontExecute(QObject* Sender = nullptr);
     void ColorExecute(QObject* Sender = nullptr);
     void AboutExecute(QObject* Sender = nullptr);
+    void Lexicon1Execute(QObject* Sender = nullptr);
+
+    // ---- Voice and output settings ------------------------------------------------------
+    void ComboBoxVoiceChange(QObject* Sender = nullptr);
+    void ComboBoxFormatChange(QObject* Sender = nullptr);
+    void ComboBoxKachestvoChange(QObject* Sender = nullptr);
+    void TrackBarRateChange(QObject* Sender = nullptr);
+    void TrackBarVolumeChange(QObject* Sender = nullptr);
+    void TrackBarPitchChange(QObject* Sender = nullptr);
+
+    // ---- Settings file ------------------------------------------------------------------
+    QString SettingsFile;  // where the settings are read at start-up and written at the end
+    void LoadSettings();
+    void SaveSettings();
+    // The settings as the controls and the document state hold them now.
+    SettingsRecord currentSettings() const;
+    // The start-up's steps with the milliseconds each took, in their order.
+    QList<QPair<QString, double>> StartupStepTimes;
+
+    // ---- Tray icon ----------------------------------------------------------------------
+    void TrayIcon1Click(QObject* Sender = nullptr);
+    void TrayIcon1MouseEnter(QObject* Sender = nullptr);
+    void TrayIcon1MouseExit(QObject* Sender = nullptr);
+    // The progress the icon's balloon shows: percentage read and time left.
+    QString trayHint() const;
 
     // ---- Text sources -------------------------------------------------------------------
     void Open_FileExecute(QObject* Sender = nullptr);
     void Save_FileExecute(QObject* Sender = nullptr);
+    // The open command's work on a path already chosen: from the dialog, or named on the
+    // command line at start-up.
+    void OpenTextOrProject(const QString& P);
     // Reopens the last project when LoadLastProject is checked: the last step of FormCreate.
     void LoadLastProjectAtStart();
     // Shows OpenDialog or SaveDialog and gives the chosen path, or empty text when the
@@ -176,16 +222,26 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void createControls();   // the layout: every control in its place
-    void createActions();    // the action list, menu bar and tool bar
-    void bindEvents();       // control events to handlers, inside the error guard
+    void createControls();     // the layout: every control in its place
+    void createActions();      // the action list, menu bar and tool bar
+    void bindEvents();         // control events to handlers, inside the error guard
     void createFileDialogs();  // OpenDialog and SaveDialog with their filters
-    void layoutOverlay();    // keeps InfoPanel's centre at the same fraction of the client area
-    void releaseLockAfterRun();  // unlocks when a run has ended and no end of speech can follow
+    void createTrayIcon();     // TrayIcon1 and its events
+    void layoutOverlay();      // keeps InfoPanel's centre at the same fraction of the client area
+    void bindSettingsControls();  // the settings controls' events, and what the text shows at first
+    void fillVoiceList();         // start-up: the voice names, in the component's order
+    void selectInitialFormat();   // start-up: "MP3", with its format change
+    void rememberSettingsAtStart();
+    void setTrackBarFromCode(QSlider* bar, int position, void (TForm1::*change)(QObject*));
+
+    SettingKeys settingsRead_;        // the keys LoadSettings applied
+    SettingsRecord settingsAtStart_;  // the values when the start-up ended
+    AppliedFont memoFont_;            // the font of the text as last applied from the settings
+    AppliedColor memoColor_;          // its background colour, likewise
+    AppliedColor memoTextColor_;      // and the colour of its letters
 
     EngineFactory engineFactory_;
-    bool closePending_ = false;   // a close came during a speech call; it completes after it
-    bool runActive_ = false;      // a read-aloud or recording loop is in progress
+    bool closePending_ = false;  // a close came during a speech call; it completes after it
 };
 
-} // namespace zv
+}  // namespace zv

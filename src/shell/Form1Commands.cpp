@@ -2,6 +2,7 @@
 // it, and the handlers of the view options, the text font and colour, and About.
 #include "Form1.h"
 
+#include "Application.h"
 #include "ErrorReport.h"
 #include "Memo.h"
 #include "Messages.h"
@@ -44,7 +45,7 @@ const ActionRow kActions[] = {
      &TForm1::Save_FileExecute},
     {&TForm1::Exit, "Exit", "Файл", "Выход", 3, Initial::Plain, &TForm1::ExitExecute},
     {&TForm1::TTS_Read_File, "TTS_Read_File", "Управление", "Прочитать в файл", 4, Initial::Plain,
-     nullptr},
+     &TForm1::TTS_Read_FileExecute},
     {&TForm1::TTS_Read, "TTS_Read", "Управление", "Прочитать", 5, Initial::Plain,
      &TForm1::TTS_ReadExecute},
     {&TForm1::TTS_Pause, "TTS_Pause", "Управление", "Пауза", 6, Initial::Plain,
@@ -69,16 +70,15 @@ const ActionRow kActions[] = {
      &TForm1::Auto_off_PCExecute},
     {&TForm1::Font, "Font", "Вид", "Шрифт текста", -1, Initial::Plain, &TForm1::FontExecute},
     {&TForm1::Lexicon1, "Lexicon1", "Словарь", "Редактор ударений Elan Speech Cube", 8,
-     Initial::Disabled, nullptr},
-    {&TForm1::Color, "Color", "Вид", "Цвет фона текста", -1, Initial::Plain,
-     &TForm1::ColorExecute},
+     Initial::Disabled, &TForm1::Lexicon1Execute},
+    {&TForm1::Color, "Color", "Вид", "Цвет фона текста", -1, Initial::Plain, &TForm1::ColorExecute},
 };
 
 // The nine pictures of ImageList1, by index.
 const char* const kImages[] = {
-    ":/icons/0_open.svg",      ":/icons/1_save.svg",  ":/icons/2_about.svg",
-    ":/icons/3_exit.svg",      ":/icons/4_read_file.svg", ":/icons/5_read.svg",
-    ":/icons/6_pause.svg",     ":/icons/7_stop.svg",  ":/icons/8_lexicon.svg",
+    ":/icons/0_open.svg",  ":/icons/1_save.svg",      ":/icons/2_about.svg",
+    ":/icons/3_exit.svg",  ":/icons/4_read_file.svg", ":/icons/5_read.svg",
+    ":/icons/6_pause.svg", ":/icons/7_stop.svg",      ":/icons/8_lexicon.svg",
 };
 
 // The bars' highlight: a light fill framed so that the chosen item stays visible.
@@ -101,7 +101,7 @@ void setBackground(TMemo* memo, const QColor& colour) {
     memo->setPalette(p);
 }
 
-} // namespace
+}  // namespace
 
 void TForm1::createActions() {
     initShellResources();
@@ -192,7 +192,7 @@ void TForm1::createActions() {
     }
     if (tools->layout()) tools->layout()->setSpacing(0);
 
-    // The dialogs' memory starts with the designed font and black.
+    // The dialogs' memory starts with the text's start font and black.
     FontDialogFont = designedTextFont();
     ColorDialogColor = QColor(Qt::black);
     FontDialog = [this](QFont& font) {
@@ -284,7 +284,7 @@ void TForm1::AboutExecute(QObject*) {
         QStringLiteral("this program runs on: using it greatly sped up"),
         QStringLiteral("the development of the program."),
     };
-    showInformation(this, lines.join(u'\r'));
+    showInformation(this, lines.join(u'\r'), programCaption());
 }
 
-} // namespace zv
+}  // namespace zv

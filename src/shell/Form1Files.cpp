@@ -7,6 +7,7 @@
 #include "Memo.h"
 #include "Messages.h"
 #include "ProjectFile.h"
+#include "StatusBar.h"
 #include "TextFile.h"
 
 #include <QAction>
@@ -23,7 +24,8 @@ namespace {
 // FormatText's progress on the window's overlay.
 class WindowOverlay final : public ProgressOverlay {
 public:
-    WindowOverlay(QFrame* panel, QLabel* label, QProgressBar* bar) : panel_(panel), label_(label), bar_(bar) {}
+    WindowOverlay(QFrame* panel, QLabel* label, QProgressBar* bar)
+        : panel_(panel), label_(label), bar_(bar) {}
     void setCaption(const QString& caption) override { label_->setText(caption); }
     void setVisible(bool visible) override { panel_->setVisible(visible); }
     void setProgress(int percent) override { bar_->setValue(percent); }
@@ -51,8 +53,31 @@ void proposeFileName(QFileDialog* dialog, const QString& path) {
     dialog->selectFile(info.fileName());
 }
 
-QString bookNameOf(const QString& path) { return removeFileExtension(fileNamePart(path)); }
-} // namespace
+// The book's extension goes whole: "book.fb2.zip" is the book "book", its text "book.txt".
+QString withoutTextExtension(const QString& path) {
+    const QString ext = textFileExtension(path);
+    return ext == QLatin1String(".fb2.zip") ? path.chopped(ext.size()) : removeFileExtension(path);
+}
+
+QString bookNameOf(const QString& path) { return withoutTextExtension(fileNamePart(path)); }
+
+QString savedTextNameFor(const QString& path) {
+    return textFileExtension(path) == QLatin1String(".fb2.zip")
+               ? withoutTextExtension(path) + QStringLiteral(".txt")
+               : changeFileExtension(path, QStringLiteral(".txt"));
+}
+
+// Panel 1 tells how many characters of a loaded text Windows-1251 could not hold; the
+// next load that replaces none gives the panel back its reading position.
+const QString kReplacedCaption = QStringLiteral("Заменено символов: ");
+
+void showReplacedCount(TStatusBar* bar, TMemo* memo, qsizetype replaced) {
+    if (replaced > 0)
+        bar->setPanelText(1, kReplacedCaption + QString::number(replaced));
+    else if (bar->panelText(1).startsWith(kReplacedCaption))
+        bar->setPanelText(1, QStringLiteral("Позиция чтения: %1").arg(memo->SelStart()));
+}
+}  // namespace
 
 void TForm1::createFileDialogs() {
     OpenDialog = new QFileDialog(this);
@@ -63,8 +88,10 @@ void TForm1::createFileDialogs() {
     OpenDialog->setFileMode(QFileDialog::AnyFile);  // the user may type any name
     OpenDialog->setOption(QFileDialog::HideNameFilterDetails);
     OpenDialog->setNameFilters(
-        {QStringLiteral("Текстовые файлы *.txt; *.doc; *.rtf; *.html; *.htm (*.txt *.doc *.rtf *.html *.htm)"),
-         QStringLiteral("Проект Звучаря *.zvc (*.zvc)")});
+        {QStringLiteral(
+             "Текстовые файлы *.txt; *.doc; *.rtf; *.html; *.htm (*.txt *.doc *.rtf *.html *.htm)"),
+         QStringLiteral("Проект Звучаря *.zvc (*.zvc)"),
+         QStringLiteral("Книги *.fb2; *.fb2.zip; *.epub (*.fb2 *.fb2.zip *.epub)")});
     OpenDialog->setDefaultSuffix(QStringLiteral("txt"));
 
     SaveDialog = new QFileDialog(this);
@@ -86,25 +113,30 @@ void TForm1::createFileDialogs() {
 void TForm1::Open_FileExecute(QObject*) {
     const QString P = ExecuteFileDialog(OpenDialog);
     if (P.isEmpty()) return;
+    OpenTextOrProject(P);
+}
+
+void TForm1::OpenTextOrProject(const QString& P) {
     const QString E = fileExtension(P);
     const UserMessages messages = messageBoxes(this);
     std::string loaded;
-    if (isTextFileExtension(E)) {
-        loaded = LoadTextFile(P, messages);
+    LoadReport report;
+    if (isTextFileExtension(textFileExtension(P))) {
+        loaded = LoadTextFile(P, messages, &report);
         Edit_Start->setText(QStringLiteral("0"));
         Edit_File->setText(bookNameOf(P));
         SourceFileName = P;
         setWindowTitle(captionFor(P));
-        proposeFileName(SaveDialog, changeFileExtension(P, QStringLiteral(".txt")));
+        proposeFileName(SaveDialog, savedTextNameFor(P));
     } else if (E == QLatin1String(".zvc")) {
         if (fileExists(P)) {
             // Each line is read by a call of its own: the file is read afresh every time.
-            loaded = LoadTextFile(ReadProjectLine(P, 1, messages), messages);
+            loaded = LoadTextFile(ReadProjectLine(P, 1, messages), messages, &report);
             Edit_Start->setText(ReadProjectLine(P, 2, messages));
             Edit_File->setText(ReadProjectLine(P, 3, messages));
             SourceFileName = ReadProjectLine(P, 1, messages);
             setWindowTitle(captionFor(ReadProjectLine(P, 1, messages)));
-            proposeFileName(SaveDialog, changeFileExtension(ReadProjectLine(P, 1, messages), QStringLiteral(".txt")));
+            proposeFileName(SaveDialog, savedTextNameFor(ReadProjectLine(P, 1, messages)));
             ProjectFileName = P;
         } else {
             showErrorBox(this, missingProjectMessage(P));
@@ -112,6 +144,7 @@ void TForm1::Open_FileExecute(QObject*) {
     }
     WindowOverlay overlay(InfoPanel, InfoLabel, InfoProgressBar);
     MemoMane->setText(FormatText(overlay, loaded));
+    showReplacedCount(StatusBar1, MemoMane, report.replacedCharacters);
 }
 
 void TForm1::Save_FileExecute(QObject*) {
@@ -130,15 +163,17 @@ void TForm1::LoadLastProjectAtStart() {
         showErrorBox(this, missingProjectMessage(ProjectFileName));
         return;
     }
-    const std::string loaded = LoadTextFile(ReadProjectLine(ProjectFileName, 1, messages), messages);
+    LoadReport report;
+    const std::string loaded =
+        LoadTextFile(ReadProjectLine(ProjectFileName, 1, messages), messages, &report);
     WindowOverlay overlay(InfoPanel, InfoLabel, InfoProgressBar);
     MemoMane->setText(FormatText(overlay, loaded));
+    showReplacedCount(StatusBar1, MemoMane, report.replacedCharacters);
     Edit_Start->setText(ReadProjectLine(ProjectFileName, 2, messages));
     Edit_File->setText(ReadProjectLine(ProjectFileName, 3, messages));
     SourceFileName = ReadProjectLine(ProjectFileName, 1, messages);
     setWindowTitle(captionFor(ReadProjectLine(ProjectFileName, 1, messages)));
-    proposeFileName(SaveDialog,
-                    changeFileExtension(ReadProjectLine(ProjectFileName, 1, messages), QStringLiteral(".txt")));
+    proposeFileName(SaveDialog, savedTextNameFor(ReadProjectLine(ProjectFileName, 1, messages)));
 }
 
-} // namespace zv
+}  // namespace zv

@@ -2,7 +2,9 @@
 // stacking of the bars and panels, and the progress overlay that floats above them.
 #include "Form1.h"
 
+#include "Application.h"
 #include "Memo.h"
+#include "Placement.h"
 #include "StatusBar.h"
 
 #include <QCheckBox>
@@ -30,24 +32,10 @@ constexpr int kClientHeight = 441;
 
 // The overlay's designed place in the client area; its centre keeps these fractions.
 constexpr QRect kInfoPanelRect(184, 208, 265, 57);
-constexpr double kInfoCentreX = (kInfoPanelRect.left() + kInfoPanelRect.width() / 2.0) / kClientWidth;
-constexpr double kInfoCentreY = (kInfoPanelRect.top() + kInfoPanelRect.height() / 2.0) / kClientHeight;
-
-// The free font closest to the design's 8 pt sans serif, in which every caption fits.
-QFont windowFont() {
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setPointSize(8);
-    f.setStyleHint(QFont::SansSerif);
-    return f;
-}
-
-template <class W>
-W* place(W* w, QWidget* parent, const char* name, int left, int top, int width, int height) {
-    w->setParent(parent);
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(left, top, width, height);
-    return w;
-}
+constexpr double kInfoCentreX =
+    (kInfoPanelRect.left() + kInfoPanelRect.width() / 2.0) / kClientWidth;
+constexpr double kInfoCentreY =
+    (kInfoPanelRect.top() + kInfoPanelRect.height() / 2.0) / kClientHeight;
 
 // A hint is the control's tooltip and, lacking a caption or label, its accessible name.
 void hint(QWidget* w, const QString& text) {
@@ -119,17 +107,17 @@ QWidget* stackPanel(QWidget* parent, const char* name, int height, const QString
     return w;
 }
 
-} // namespace
+}  // namespace
 
 void TForm1::createControls() {
-    setWindowTitle(QStringLiteral("Звучарь 0.0.1.7"));
+    setWindowTitle(programCaption());
     setFont(windowFont());
     // Window geometry is the client area here; the frame belongs to the window manager.
     move(199, 120);
     resize(kClientWidth, kClientHeight);
     setMinimumSize(kClientWidth, kClientHeight);
 
-    // 1. Menu bar and 2. tool bar; their items come from the action list.
+    // Menu bar, then tool bar; their items come from the action list.
     ActionMainMenuBar1 = new QMenuBar(this);
     ActionMainMenuBar1->setObjectName(QStringLiteral("ActionMainMenuBar1"));
     ActionMainMenuBar1->setAccessibleName(QStringLiteral("Главное меню"));
@@ -149,7 +137,7 @@ void TForm1::createControls() {
     addToolBar(Qt::TopToolBarArea, ActionToolBar1);
     setContextMenuPolicy(Qt::NoContextMenu);  // no menu to hide the tool bar
 
-    // 3. to 6.: the panels and text controls in a fixed order; a hidden one gives its
+    // The panels and text controls in a fixed order, top to bottom; a hidden one gives its
     // height to MemoMane, the only one that stretches.
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
@@ -175,8 +163,8 @@ void TForm1::createControls() {
     MemoTemp->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoTemp->setFixedHeight(80);
 
-    NastroikiTage = stackPanel(client, "NastroikiTage", 62,
-                               QStringLiteral("Настройки анализатора диалогов"));
+    NastroikiTage =
+        stackPanel(client, "NastroikiTage", 62, QStringLiteral("Настройки анализатора диалогов"));
 
     stack->addWidget(Nastroiki);
     stack->addWidget(MemoMane, 1);
@@ -248,8 +236,8 @@ void TForm1::createControls() {
     Label7 = label(t, "Label7", QStringLiteral("Речь:"), 144, 16, EditR);
     Label6 = label(t, "Label6", QStringLiteral("Авторское Зам.:"), 8, 40, EditAZ);
     Label8 = label(t, "Label8", QStringLiteral("Пауза (мс)"), 144, 40, EditP);
-    RadioGroup1 = place(new QGroupBox(QStringLiteral("Анализ диалогов")), t, "RadioGroup1", 256, 4,
-                        257, 53);
+    RadioGroup1 =
+        place(new QGroupBox(QStringLiteral("Анализ диалогов")), t, "RadioGroup1", 256, 4, 257, 53);
     RadioGroup1->setAccessibleName(RadioGroup1->title());
     // The caption sits on the frame's top line, so the buttons at their places lie inside.
     RadioGroup1->setStyleSheet(QStringLiteral(
@@ -268,15 +256,15 @@ void TForm1::createControls() {
 
     // Tab order: the main text first, then the panels from top to bottom.
     const QList<QWidget*> tabOrder{
-        MemoMane,       ComboBoxVoice, MemoInfo,        ComboBoxFormat,  ComboBoxKachestvo,
-        TrackBarRate,   TrackBarPitch, TrackBarVolume,  EditRate,        EditPitch,
-        EditVolume,     Edit_File_N,   CheckBoxFileCut, Edit_File,       Edit_Step,
-        Edit_Start,     MemoTemp,      Button_TestDialog, EditA,         EditR,
-        EditAZ,         EditP,         RadioButtonOff,  RadioButtonElan, RadioButtonSapi4,
+        MemoMane,        ComboBoxVoice, MemoInfo,          ComboBoxFormat,  ComboBoxKachestvo,
+        TrackBarRate,    TrackBarPitch, TrackBarVolume,    EditRate,        EditPitch,
+        EditVolume,      Edit_File_N,   CheckBoxFileCut,   Edit_File,       Edit_Step,
+        Edit_Start,      MemoTemp,      Button_TestDialog, EditA,           EditR,
+        EditAZ,          EditP,         RadioButtonOff,    RadioButtonElan, RadioButtonSapi4,
         RadioButtonSapi5};
     for (qsizetype i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
-    // 7. Status bar with its six panels. Its font is the narrow status-bar font of the
+    // The status bar with its six panels. Its font is the narrow status-bar font of the
     // design's desktop; the panels' texts fill their designed widths.
     StatusBar1 = new TStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -332,4 +320,4 @@ void TForm1::resizeEvent(QResizeEvent* event) {
     layoutOverlay();
 }
 
-} // namespace zv
+}  // namespace zv

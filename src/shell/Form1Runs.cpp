@@ -1,55 +1,92 @@
-// Reading aloud and its live statistics.
+// Reading aloud, recording into files and the live statistics: the window's entry points
+// and what the runs see of the window.
 #include "Form1.h"
 
-#include "Chunking.h"
 #include "Memo.h"
 #include "Messages.h"
 #include "Statistics.h"
 #include "StatusBar.h"
-#include "TextOps.h"
 #include "TextToSpeech.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QSlider>
 
 namespace zv {
 
 namespace {
-// One run at a time: a run command given while a run is in progress is ignored.
-struct RunScope {
-    bool& active;
-    explicit RunScope(bool& a) : active(a) { active = true; }
-    ~RunScope() { active = false; }
-};
-} // namespace
 
-void TForm1::TTS_ReadExecute(QObject*) {
-    if (runActive_) return;
-    RunScope scope(runActive_);
-    TRunState& st = RunState;
+// The runs' view of the main window: its text controls, recording fields, overlay and
+// message boxes, and the speech component.
+class TFormRunHost final : public RunHost, public ProgressOverlay {
+public:
+    explicit TFormRunHost(TForm1& form) : f(form) {}
 
-    st.startSession();                                   // 1. SessionStartTime
-    st.SessionStartPos = MemoMane->SelStart();           // 2.
-    st.StopRequested = false;                            // 3.
-    st.ChunkStart = MemoMane->SelStart();                // 4. used as a 1-based position
-    st.ChunkStep = 1;
+    const std::string& mainText() const override { return f.MemoMane->Text(); }
+    int mainSelStart() const override { return f.MemoMane->SelStart(); }
+    void selectInMain(int offset, int length) override { f.MemoMane->Select(offset, length); }
+    void setChunkText(const std::string& text) override { f.MemoTemp->setText(text); }
 
-    while (st.ChunkStart < st.TextLength && !st.StopRequested) {  // 5.
-        st.ChunkEnd = nextChunkEnd(MemoMane->Text(), st.ChunkStart, st.ChunkStep, st.TextLength);
-        MemoMane->Select(st.ChunkStart - 1, st.ChunkEnd - st.ChunkStart);
-        const std::string ChunkText = copyRange(MemoMane->Text(), st.ChunkStart, st.ChunkEnd);
-        MemoTemp->setText(ChunkText);
-        if (!ChunkText.empty()) {
-            st.IsReading = true;
-            Speech->Speak(ChunkText, 0);
-        }
-        st.ChunkStart = st.ChunkEnd + 1;  // the LF after the chunk's CR
-        MemoTemp->setText(std::string());
+    bool speak(const std::string& text) override { return f.Speech->Speak(text, 0); }
+    bool speakToFile(const std::string& text, const QString& fileName) override {
+        return f.Speech->SpeakToFile(text, fileName, 0);
+    }
+    void stopSpeech() override { f.Speech->Stop(); }
+    void pauseSpeech() override { f.Speech->Pause(); }
+    void resumeSpeech() override { f.Speech->Resume(); }
+    bool speechBusy() const override { return f.Speech && f.Speech->isBusy(); }
+    void reselectVoice() override { f.Speech->setVoice(f.ComboBoxVoice->currentIndex()); }
+    void setFileTags(const AudioTags& tags) override { f.Speech->setFileTags(tags); }
+    QString voiceName() const override { return f.Speech->VoiceName(); }
+    double recordedSeconds(const QString& path) const override {
+        const std::optional<AudioFormat> format = audioFormatAt(f.Speech->FileFormat());
+        return format ? audioFileSeconds(path, *format, f.Speech->Quality()) : -1;
     }
 
-    Speech->Stop();        // 6.
-    TTS_StopExecute(this);  // 7. also releases the lock: no end of speech follows now
-    showInformation(this, QStringLiteral("Чтение завершено"));  // 8.
-}
+    QString startText() const override { return f.Edit_Start->text(); }
+    void setStartText(const QString& text) override { f.Edit_Start->setText(text); }
+    QString stepText() const override { return f.Edit_Step->text(); }
+    bool cutIntoFragments() const override { return f.CheckBoxFileCut->isChecked(); }
+    QString bookName() const override { return f.Edit_File->text(); }
+    QString formatName() const override { return f.ComboBoxFormat->currentText(); }
+    void setFragmentLabel(const QString& label) override { f.Edit_File_N->setText(label); }
+    QString fragmentLabel() const override { return f.Edit_File_N->text(); }
+    bool powerOffAfterRecording() const override { return f.Auto_off_PC->isChecked(); }
+
+    QString sourceFileName() const override { return f.SourceFileName; }
+    QString& projectFileName() override { return f.ProjectFileName; }
+
+    void setLockedControlsEnabled(bool enabled) override {
+        for (QWidget* w : f.lockedControls()) w->setEnabled(enabled);
+    }
+    ProgressOverlay& overlay() override { return *this; }
+    void setCaption(const QString& caption) override { f.InfoLabel->setText(caption); }
+    void setVisible(bool visible) override { f.InfoPanel->setVisible(visible); }
+    void setProgress(int percent) override { f.InfoProgressBar->setValue(percent); }
+    void processPendingMessages() override { QCoreApplication::processEvents(); }
+
+    void showInformation(const QString& text) override { zv::showInformation(&f, text); }
+    void showPowerOffFailure(const QString& title) override {
+        showOwnerlessMessage(QStringLiteral("Exit Error"), title);
+    }
+
+private:
+    TForm1& f;
+};
+
+}  // namespace
+
+std::unique_ptr<RunHost> TForm1::createRunWindow() { return std::make_unique<TFormRunHost>(*this); }
+
+void TForm1::TTS_ReadExecute(QObject*) { Runs->readAloud(); }
+
+void TForm1::TTS_Read_FileExecute(QObject*) { Runs->recordToFile(); }
 
 void TForm1::SpeechTTSWord(QObject*, int nStart, int nLength) {
     const TRunState& st = RunState;
@@ -67,4 +104,4 @@ void TForm1::MemoManeClick(QObject*) {
     StatusBar1->setPanelText(1, QStringLiteral("Позиция чтения: %1").arg(MemoMane->SelStart()));
 }
 
-} // namespace zv
+}  // namespace zv

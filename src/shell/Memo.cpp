@@ -1,23 +1,30 @@
 #include "Memo.h"
 
+#include "Cp1251.h"
 #include "TextModel.h"
 
+#include <QEventLoop>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPlainTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 #include <algorithm>
 
 namespace zv {
 
 struct TMemo::Impl {
     TextModel model;
-    bool settingText = false;   // setText reports its own change
-    bool changePending = false; // bytes changed; OnChange goes out once the edit is finished
-    bool fixPending = false;    // text the code page cannot hold reached the widget
+    QMetaObject::Connection onContentsChange, onContentsChanged;
+    unsigned generation = 0;     // counts setText calls, so a slower earlier one gives way
+    bool settingText = false;    // setText reports its own change
+    bool changePending = false;  // bytes changed; OnChange goes out once the edit is finished
+    bool fixPending = false;     // text the code page cannot hold reached the widget
     int fixFrom = 0, fixTo = 0;
     bool pressed = false;
     bool adjustingPalette = false;
@@ -27,7 +34,7 @@ struct TMemo::Impl {
     // offset back exactly.
     struct Exact {
         bool valid = false;
-        int start = 0, end = 0;             // bytes
+        int start = 0, end = 0;               // bytes
         int widgetAnchor = 0, widgetPos = 0;  // what the widget was given
     } exact;
     bool exactHolds(const QTextCursor& c) const {
@@ -44,36 +51,57 @@ QString documentRange(QTextDocument* doc, int from, int to) {
 }
 
 int documentLength(const QTextDocument* doc) { return doc->characterCount() - 1; }
-} // namespace
+
+// A text of this many bytes or more is laid out for the widget on a worker thread: the
+// widget's document takes about a second for 50 MB, too long to stop painting.
+constexpr std::size_t kBackgroundTextBytes = 1u << 20;
+
+struct Flag {
+    bool& f;
+    explicit Flag(bool& x) : f(x) { f = true; }
+    ~Flag() { f = false; }
+};
+}  // namespace
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent), d(std::make_unique<Impl>()) {
+    watchDocument();
+    keepSelectionVisible();
+}
+
+TMemo::~TMemo() = default;
+
+// Follows the widget's edits into the bytes, for the document the widget shows now.
+void TMemo::watchDocument() {
+    disconnect(d->onContentsChange);
+    disconnect(d->onContentsChanged);
     QTextDocument* doc = document();
-    connect(doc, &QTextDocument::contentsChange, this, [this](int pos, int removed, int added) {
-        d->exact.valid = false;
-        if (d->settingText) return;
-        QTextDocument* doc = document();
-        const int oldLength = d->model.widgetLength();
-        const int newLength = documentLength(doc);
-        pos = std::clamp(pos, 0, oldLength);
-        // Qt may count the document's closing paragraph mark in; the lengths before and
-        // after tell what was really added.
-        removed = std::clamp(removed, 0, oldLength - pos);
-        added = newLength - oldLength + removed;
-        if (added < 0 || pos + added > newLength) {
-            d->model.assign(TextModel::fromWidgetText(documentRange(doc, 0, newLength)));
-            d->changePending = true;
-            return;
-        }
-        const QString text = documentRange(doc, pos, pos + added);
-        if (d->model.applyEdit(pos, removed, text)) d->changePending = true;
-        if (needsSanitizing(text)) {
-            d->fixFrom = d->fixPending ? std::min(d->fixFrom, pos) : pos;
-            d->fixTo = d->fixPending ? std::max(d->fixTo, pos + added) : pos + added;
-            d->fixPending = true;
-        }
-    });
+    d->onContentsChange =
+        connect(doc, &QTextDocument::contentsChange, this, [this](int pos, int removed, int added) {
+            d->exact.valid = false;
+            if (d->settingText) return;
+            QTextDocument* doc = document();
+            const int oldLength = d->model.widgetLength();
+            const int newLength = documentLength(doc);
+            pos = std::clamp(pos, 0, oldLength);
+            // Qt may count the document's closing paragraph mark in; the lengths before and
+            // after tell what was really added.
+            removed = std::clamp(removed, 0, oldLength - pos);
+            added = newLength - oldLength + removed;
+            if (added < 0 || pos + added > newLength) {
+                d->model.assign(TextModel::fromWidgetText(documentRange(doc, 0, newLength)));
+                d->changePending = true;
+                return;
+            }
+            const QString text = documentRange(doc, pos, pos + added);
+            if (d->model.applyEdit(pos, removed, text)) d->changePending = true;
+            if (needsSanitizing(text)) {
+                d->fixFrom = d->fixPending ? std::min(d->fixFrom, pos) : pos;
+                d->fixTo = d->fixPending ? std::max(d->fixTo, pos + added) : pos + added;
+                d->fixPending = true;
+            }
+        });
     // Emitted once the document has finished the edit, so handlers may edit it again.
-    connect(doc, &QTextDocument::contentsChanged, this, [this] {
+    d->onContentsChanged = connect(doc, &QTextDocument::contentsChanged, this, [this] {
         if (d->settingText) return;
         if (d->fixPending) {
             d->fixPending = false;
@@ -84,10 +112,31 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent), d(std::make_unique<Impl>
             emit OnChange();
         }
     });
-    keepSelectionVisible();
 }
 
-TMemo::~TMemo() = default;
+// Gives a document made on a worker thread the settings of the one shown so far, and the
+// layout the widget needs, with a layout object for every paragraph made in advance:
+// the widget makes any that are missing when it takes the document, on the window thread,
+// which costs a third of a second for a book of 700 000 lines.
+void TMemo::prepareDocument(QTextDocument* doc, const DocumentSettings& settings) {
+    doc->setDefaultFont(settings.font);
+    doc->setDefaultTextOption(settings.option);
+    doc->setDocumentMargin(settings.margin);
+    doc->setUseDesignMetrics(settings.designMetrics);
+    doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) b.layout();
+}
+
+// Shows a document made elsewhere in place of the one shown so far.
+void TMemo::showDocument(QTextDocument* doc) {
+    QTextDocument* old = document();
+    doc->setUndoRedoEnabled(old->isUndoRedoEnabled());
+    doc->setParent(this);
+    const bool ours = old->parent() == this;  // the widget deletes only the one it made
+    setDocument(doc);
+    watchDocument();
+    if (ours) delete old;
+}
 
 // A character inserted by other means than typing or pasting (which are cleaned on the way
 // in) is replaced in the widget too, so that what is shown is what is stored.
@@ -107,11 +156,13 @@ void TMemo::replaceUnholdable(int from, int to) {
 
 void TMemo::keepSelectionVisible() {
     QPalette p = palette();
-    if (p.brush(QPalette::Inactive, QPalette::Highlight) == p.brush(QPalette::Active, QPalette::Highlight) &&
+    if (p.brush(QPalette::Inactive, QPalette::Highlight) ==
+            p.brush(QPalette::Active, QPalette::Highlight) &&
         p.brush(QPalette::Inactive, QPalette::HighlightedText) ==
             p.brush(QPalette::Active, QPalette::HighlightedText))
         return;
-    p.setBrush(QPalette::Inactive, QPalette::Highlight, p.brush(QPalette::Active, QPalette::Highlight));
+    p.setBrush(QPalette::Inactive, QPalette::Highlight,
+               p.brush(QPalette::Active, QPalette::Highlight));
     p.setBrush(QPalette::Inactive, QPalette::HighlightedText,
                p.brush(QPalette::Active, QPalette::HighlightedText));
     d->adjustingPalette = true;
@@ -122,16 +173,45 @@ void TMemo::keepSelectionVisible() {
 const std::string& TMemo::Text() const { return d->model.bytes(); }
 
 void TMemo::setText(const std::string& bytes) {
-    struct Flag {
-        bool& f;
-        explicit Flag(bool& x) : f(x) { f = true; }
-        ~Flag() { f = false; }
-    };
-    {
+    const unsigned generation = ++d->generation;
+    d->exact.valid = false;
+    if (bytes.size() < kBackgroundTextBytes) {
         Flag setting(d->settingText);
         d->model.assign(bytes);
         // The document keeps no undo history of its own text being set.
         setPlainText(d->model.widgetText());
+        d->changePending = false;
+        d->fixPending = false;
+    } else {
+        // The index and the document are made on a worker thread; meanwhile the window
+        // paints and runs its timers, and input waits so that no command runs in the middle.
+        TextModel model;
+        QTextDocument* doc = nullptr;
+        QThread* const gui = thread();
+        const DocumentSettings settings{document()->defaultFont(), document()->defaultTextOption(),
+                                        document()->documentMargin(),
+                                        document()->useDesignMetrics()};
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            model.assign(bytes);
+            doc = new QTextDocument;
+            doc->setUndoRedoEnabled(false);
+            doc->setPlainText(model.widgetText());
+            prepareDocument(doc, settings);
+            doc->moveToThread(gui);
+        }));
+        QEventLoop loop;
+        connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        worker->start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        worker->wait();  // the loop may have been ended early, by the application quitting
+        if (generation != d->generation) {  // a later setText ran meanwhile: its text stays
+            delete doc;
+            return;
+        }
+        Flag setting(d->settingText);
+        d->model = std::move(model);
+        showDocument(doc);
+        d->exact.valid = false;  // a selection made meanwhile was in the old text
         d->changePending = false;
         d->fixPending = false;
     }
@@ -166,6 +246,20 @@ void TMemo::Select(int offset, int length) {
 }
 
 void TMemo::keyPressEvent(QKeyEvent* e) {
+    // A soft break inside a long line stands for no byte: Backspace and Delete step over
+    // it and remove the character beyond, as they would in the line as stored.
+    QTextCursor c = textCursor();
+    if (!c.hasSelection() && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        int p = c.position();
+        if (e->key() == Qt::Key_Backspace)
+            while (p > 0 && d->model.isSoftBreak(p - 1)) --p;
+        else if (e->key() == Qt::Key_Delete)
+            while (d->model.isSoftBreak(p)) ++p;
+        if (p != c.position()) {
+            c.setPosition(p);
+            setTextCursor(c);
+        }
+    }
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (enter && (e->modifiers() & Qt::ShiftModifier)) {
         // Shift+Enter would put a line separator inside the paragraph; here it is a line end.
@@ -182,7 +276,20 @@ void TMemo::keyPressEvent(QKeyEvent* e) {
         e->setAccepted(clean.isAccepted());
         return;
     }
+    const bool arrow = e->key() == Qt::Key_Left || e->key() == Qt::Key_Right;
+    const int before = textCursor().position();
     QPlainTextEdit::keyPressEvent(e);
+    // An arrow that only crossed a soft break moved the caret to the other side of the
+    // same byte offset: it moves on by one character, as in the line as stored.
+    c = textCursor();
+    const int step = e->key() == Qt::Key_Right ? 1 : -1;
+    if (arrow && !(e->modifiers() & Qt::ControlModifier) && c.position() == before + step &&
+        d->model.isSoftBreak(std::min(before, c.position()))) {
+        const bool extend = e->modifiers() & Qt::ShiftModifier;
+        c.movePosition(step > 0 ? QTextCursor::Right : QTextCursor::Left,
+                       extend ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+        setTextCursor(c);
+    }
 }
 
 void TMemo::inputMethodEvent(QInputMethodEvent* e) {
@@ -207,6 +314,17 @@ void TMemo::insertFromMimeData(const QMimeData* source) {
     QPlainTextEdit::insertFromMimeData(source);
 }
 
+QMimeData* TMemo::createMimeDataFromSelection() const {
+    const std::string_view bytes = std::string_view(Text()).substr(
+        static_cast<std::size_t>(SelStart()), static_cast<std::size_t>(SelLength()));
+    QString text = fromCp1251(bytes);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    auto* data = new QMimeData;
+    data->setText(text);
+    return data;
+}
+
 void TMemo::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) d->pressed = true;
     QPlainTextEdit::mousePressEvent(e);
@@ -224,4 +342,4 @@ void TMemo::changeEvent(QEvent* e) {
     if (e->type() == QEvent::PaletteChange && !d->adjustingPalette) keepSelectionVisible();
 }
 
-} // namespace zv
+}  // namespace zv

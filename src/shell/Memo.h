@@ -2,8 +2,11 @@
 // A multi-line text control whose text is Windows-1251 bytes with CR LF line ends,
 // shown through Qt. Offsets are 0-based byte offsets into that text (a CR LF counts
 // two, though the widget shows it as one paragraph break). A character that
-// Windows-1251 cannot hold is stored, and shown, as '?'.
+// Windows-1251 cannot hold is stored, and shown, as '?'. A very long line is shown in
+// pieces (see TextModel); the bytes and every offset stay exact.
+#include <QFont>
 #include <QPlainTextEdit>
+#include <QTextOption>
 #include <memory>
 #include <string>
 
@@ -17,6 +20,9 @@ public:
 
     // The whole text as Windows-1251 bytes; kept in step with the widget incrementally.
     const std::string& Text() const;
+    // Replaces the whole text. A big text is laid out for the widget on a worker thread
+    // while the window keeps painting (input waits until it is done); the call returns
+    // once the text is shown, like the plain one.
     void setText(const std::string& bytes);
     int Length() const;  // byte count of Text()
 
@@ -42,8 +48,19 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    // Copies and drags the selected bytes, so a soft break inside a long line adds no line end.
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
+    struct DocumentSettings {
+        QFont font;
+        QTextOption option;
+        qreal margin;
+        bool designMetrics;
+    };
+    void watchDocument();
+    static void prepareDocument(QTextDocument* doc, const DocumentSettings& settings);
+    void showDocument(QTextDocument* doc);
     void replaceUnholdable(int from, int to);
     void keepSelectionVisible();
 
@@ -51,4 +68,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-} // namespace zv
+}  // namespace zv

@@ -10,16 +10,19 @@ MessageSink& sink() {
 }
 
 QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                 const QString& text, QMessageBox::StandardButtons buttons) {
+                                 const QString& text, QMessageBox::StandardButtons buttons,
+                                 bool owned = true) {
     QString shown = text;
     shown.replace(u'\r', u'\n');
-    if (sink()) return sink()({icon, title, shown});
+    if (sink()) return sink()({icon, title, shown, owned});
     QMessageBox box(icon, title.isNull() ? QApplication::applicationName() : title, shown, buttons,
-                    parent ? parent : QApplication::activeWindow());
+                    !owned   ? nullptr
+                    : parent ? parent
+                             : QApplication::activeWindow());
     box.setAccessibleName(shown);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
-} // namespace
+}  // namespace
 
 void setMessageSink(MessageSink s) { sink() = std::move(s); }
 
@@ -35,13 +38,17 @@ void showMessage(QWidget* parent, const QString& text, const QString& title) {
     show(parent, QMessageBox::NoIcon, title, text, QMessageBox::Ok);
 }
 
+void showOwnerlessMessage(const QString& text, const QString& title) {
+    show(nullptr, QMessageBox::NoIcon, title, text, QMessageBox::Ok, false);
+}
+
 void showWarning(QWidget* parent, const QString& text, const QString& title) {
     show(parent, QMessageBox::Warning, title, text, QMessageBox::Ok);
 }
 
 bool askYesNo(QWidget* parent, const QString& text) {
-    return show(parent, QMessageBox::Question, QStringLiteral(""), text,
+    return show(parent, QMessageBox::NoIcon, QStringLiteral(""), text,
                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-} // namespace zv
+}  // namespace zv

@@ -12,7 +12,8 @@ namespace zv {
 struct MessageRecord {
     QMessageBox::Icon icon;
     QString title;
-    QString text;  // as shown (line breaks as "\n")
+    QString text;       // as shown (line breaks as "\n")
+    bool owned = true;  // false: the box has no owner window
 };
 
 // A recorder returns the button it "pressed" (used by questions).
@@ -25,9 +26,11 @@ void showInformation(QWidget* parent, const QString& text, const QString& title 
 void showErrorBox(QWidget* parent, const QString& text, const QString& title = {});
 // Plain box: no icon, one OK button.
 void showMessage(QWidget* parent, const QString& text, const QString& title = {});
+// Plain box without an owner window: no icon, one OK button.
+void showOwnerlessMessage(const QString& text, const QString& title);
 // Warning box: warning icon, one OK button.
 void showWarning(QWidget* parent, const QString& text, const QString& title = {});
-// Yes/No question with an empty title; true for Yes.
+// Yes/No question with an empty title and no icon; true for Yes.
 bool askYesNo(QWidget* parent, const QString& text);
 
-} // namespace zv
+}  // namespace zv

@@ -35,7 +35,7 @@ void TStatusBar::addPanel(int width, const QString& text) {
     label->setMinimumWidth(width);
     label->setFrameShape(QFrame::StyledPanel);
     label->setIndent(2);  // a framed label would indent by half an "x": the texts need the room
-    label->setAccessibleName(QStringLiteral("Панель %1 строки состояния").arg(panels_.size()));
+    label->setAccessibleName(text);  // a screen reader says what the panel shows
     layout->insertWidget(int(panels_.size()), label, 1);  // before the grip
     panels_.push_back(label);
 }
@@ -43,8 +43,11 @@ void TStatusBar::addPanel(int width, const QString& text) {
 QString TStatusBar::panelText(int index) const { return panels_.at(index)->text(); }
 
 void TStatusBar::setPanelText(int index, const QString& text) {
-    panels_.at(index)->setText(text);
-    panels_.at(index)->setAccessibleDescription(text);
+    QLabel* label = panels_.at(index);
+    if (label->text() == text) return;
+    label->setText(text);
+    label->setAccessibleName(text);
+    emit panelTextChanged(index);
 }
 
-} // namespace zv
+}  // namespace zv

@@ -15,12 +15,16 @@ public:
     void addPanel(int width, const QString& text);
     int panelCount() const { return int(panels_.size()); }
     QString panelText(int index) const;
+    // Sets a panel's text and its accessible name with it.
     void setPanelText(int index, const QString& text);
     QLabel* panel(int index) const { return panels_.at(index); }
+
+signals:
+    void panelTextChanged(int index);
 
 private:
     QWidget* row_ = nullptr;  // holds the panels side by side, close together
     QVector<QLabel*> panels_;
 };
 
-} // namespace zv
+}  // namespace zv

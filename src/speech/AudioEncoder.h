@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+struct lame_global_struct;
+
 namespace zv {
 
 class AudioFileSink;
@@ -20,10 +22,19 @@ public:
 };
 
 // libsndfile: WAV, AU, AIFF, headerless VOX, Ogg Vorbis.
-std::unique_ptr<AudioEncoder> makeSndfileEncoder(int format, const QualityInfo& quality, AudioFileSink& sink);
+std::unique_ptr<AudioEncoder> makeSndfileEncoder(AudioFormat format, const QualityInfo& quality,
+                                                 AudioFileSink& sink);
+// How much data a WAV file takes before it goes on as RF64 (just under 4 GB), lowered by
+// tests that check the change.
+void setWavSizeLimitForTests(int64_t dataBytes);
+// LAME set up for a quality: constant bit rate at its rate and channels; with the Info frame
+// that gives readers the exact length, and with or without the bit reservoir (without it
+// every frame carries all of its own data). Null when LAME cannot start (rc 0) or refuses
+// the settings (rc its code).
+lame_global_struct* openLame(const QualityInfo& quality, bool infoFrame, bool reservoir, int& rc);
 // LAME, constant bit rate, with the Info tag that gives readers the exact length.
 std::unique_ptr<AudioEncoder> makeLameEncoder(const QualityInfo& quality, AudioFileSink& sink);
 // FFmpeg: WMA version 2 in an ASF container.
 std::unique_ptr<AudioEncoder> makeWmaEncoder(const QualityInfo& quality, AudioFileSink& sink);
 
-} // namespace zv
+}  // namespace zv

@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,8 +15,7 @@
 
 namespace zv {
 
-QString systemErrorText(int err)
-{
+QString systemErrorText(int err) {
     switch (err) {
     case ENOSPC: return QStringLiteral("нет места на диске");
     case EDQUOT: return QStringLiteral("превышена дисковая квота");
@@ -33,60 +32,44 @@ QString systemErrorText(int err)
     }
 }
 
-QString audioFileError(const QString& path, const QString& reason)
-{
+QString audioFileError(const QString& path, const QString& reason) {
     return QStringLiteral("Не удалось записать файл «%1»: %2").arg(path, reason);
 }
 
-AudioFileSink::AudioFileSink(const QString& finalPath) : finalPath_(finalPath)
-{
+AudioFileSink::AudioFileSink(const QString& finalPath) : finalPath_(finalPath) {
     const QFileInfo info(finalPath);
     if (finalPath.isEmpty() || finalPath.endsWith(QLatin1Char('/')) || info.fileName().isEmpty())
         fail(QStringLiteral("не указано имя файла"));
-    if (info.isDir())
-        fail(systemErrorText(EISDIR));
-    const QString folder = info.absolutePath();
-    if (!QFileInfo(folder).isDir())
-        fail(QStringLiteral("папка «%1» не существует").arg(folder));
+    // A symbolic link is written through: its target is the file replaced.
+    const QFileInfo target(info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath());
+    if (target.isDir()) fail(systemErrorText(EISDIR));
+    const QString folder = target.absolutePath();
+    if (!QFileInfo(folder).isDir()) fail(QStringLiteral("папка «%1» не существует").arg(folder));
+    // The reasons the temporary file cannot be made, in words, before Qt hides them.
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0) fail(systemErrorText(errno));
+    if (target.exists() && !target.isWritable()) fail(QStringLiteral("нет прав на запись в файл"));
 
-    // Hidden and unique; a long name is shortened so that the prefix and suffix still fit.
-    const QString stem = QStringLiteral(".") + info.fileName().left(60) + QStringLiteral(".");
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = folder + QLatin1Char('/') + stem
-            + QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFull, 36)
-            + QStringLiteral(".part");
-        const int fd = ::open(QFile::encodeName(candidate).constData(),
-                              O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            fd_ = fd;
-            tempPath_ = candidate;
-            return;
-        }
-        if (errno != EEXIST)
-            fail(systemErrorText(errno));
-    }
-    fail(systemErrorText(EEXIST));
+    file_ = std::make_unique<QSaveFile>(finalPath);
+    errno = 0;
+    if (!file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(errno != 0 ? systemErrorText(errno)
+                        : QStringLiteral("не удалось создать временный файл"));
+    fd_ = file_->handle();
 }
 
-AudioFileSink::~AudioFileSink()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-    if (!committed_ && !tempPath_.isEmpty())
-        ::unlink(QFile::encodeName(tempPath_).constData());
+AudioFileSink::~AudioFileSink() {
+    if (readFd_ >= 0) ::close(readFd_);
+    if (file_ && file_->isOpen()) file_->cancelWriting();
 }
 
-int64_t AudioFileSink::write(const void* data, int64_t size)
-{
-    if (errno_ != 0)
-        return 0;
+int64_t AudioFileSink::write(const void* data, int64_t size) {
+    if (errno_ != 0) return 0;
     const char* p = static_cast<const char*>(data);
     int64_t done = 0;
     while (done < size) {
         const ssize_t n = ::pwrite(fd_, p + done, size_t(size - done), pos_);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             errno_ = errno;
             break;
         }
@@ -101,59 +84,76 @@ int64_t AudioFileSink::write(const void* data, int64_t size)
     return done;
 }
 
-int64_t AudioFileSink::read(void* data, int64_t size)
-{
-    const ssize_t n = ::pread(fd_, data, size_t(size), pos_);
-    if (n < 0)
-        return 0;
+int64_t AudioFileSink::read(void* data, int64_t size) {
+    const int64_t n = readAt(data, size, pos_);
+    if (n < 0) return 0;
     pos_ += n;
     return n;
 }
 
-int64_t AudioFileSink::seek(int64_t offset, int whence)
-{
+int64_t AudioFileSink::readAt(void* data, int64_t size, int64_t offset) {
+    // The file is open for writing only (it may have no name yet): its descriptor's entry
+    // in /proc opens it again for reading.
+    if (readFd_ < 0)
+        readFd_ = ::open(QByteArray("/proc/self/fd/" + QByteArray::number(fd_)).constData(),
+                         O_RDONLY | O_CLOEXEC);
+    if (readFd_ < 0) return -1;
+    int64_t done = 0;
+    while (done < size) {
+        const ssize_t n =
+            ::pread(readFd_, static_cast<char*>(data) + done, size_t(size - done), offset + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t AudioFileSink::seek(int64_t offset, int whence) {
     int64_t target = offset;
     if (whence == SEEK_CUR)
         target += pos_;
     else if (whence == SEEK_END)
         target += length_;
-    if (target < 0)
-        return -1;
+    if (target < 0) return -1;
     pos_ = target;
     return pos_;
 }
 
-void AudioFileSink::throwIfFailed() const
-{
-    if (errno_ != 0)
-        fail(systemErrorText(errno_));
+void AudioFileSink::throwIfFailed() const {
+    if (errno_ != 0) fail(systemErrorText(errno_));
 }
 
-void AudioFileSink::fail(const QString& reason) const
-{
+void AudioFileSink::fail(const QString& reason) const {
     throw Error(audioFileError(finalPath_, reason));
 }
 
-void AudioFileSink::commit()
-{
+void AudioFileSink::complete() {
     throwIfFailed();
     // The data must be on the disk before the name points at it, or a crash could leave a
     // complete-looking name over a truncated file.
-    if (::fsync(fd_) != 0)
-        fail(systemErrorText(errno));
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0)
-        fail(systemErrorText(errno));
-    if (std::rename(QFile::encodeName(tempPath_).constData(), QFile::encodeName(finalPath_).constData()) != 0)
-        fail(systemErrorText(errno));
-    committed_ = true;
-    const int dir = ::open(QFile::encodeName(QFileInfo(finalPath_).absolutePath()).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (::fsync(fd_) != 0) fail(systemErrorText(errno));
+}
+
+void AudioFileSink::commit(const std::function<void(const QString& openPath)>& beforeRename) {
+    throwIfFailed();
+    if (beforeRename) {
+        beforeRename(QStringLiteral("/proc/self/fd/%1").arg(fd_));
+        if (::fsync(fd_) != 0) fail(systemErrorText(errno));
+    }
+    errno = 0;
+    if (!file_->commit())
+        fail(errno != 0 ? systemErrorText(errno) : QStringLiteral("не удалось заменить файл"));
+    const QFileInfo info(finalPath_);
+    const QString folder =
+        QFileInfo(info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath()).absolutePath();
+    const int dir =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {  // make the rename itself durable; a failure here loses nothing
         ::fsync(dir);
         ::close(dir);
     }
 }
 
-} // namespace zv
+}  // namespace zv

@@ -1,12 +1,15 @@
 #pragma once
 // Writes one audio file from mono 16-bit PCM. Encoding runs on a thread of its own behind a
 // bounded queue, so the producer (the synthesiser) and the encoder overlap and memory does
-// not grow with the length of the recording. The audio goes to a hidden temporary file in
-// the target folder and is renamed into place only by finish(): a failure or a crash never
+// not grow with the length of the recording. The audio goes to a temporary file in the
+// target's folder and replaces the target only by commit(): a failure or a crash never
 // leaves a truncated file under the final name, nor touches a file already there.
+#include "AudioFormats.h"
+
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace zv {
@@ -15,7 +18,7 @@ class AudioFileWriter {
 public:
     // Checks the name, folder, format and quality, creates the temporary file and starts the
     // encoding thread. Throws zv::Error naming the file and the reason.
-    AudioFileWriter(const QString& finalPath, int format, int quality, int inputRate);
+    AudioFileWriter(const QString& finalPath, AudioFormat format, int quality, int inputRate);
     ~AudioFileWriter();  // without finish(): stops the thread and removes the temporary file
 
     AudioFileWriter(const AudioFileWriter&) = delete;
@@ -25,7 +28,21 @@ public:
     // encoding thread met, if any.
     void write(const int16_t* samples, size_t count);
 
-    // Drains the queue, completes the file and renames it into place. Throws zv::Error.
+    // From any thread: the file will not be completed. The encoding stops, and a write
+    // waiting for room returns at once.
+    void cancel();
+
+    // Holds the encoding (pausing a recording): on return nothing more is written to the
+    // file until hold(false).
+    void hold(bool on);
+
+    // Drains the queue, completes the file and puts it on the disk, still under its
+    // temporary name. Throws zv::Error. Then commit() or the destructor decides its fate.
+    void complete();
+    // Replaces the target with the completed file, after beforeRename (see
+    // AudioFileSink::commit) has had its say. Throws zv::Error.
+    void commit(const std::function<void(const QString& openPath)>& beforeRename = {});
+    // complete() and commit().
     void finish();
 
 private:
@@ -33,4 +50,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-} // namespace zv
+}  // namespace zv

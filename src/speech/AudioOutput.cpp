@@ -25,12 +25,24 @@ constexpr int kSinkBufferMs = 120;
 // The queue between the synthesiser and the sink. It bounds how far synthesis runs
 // ahead of the sound, and so how soon a new rate, volume or pitch is heard.
 constexpr int kQueueSeconds = 2;
-} // namespace
+// How much longer than the audio itself a playback may take before the sound server is
+// taken to have stopped taking it: start-up, the server's buffers, a busy machine.
+constexpr std::int64_t kStallMarginNs = 2'000'000'000;
+constexpr double kStallMarginShare = 0.1;
+// Looks at the output further apart than this mean the thread was busy elsewhere.
+constexpr std::int64_t kBlindNs = 1'000'000'000;
+
+std::int64_t monotonicNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
 
 // A ring of samples: the synthesis thread writes, the sink reads on the window thread.
 class PcmQueue : public QIODevice {
 public:
-    explicit PcmQueue(size_t capacity) : ring_(capacity) {}
+    explicit PcmQueue(size_t capacity) : ring_(capacity), starvedSince_(monotonicNs()) {}
 
     bool isSequential() const override { return true; }
 
@@ -49,8 +61,7 @@ public:
         while (count > 0) {
             std::unique_lock lock(mutex_);
             space_.wait(lock, [&] { return aborted_ || size_ < ring_.size(); });
-            if (aborted_)
-                return false;
+            if (aborted_) return false;
             const size_t n = std::min(count, ring_.size() - size_);
             for (size_t i = 0; i < n; ++i)
                 ring_[(head_ + size_ + i) % ring_.size()] = samples ? samples[i] : 0;
@@ -60,10 +71,10 @@ public:
             count -= n;
             wake = wake || starved_;
             starved_ = false;
+            endStarving();
         }
         // The sink stops asking once it found the queue empty; tell it there is more.
-        if (wake)
-            emit readyRead();
+        if (wake) emit readyRead();
         return true;
     }
 
@@ -77,6 +88,7 @@ public:
         {
             std::lock_guard lock(mutex_);
             ended_ = true;
+            endStarving();
         }
         emit readyRead();
     }
@@ -99,6 +111,19 @@ public:
     // Samples handed to the sink so far.
     std::int64_t handed() const { return handed_.load(); }
 
+    // Samples the synthesis has put in so far.
+    std::int64_t pushed() const {
+        std::lock_guard lock(mutex_);
+        return std::int64_t(pushed_);
+    }
+
+    // Time the sink waited for the synthesis: when the queue was found empty before the
+    // end, and the start before the first audio.
+    std::int64_t starvedNs(std::int64_t now) const {
+        std::lock_guard lock(mutex_);
+        return starvedNs_ + (starvedSince_ >= 0 ? now - starvedSince_ : 0);
+    }
+
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
         size_t n;
@@ -112,25 +137,28 @@ protected:
             head_ = (head_ + n) % ring_.size();
             size_ -= n;
             handed_ += n;
-            if (n == 0 && !ended_)
+            if (n == 0 && !ended_) {
                 starved_ = true;
+                if (starvedSince_ < 0) starvedSince_ = monotonicNs();
+            }
             if (n > 0 && !handedFirst_) {
                 handedFirst_ = true;
                 firstAudioAt.store(monotonicNs());
             }
         }
-        if (n > 0)
-            space_.notify_all();
+        if (n > 0) space_.notify_all();
         return qint64(n * 2);
     }
 
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    static std::int64_t monotonicNs() {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
+    // Under the mutex.
+    void endStarving() {
+        if (starvedSince_ >= 0) {
+            starvedNs_ += monotonicNs() - starvedSince_;
+            starvedSince_ = -1;
+        }
     }
 
     mutable std::mutex mutex_;
@@ -145,6 +173,8 @@ private:
     bool starved_ = true;
     bool handedFirst_ = false;
     std::atomic<std::int64_t> handed_{0};
+    std::int64_t starvedSince_;  // -1 while the queue has audio
+    std::int64_t starvedNs_ = 0;
 };
 
 AudioOutput::AudioOutput(QObject* parent) : QObject(parent) {}
@@ -160,7 +190,8 @@ void AudioOutput::start(int sampleRate) {
     sampleRate_ = sampleRate;
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
-        throw Error(QStringLiteral("Нет устройства вывода звука: звуковой сервер не найден или не отвечает"));
+        throw Error(QStringLiteral(
+            "Нет устройства вывода звука: звуковой сервер не найден или не отвечает"));
     QAudioFormat format;
     format.setSampleRate(sampleRate);
     format.setChannelCount(1);
@@ -176,6 +207,7 @@ void AudioOutput::start(int sampleRate) {
     }
     bufferSamples_ = std::int64_t(sink_->bufferSize() / 2);
     paused_ = false;
+    startNs_ = monotonicNs();
 }
 
 bool AudioOutput::push(const std::int16_t* samples, std::size_t count) {
@@ -185,8 +217,7 @@ bool AudioOutput::push(const std::int16_t* samples, std::size_t count) {
 void AudioOutput::endInput() {
     // Silence after the speech fills the server's start-up buffer, so that even a
     // single short word is played.
-    if (queue_)
-        queue_->end(size_t(sampleRate_) * (kSinkBufferMs + 30) / 1000);
+    if (queue_) queue_->end(size_t(sampleRate_) * (kSinkBufferMs + 30) / 1000);
 }
 
 std::int64_t AudioOutput::playedSamples() const {
@@ -194,22 +225,33 @@ std::int64_t AudioOutput::playedSamples() const {
     // what was heard is what was handed over less that buffer. Unlike the server's own
     // latency reports this cannot run ahead of the sound, and it stands still while the
     // output is starved or suspended.
-    if (!queue_)
-        return -1;
+    if (!queue_) return -1;
     const std::int64_t handed = queue_->handed();
     return handed > bufferSamples_ ? handed - bufferSamples_ : -1;
 }
 
-bool AudioOutput::failed() const {
-    return sink_ && !stopped_ && (sink_->state() == QAudio::StoppedState || sink_->error() == QAudio::FatalError);
+bool AudioOutput::stalled() {
+    if (!queue_ || stopped_) return false;
+    const std::int64_t now = monotonicNs();
+    // The sink is fed on this thread: while the thread was kept from looking, the sound
+    // could not be fed either, and that time is not the server's fault.
+    if (lastLookNs_ > 0 && now - lastLookNs_ > kBlindNs) blindNs_ += now - lastLookNs_;
+    lastLookNs_ = now;
+    const std::int64_t paused = pausedNs_ + (paused_ ? now - pausedAt_ : 0);
+    const std::int64_t busy = now - startNs_ - paused - blindNs_ - queue_->starvedNs(now);
+    const double audioNs = double(queue_->pushed()) * 1e9 / sampleRate_;
+    return double(busy) > audioNs * (1 + kStallMarginShare) + double(kStallMarginNs);
 }
 
-std::int64_t AudioOutput::remainingSamples() {
-    if (!queue_ || failed())
-        return 0;
+bool AudioOutput::failed() const {
+    return sink_ && !stopped_ &&
+           (sink_->state() == QAudio::StoppedState || sink_->error() == QAudio::FatalError);
+}
+
+std::int64_t AudioOutput::remainingSamples() const {
+    if (!queue_ || failed()) return 0;
     const std::int64_t speech = queue_->speechSamples();
-    if (speech < 0)
-        return -1;
+    if (speech < 0) return -1;
     return std::max<std::int64_t>(0, speech - playedSamples());
 }
 
@@ -217,6 +259,7 @@ void AudioOutput::pause() {
     if (sink_ && !paused_) {
         sink_->suspend();
         paused_ = true;
+        pausedAt_ = monotonicNs();
     }
 }
 
@@ -224,17 +267,16 @@ void AudioOutput::resume() {
     if (sink_ && paused_) {
         sink_->resume();
         paused_ = false;
+        pausedNs_ += monotonicNs() - pausedAt_;
     }
 }
 
 void AudioOutput::stop() {
-    if (queue_)
-        queue_->abort();
+    if (queue_) queue_->abort();
     stopped_ = true;
-    if (sink_)
-        sink_->stop();
+    if (sink_) sink_->stop();
 }
 
 std::int64_t AudioOutput::firstAudioNsecs() { return firstAudioAt.load(); }
 
-} // namespace zv
+}  // namespace zv

@@ -32,10 +32,15 @@ public:
     std::int64_t playedSamples() const;
     // 0 once all speech has been heard; otherwise the samples still to come, or -1
     // while the speech is not yet all here.
-    std::int64_t remainingSamples();
+    std::int64_t remainingSamples() const;
 
     // The sound server went away while playing.
     bool failed() const;
+    // The sound server has stopped taking the audio: playing has taken longer than the
+    // audio's own length plus a margin, not counting pauses and waits for the synthesis.
+    // A server that suspends a stream or stalls says nothing; this is how it shows. To be
+    // asked at least every few hundred milliseconds while playing.
+    bool stalled();
 
     void pause();
     void resume();
@@ -55,6 +60,11 @@ private:
     bool paused_ = false;
     bool stopped_ = false;
     std::int64_t bufferSamples_ = 0;
+    std::int64_t startNs_ = 0;  // steady clock
+    std::int64_t pausedAt_ = 0;
+    std::int64_t pausedNs_ = 0;
+    std::int64_t lastLookNs_ = 0;
+    std::int64_t blindNs_ = 0;
 };
 
-} // namespace zv
+}  // namespace zv

@@ -12,47 +12,35 @@ namespace {
 class LameEncoder final : public AudioEncoder {
 public:
     LameEncoder(const QualityInfo& quality, AudioFileSink& sink)
-        : sink_(sink), channels_(quality.channels), minimumFrames_(size_t(quality.sampleRate) / 4)
-    {
-        lame_ = lame_init();
-        if (!lame_)
-            sink_.fail(QStringLiteral("не удалось запустить кодировщик MP3"));
-        lame_set_num_channels(lame_, channels_);
-        lame_set_in_samplerate(lame_, quality.sampleRate);
-        lame_set_out_samplerate(lame_, quality.sampleRate);
-        lame_set_mode(lame_, channels_ == 1 ? MONO : JOINT_STEREO);
-        lame_set_VBR(lame_, vbr_off);
-        lame_set_brate(lame_, quality.bitrateKbps);
-        lame_set_bWriteVbrTag(lame_, 1);
-        const int rc = lame_init_params(lame_);
-        if (rc < 0) {
-            lame_close(lame_);
-            sink_.fail(QStringLiteral("кодировщик MP3 отверг настройки (код %1)").arg(rc));
-        }
+        : sink_(sink), channels_(quality.channels), minimumFrames_(size_t(quality.sampleRate) / 4) {
+        int rc = 0;
+        lame_ = openLame(quality, true, true, rc);
+        if (!lame_ && rc == 0) sink_.fail(QStringLiteral("не удалось запустить кодировщик MP3"));
+        if (!lame_) sink_.fail(QStringLiteral("кодировщик MP3 отверг настройки (код %1)").arg(rc));
     }
 
     ~LameEncoder() override { lame_close(lame_); }
 
-    void write(const int16_t* frames, size_t count) override
-    {
+    void write(const int16_t* frames, size_t count) override {
         written_ += count;
         // Bounded pieces keep the output buffer small whatever the caller hands in.
         constexpr size_t kPiece = 8192;
         while (count > 0) {
             const size_t n = std::min(count, kPiece);
             out_.resize(n * 5 / 4 + 7200);
-            const int bytes = channels_ == 1
-                ? lame_encode_buffer(lame_, frames, nullptr, int(n), out_.data(), int(out_.size()))
-                : lame_encode_buffer_interleaved(lame_, const_cast<short*>(frames), int(n), out_.data(),
-                                                 int(out_.size()));
+            const int bytes =
+                channels_ == 1
+                    ? lame_encode_buffer(lame_, frames, nullptr, int(n), out_.data(),
+                                         int(out_.size()))
+                    : lame_encode_buffer_interleaved(lame_, const_cast<short*>(frames), int(n),
+                                                     out_.data(), int(out_.size()));
             output(bytes);
             frames += n * size_t(channels_);
             count -= n;
         }
     }
 
-    void finish() override
-    {
+    void finish() override {
         // Readers do not recognise a stream of one or two frames as MP3 at all: an empty
         // or very short recording is completed with silence to a quarter of a second.
         if (written_ < minimumFrames_) {
@@ -74,12 +62,9 @@ public:
     }
 
 private:
-    void output(int bytes)
-    {
-        if (bytes < 0)
-            sink_.fail(QStringLiteral("ошибка кодировщика MP3 (код %1)").arg(bytes));
-        if (bytes > 0 && sink_.write(out_.data(), bytes) != bytes)
-            sink_.throwIfFailed();
+    void output(int bytes) {
+        if (bytes < 0) sink_.fail(QStringLiteral("ошибка кодировщика MP3 (код %1)").arg(bytes));
+        if (bytes > 0 && sink_.write(out_.data(), bytes) != bytes) sink_.throwIfFailed();
     }
 
     AudioFileSink& sink_;
@@ -90,11 +75,30 @@ private:
     std::vector<unsigned char> out_;
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<AudioEncoder> makeLameEncoder(const QualityInfo& quality, AudioFileSink& sink)
-{
+lame_global_struct* openLame(const QualityInfo& quality, bool infoFrame, bool reservoir, int& rc) {
+    rc = 0;
+    lame_global_flags* lame = lame_init();
+    if (!lame) return nullptr;
+    lame_set_num_channels(lame, quality.channels);
+    lame_set_in_samplerate(lame, quality.sampleRate);
+    lame_set_out_samplerate(lame, quality.sampleRate);
+    lame_set_mode(lame, quality.channels == 1 ? MONO : JOINT_STEREO);
+    lame_set_VBR(lame, vbr_off);
+    lame_set_brate(lame, quality.bitrateKbps);
+    lame_set_bWriteVbrTag(lame, infoFrame ? 1 : 0);
+    lame_set_disable_reservoir(lame, reservoir ? 0 : 1);
+    rc = lame_init_params(lame);
+    if (rc < 0) {
+        lame_close(lame);
+        return nullptr;
+    }
+    return lame;
+}
+
+std::unique_ptr<AudioEncoder> makeLameEncoder(const QualityInfo& quality, AudioFileSink& sink) {
     return std::make_unique<LameEncoder>(quality, sink);
 }
 
-} // namespace zv
+}  // namespace zv

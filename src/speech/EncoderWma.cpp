@@ -14,23 +14,19 @@ extern "C" {
 namespace zv {
 namespace {
 
-int sinkWrite(void* opaque, uint8_t* data, int size)
-{
+int sinkWrite(void* opaque, uint8_t* data, int size) {
     auto* sink = static_cast<AudioFileSink*>(opaque);
     const int64_t done = sink->write(data, size);
     return done == size ? size : AVERROR(EIO);
 }
 
-int64_t sinkSeek(void* opaque, int64_t offset, int whence)
-{
+int64_t sinkSeek(void* opaque, int64_t offset, int whence) {
     auto* sink = static_cast<AudioFileSink*>(opaque);
-    if (whence == AVSEEK_SIZE)
-        return sink->length();
+    if (whence == AVSEEK_SIZE) return sink->length();
     return sink->seek(offset, whence & ~AVSEEK_FORCE);
 }
 
-QString avText(int rc)
-{
+QString avText(int rc) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(rc, buf, sizeof buf);
     return QString::fromUtf8(buf);
@@ -38,8 +34,8 @@ QString avText(int rc)
 
 class WmaEncoder final : public AudioEncoder {
 public:
-    WmaEncoder(const QualityInfo& quality, AudioFileSink& sink) : sink_(sink), channels_(quality.channels)
-    {
+    WmaEncoder(const QualityInfo& quality, AudioFileSink& sink)
+        : sink_(sink), channels_(quality.channels) {
         try {
             open(quality);
         } catch (...) {
@@ -50,42 +46,36 @@ public:
 
     ~WmaEncoder() override { release(); }
 
-    void write(const int16_t* frames, size_t count) override
-    {
+    void write(const int16_t* frames, size_t count) override {
         const int size = codec_->frame_size;
         while (count > 0) {
-            if (filled_ == 0)
-                check(av_frame_make_writable(frame_));
+            if (filled_ == 0) check(av_frame_make_writable(frame_));
             const int n = int(std::min<size_t>(count, size_t(size - filled_)));
             for (int c = 0; c < channels_; ++c) {
                 float* plane = reinterpret_cast<float*>(frame_->extended_data[c]) + filled_;
                 for (int i = 0; i < n; ++i)
-                    plane[i] = float(frames[size_t(i) * size_t(channels_) + size_t(c)]) * (1.0f / 32768.0f);
+                    plane[i] = float(frames[size_t(i) * size_t(channels_) + size_t(c)]) *
+                               (1.0f / 32768.0f);
             }
             filled_ += n;
             frames += size_t(n) * size_t(channels_);
             count -= size_t(n);
-            if (filled_ == size)
-                sendFrame();
+            if (filled_ == size) sendFrame();
         }
     }
 
-    void finish() override
-    {
-        if (filled_ > 0)
-            sendFrame();  // a short last frame: the codec layer pads it with silence
+    void finish() override {
+        if (filled_ > 0) sendFrame();  // a short last frame: the codec layer pads it with silence
         check(avcodec_send_frame(codec_, nullptr));
         drain();
         check(av_write_trailer(format_));
         avio_flush(io_);
         sink_.throwIfFailed();
-        if (io_->error < 0)
-            check(io_->error);
+        if (io_->error < 0) check(io_->error);
     }
 
 private:
-    void open(const QualityInfo& quality)
-    {
+    void open(const QualityInfo& quality) {
         check(avformat_alloc_output_context2(&format_, nullptr, "asf", nullptr));
         constexpr int kBuffer = 64 * 1024;
         auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
@@ -98,11 +88,9 @@ private:
         format_->flags |= AVFMT_FLAG_CUSTOM_IO;
 
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_WMAV2);
-        if (!codec)
-            sink_.fail(QStringLiteral("нет кодировщика WMA"));
+        if (!codec) sink_.fail(QStringLiteral("нет кодировщика WMA"));
         codec_ = avcodec_alloc_context3(codec);
-        if (!codec_)
-            check(AVERROR(ENOMEM));
+        if (!codec_) check(AVERROR(ENOMEM));
         codec_->sample_fmt = AV_SAMPLE_FMT_FLTP;
         codec_->sample_rate = quality.sampleRate;
         av_channel_layout_default(&codec_->ch_layout, channels_);
@@ -113,16 +101,14 @@ private:
         check(avcodec_open2(codec_, codec, nullptr));
 
         stream_ = avformat_new_stream(format_, nullptr);
-        if (!stream_)
-            check(AVERROR(ENOMEM));
+        if (!stream_) check(AVERROR(ENOMEM));
         check(avcodec_parameters_from_context(stream_->codecpar, codec_));
         stream_->time_base = codec_->time_base;
         check(avformat_write_header(format_, nullptr));
 
         frame_ = av_frame_alloc();
         packet_ = av_packet_alloc();
-        if (!frame_ || !packet_)
-            check(AVERROR(ENOMEM));
+        if (!frame_ || !packet_) check(AVERROR(ENOMEM));
         frame_->format = codec_->sample_fmt;
         frame_->sample_rate = codec_->sample_rate;
         frame_->nb_samples = codec_->frame_size;
@@ -130,21 +116,18 @@ private:
         check(av_frame_get_buffer(frame_, 0));
     }
 
-    void release()
-    {
+    void release() {
         av_packet_free(&packet_);
         av_frame_free(&frame_);
         avcodec_free_context(&codec_);
-        if (format_)
-            avformat_free_context(format_);
+        if (format_) avformat_free_context(format_);
         if (io_) {
             av_freep(&io_->buffer);
             avio_context_free(&io_);
         }
     }
 
-    void sendFrame()
-    {
+    void sendFrame() {
         frame_->nb_samples = filled_;
         frame_->pts = samples_;
         samples_ += filled_;
@@ -154,23 +137,20 @@ private:
         drain();
     }
 
-    void drain()
-    {
+    void drain() {
         for (;;) {
             const int rc = avcodec_receive_packet(codec_, packet_);
-            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
-                return;
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
             check(rc);
             av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
             packet_->stream_index = stream_->index;
-            check(av_interleaved_write_frame(format_, packet_));  // takes the packet's data, leaves it blank
+            check(av_interleaved_write_frame(format_,
+                                             packet_));  // takes the packet's data, leaves it blank
         }
     }
 
-    void check(int rc)
-    {
-        if (rc >= 0)
-            return;
+    void check(int rc) {
+        if (rc >= 0) return;
         sink_.throwIfFailed();  // a system error says more than the library's code
         sink_.fail(QStringLiteral("ошибка кодировщика WMA (%1)").arg(avText(rc)));
     }
@@ -187,11 +167,10 @@ private:
     int64_t samples_ = 0;
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<AudioEncoder> makeWmaEncoder(const QualityInfo& quality, AudioFileSink& sink)
-{
+std::unique_ptr<AudioEncoder> makeWmaEncoder(const QualityInfo& quality, AudioFileSink& sink) {
     return std::make_unique<WmaEncoder>(quality, sink);
 }
 
-} // namespace zv
+}  // namespace zv

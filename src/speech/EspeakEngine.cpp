@@ -5,6 +5,7 @@
 #include <espeak-ng/speak_lib.h>
 
 #include <QChar>
+#include <QList>
 #include <QString>
 #include <algorithm>
 #include <cstring>
@@ -30,48 +31,47 @@ struct Running {
     WordMarkFixer* fixer = nullptr;
     EspeakEngine* engine = nullptr;
     bool failed = false;
+    const SpeechRewrite* rewrite = nullptr;  // positions of a text rewritten by the dictionary
 };
 Running* running = nullptr;
 
 int synthCallback(short* wav, int numsamples, espeak_EVENT* events) {
     Running* r = running;
-    if (!r || r->sink->cancelled())
-        return 1;
+    if (!r || r->sink->cancelled()) return 1;
     for (espeak_EVENT* e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
         WordMark mark;
         bool keep = false;
+        int position = e->text_position, length = e->length;
+        if (r->rewrite && (e->type == espeakEVENT_WORD || e->type == espeakEVENT_SENTENCE))
+            position = r->rewrite->toOriginal(position - 1, length) + 1;
         if (e->type == espeakEVENT_WORD)
-            keep = r->fixer->fixWord(e->text_position, e->length, mark);
+            keep = r->fixer->fixWord(position, length, mark);
         else if (e->type == espeakEVENT_SENTENCE)
-            keep = r->fixer->fixSentence(e->text_position, mark);
+            keep = r->fixer->fixSentence(position, mark);
         if (keep) {
             mark.sample = e->sample;
             r->sink->mark(mark);
         }
     }
-    if (numsamples > 0 && wav && !r->sink->audio(reinterpret_cast<const std::int16_t*>(wav), size_t(numsamples)))
+    if (numsamples > 0 && wav &&
+        !r->sink->audio(reinterpret_cast<const std::int16_t*>(wav), size_t(numsamples)))
         return 1;
     EngineParams changed;
-    if (r->sink->changedParams(changed))
-        r->engine->setParams(changed);
+    if (r->sink->changedParams(changed)) r->engine->setParams(changed);
     return r->sink->cancelled() ? 1 : 0;
 }
 
-} // namespace
+}  // namespace
 
 bool WordMarkFixer::fixWord(int position, int length, WordMark& out) {
     const int n = int(text_.size());
     int start = std::max(position - 1, 0);
-    if (start < wordEnd_)
-        return false;
+    if (start < wordEnd_) return false;
     auto word = [&](int i) { return i >= 0 && i < n && isWordChar(text_[size_t(i)]); };
     // After an abbreviation espeak may point at the blank before a word or into it.
-    while (start < n && !word(start))
-        ++start;
-    if (start >= n)
-        return false;
-    while (start > wordEnd_ && word(start - 1))
-        --start;
+    while (start < n && !word(start)) ++start;
+    if (start >= n) return false;
+    while (start > wordEnd_ && word(start - 1)) --start;
     int end = std::min(start + std::max(length, 0), n);
     for (int i = start; i < end; ++i)
         if (isBlank(text_[size_t(i)])) {
@@ -81,8 +81,7 @@ bool WordMarkFixer::fixWord(int position, int length, WordMark& out) {
     // A length that stops inside a word (or is missing) runs on to the word's end; one
     // that takes in "3,5" as a whole is kept.
     if (end <= start || (word(end - 1) && word(end)))
-        while (word(end))
-            ++end;
+        while (word(end)) ++end;
     wordEnd_ = end;
     out.kind = WordMark::Word;
     out.start = start;
@@ -93,10 +92,8 @@ bool WordMarkFixer::fixWord(int position, int length, WordMark& out) {
 bool WordMarkFixer::fixSentence(int position, WordMark& out) {
     const int n = int(text_.size());
     int start = std::max(position - 1, 0);
-    while (start < n && isBlank(text_[size_t(start)]))
-        ++start;
-    if (start >= n || start <= sentenceStart_)
-        return false;
+    while (start < n && isBlank(text_[size_t(start)])) ++start;
+    if (start >= n || start <= sentenceStart_) return false;
     sentenceStart_ = start;
     out.kind = WordMark::Sentence;
     out.start = start;
@@ -107,17 +104,17 @@ bool WordMarkFixer::fixSentence(int position, WordMark& out) {
 EspeakEngine::EspeakEngine() = default;
 
 EspeakEngine::~EspeakEngine() {
-    if (connected_)
-        espeak_Terminate();
+    if (connected_) espeak_Terminate();
 }
 
 void EspeakEngine::connect() {
-    if (connected_)
-        return;
+    if (connected_) return;
     // Small buffers: the first audio of a text is handed on after 20 ms of speech.
-    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 20, nullptr, espeakINITIALIZE_DONT_EXIT);
+    const int rate =
+        espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 20, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0)
-        throw Error(QStringLiteral("Не удалось запустить синтезатор речи espeak-ng: не найдены его данные"));
+        throw Error(QStringLiteral(
+            "Не удалось запустить синтезатор речи espeak-ng: не найдены его данные"));
     sampleRate_ = rate;
     espeak_SetSynthCallback(synthCallback);
     connected_ = true;
@@ -130,8 +127,7 @@ void EspeakEngine::connect() {
         const QByteArray id = v->identifier ? QByteArray(v->identifier) : QByteArray();
         const QString language = v->languages ? QString::fromUtf8(v->languages + 1) : QString();
         // MBROLA voices need a separate synthesiser that is not part of this program.
-        if (id.isEmpty() || id.startsWith("mb/"))
-            continue;
+        if (id.isEmpty() || id.startsWith("mb/")) continue;
         if (language == QLatin1String("ru") && russian.isEmpty()) {
             russian = id;
             continue;
@@ -143,13 +139,14 @@ void EspeakEngine::connect() {
         const QString base = QStringLiteral("Russian");
         const QString ru = QStringLiteral("ru");
         entries_.push_back({{QStringLiteral("Русский"), ru, genderName(1), base}, russian});
-        entries_.push_back({{QStringLiteral("Русский мужской"), ru, genderName(1), base + "+m3"}, russian + "+m3"});
-        entries_.push_back({{QStringLiteral("Русский женский"), ru, genderName(2), base + "+f3"}, russian + "+f3"});
+        entries_.push_back({{QStringLiteral("Русский мужской"), ru, genderName(1), base + "+m3"},
+                            russian + "+m3"});
+        entries_.push_back({{QStringLiteral("Русский женский"), ru, genderName(2), base + "+f3"},
+                            russian + "+f3"});
     }
     entries_.insert(entries_.end(), others.begin(), others.end());
     // Loading a language's dictionary takes a while: do it now, not at the first word.
-    if (!entries_.empty())
-        setVoice(entries_.size() > 1 ? 1 : 0);
+    if (!entries_.empty()) setVoice(entries_.size() > 1 ? 1 : 0);
 }
 
 QString EspeakEngine::engineName() const {
@@ -159,20 +156,18 @@ QString EspeakEngine::engineName() const {
 std::vector<VoiceDescription> EspeakEngine::voices() const {
     std::vector<VoiceDescription> out;
     out.reserve(entries_.size());
-    for (const Entry& e : entries_)
-        out.push_back(e.description);
+    for (const Entry& e : entries_) out.push_back(e.description);
     return out;
 }
 
 EngineRanges EspeakEngine::ranges() const {
-    return {{espeakRATE_MINIMUM, espeakRATE_NORMAL, espeakRATE_MAXIMUM}, {0, 100, 100}, {0, 50, 100}};
+    return {
+        {espeakRATE_MINIMUM, espeakRATE_NORMAL, espeakRATE_MAXIMUM}, {0, 100, 100}, {0, 50, 100}};
 }
 
 void EspeakEngine::setVoice(int index) {
-    if (index == loadedVoice_)
-        return;
-    if (index < 0 || index >= int(entries_.size()))
-        throw Error(QStringLiteral("Голос не выбран"));
+    if (index == loadedVoice_) return;
+    if (index < 0 || index >= int(entries_.size())) throw Error(QStringLiteral("Голос не выбран"));
     if (espeak_SetVoiceByName(entries_[size_t(index)].voiceId.constData()) != EE_OK)
         throw Error(QStringLiteral("Синтезатор речи не смог загрузить голос «%1»")
                         .arg(entries_[size_t(index)].description.name));
@@ -181,31 +176,19 @@ void EspeakEngine::setVoice(int index) {
 }
 
 void EspeakEngine::setParams(const EngineParams& p) {
-    if (!paramsApplied_ || p.rate != applied_.rate)
-        espeak_SetParameter(espeakRATE, p.rate, 0);
+    if (!paramsApplied_ || p.rate != applied_.rate) espeak_SetParameter(espeakRATE, p.rate, 0);
     if (!paramsApplied_ || p.volume != applied_.volume)
         espeak_SetParameter(espeakVOLUME, p.volume, 0);
-    if (!paramsApplied_ || p.pitch != applied_.pitch)
-        espeak_SetParameter(espeakPITCH, p.pitch, 0);
+    if (!paramsApplied_ || p.pitch != applied_.pitch) espeak_SetParameter(espeakPITCH, p.pitch, 0);
     applied_ = p;
     paramsApplied_ = true;
 }
 
 void EspeakEngine::synthesize(const std::string& utf8, SynthesisSink& sink) {
-    if (!connected_)
-        connect();
+    if (!connected_) connect();
     // Characters, not bytes: espeak counts positions in characters.
-    std::u32string chars;
-    chars.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-        for (int k = 1; k <= extra && i + size_t(k) < utf8.size(); ++k)
-            c = (c << 6) | (static_cast<unsigned char>(utf8[i + size_t(k)]) & 0x3F);
-        chars.push_back(c);
-        i += size_t(extra) + 1;
-    }
+    const QList<uint> ucs4 = QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toUcs4();
+    const std::u32string chars(ucs4.begin(), ucs4.end());
     // espeak reads up to the first NUL; a blank in its place keeps the positions.
     std::string withoutNul;
     const std::string* input = &utf8;
@@ -214,14 +197,23 @@ void EspeakEngine::synthesize(const std::string& utf8, SynthesisSink& sink) {
         std::replace(withoutNul.begin(), withoutNul.end(), '\0', ' ');
         input = &withoutNul;
     }
+    // The stress dictionary: its words go to espeak as phonemes; marks map back.
+    SpeechRewrite rewrite;
+    if (loadedVoice_ >= 0 &&
+        dictionaryAppliesToLanguage(entries_[size_t(loadedVoice_)].description.language))
+        rewrite = dictionary_.rewrite(chars, loadedVoice_);
+    if (rewrite.changed()) input = &rewrite.utf8();
     WordMarkFixer fixer(chars);
-    Running r{&sink, &fixer, this, false};
+    Running r{&sink, &fixer, this, false, rewrite.changed() ? &rewrite : nullptr};
     running = &r;
-    const espeak_ERROR result = espeak_Synth(input->c_str(), input->size() + 1, 0, POS_CHARACTER, 0,
-                                             espeakCHARS_UTF8, nullptr, nullptr);
+    const espeak_ERROR result =
+        espeak_Synth(input->c_str(), input->size() + 1, 0, POS_CHARACTER, 0,
+                     espeakCHARS_UTF8 | (rewrite.changed() ? espeakPHONEMES : 0) |
+                         (endPause_ ? espeakENDPAUSE : 0),
+                     nullptr, nullptr);
     running = nullptr;
     if (result != EE_OK && !sink.cancelled())
         throw Error(QStringLiteral("Синтезатор речи espeak-ng не смог произнести текст"));
 }
 
-} // namespace zv
+}  // namespace zv

@@ -1,5 +1,6 @@
 #pragma once
 // The espeak-ng synthesiser. espeak-ng keeps global state: create one per process.
+#include "EspeakDictionary.h"
 #include "SpeechEngine.h"
 
 #include <QByteArray>
@@ -20,7 +21,11 @@ public:
     EngineRanges ranges() const override;
     void setVoice(int index) override;
     void setParams(const EngineParams& params) override;
+    // Whether a text ends with the pause that follows a sentence (off by default): on for a
+    // piece of a longer text, so that the pieces add up to the whole.
+    void setEndPause(bool on) { endPause_ = on; }
     void synthesize(const std::string& utf8, SynthesisSink& sink) override;
+    void setDictionaryFile(const QString& path) override { dictionary_.setFile(path); }
 
 private:
     struct Entry {
@@ -33,6 +38,8 @@ private:
     int loadedVoice_ = -2;
     EngineParams applied_{};
     bool paramsApplied_ = false;
+    bool endPause_ = false;
+    EspeakDictionary dictionary_;  // applied with a Russian voice
 };
 
 // Turns espeak's word positions into exact ones. espeak reports 1-based character
@@ -53,4 +60,4 @@ private:
     int sentenceStart_ = -1;
 };
 
-} // namespace zv
+}  // namespace zv

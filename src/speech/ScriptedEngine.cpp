@@ -14,7 +14,7 @@ void waitOrCancel(const SynthesisSink& sink, int ms) {
     while (!sink.cancelled() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
-} // namespace
+}  // namespace
 
 ScriptedEngine::ScriptedEngine(Options options)
     : options_(options), record_(std::make_shared<Record>()) {}
@@ -22,15 +22,14 @@ ScriptedEngine::ScriptedEngine(Options options)
 void ScriptedEngine::connect() {
     std::lock_guard lock(record_->mutex);
     ++record_->connects;
-    if (options_.failConnect)
-        throw Error(QStringLiteral("Синтезатор речи недоступен"));
+    if (options_.failConnect) throw Error(QStringLiteral("Синтезатор речи недоступен"));
 }
 
 std::vector<VoiceDescription> ScriptedEngine::voices() const {
     std::vector<VoiceDescription> out;
     for (int i = 0; i < options_.voiceCount; ++i)
-        out.push_back({QStringLiteral("Голос %1").arg(i), QStringLiteral("ru"), QStringLiteral("мужской"),
-                       QStringLiteral("scripted %1").arg(i)});
+        out.push_back({QStringLiteral("Голос %1").arg(i), QStringLiteral("ru"),
+                       QStringLiteral("мужской"), QStringLiteral("scripted %1").arg(i)});
     return out;
 }
 
@@ -41,6 +40,11 @@ EngineRanges ScriptedEngine::ranges() const {
 void ScriptedEngine::setVoice(int index) {
     std::lock_guard lock(record_->mutex);
     record_->voices.push_back(index);
+}
+
+void ScriptedEngine::setDictionaryFile(const QString& path) {
+    std::lock_guard lock(record_->mutex);
+    record_->dictionaryFile = path;
 }
 
 void ScriptedEngine::setParams(const EngineParams& params) {
@@ -62,37 +66,32 @@ void ScriptedEngine::synthesize(const std::string& utf8, SynthesisSink& sink) {
     auto endWord = [&](int end) {
         sink.mark({WordMark::Word, sample, wordStart, end - wordStart});
         for (std::int64_t left = wordSamples; left > 0 && !sink.cancelled();) {
-            const std::int64_t n = silence.empty() ? left : std::min<std::int64_t>(left, std::int64_t(silence.size()));
-            if (!sink.audio(silence.empty() ? nullptr : silence.data(), size_t(n)))
-                break;
+            const std::int64_t n =
+                silence.empty() ? left : std::min<std::int64_t>(left, std::int64_t(silence.size()));
+            if (!sink.audio(silence.empty() ? nullptr : silence.data(), size_t(n))) break;
             left -= n;
         }
-        if (options_.realTime)
-            waitOrCancel(sink, options_.wordMs);
+        if (options_.realTime) waitOrCancel(sink, options_.wordMs);
         sample += wordSamples;
         wordStart = -1;
         EngineParams changed;
-        if (sink.changedParams(changed))
-            setParams(changed);
+        if (sink.changedParams(changed)) setParams(changed);
     };
     for (size_t i = 0; i < utf8.size() && !sink.cancelled(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
-        if ((c & 0xC0) == 0x80)
-            continue;
+        if ((c & 0xC0) == 0x80) continue;
         if (isBlank(c)) {
-            if (wordStart >= 0)
-                endWord(chars);
+            if (wordStart >= 0) endWord(chars);
         } else if (wordStart < 0) {
             wordStart = chars;
         }
         ++chars;
     }
-    if (wordStart >= 0 && !sink.cancelled())
-        endWord(chars);
+    if (wordStart >= 0 && !sink.cancelled()) endWord(chars);
     if (sink.cancelled()) {
         std::lock_guard lock(record_->mutex);
         ++record_->cancelled;
     }
 }
 
-} // namespace zv
+}  // namespace zv

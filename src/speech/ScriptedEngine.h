@@ -13,20 +13,21 @@ namespace zv {
 class ScriptedEngine : public SpeechEngine {
 public:
     struct Options {
-        int wordMs = 0;          // duration of each word; 0: the whole text takes no time
-        bool silence = false;    // render the words as silence (then it produces audio)
-        bool realTime = false;   // take each word's duration to synthesise it, like speech
-        int voiceCount = 3;      // 0: no voice installed
+        int wordMs = 0;         // duration of each word; 0: the whole text takes no time
+        bool silence = false;   // render the words as silence (then it produces audio)
+        bool realTime = false;  // take each word's duration to synthesise it, like speech
+        int voiceCount = 3;     // 0: no voice installed
         bool failConnect = false;
         int sampleRate = 22050;
     };
     // Shared with the test: the engine belongs to the component, the record outlives it.
     struct Record {
         std::mutex mutex;
-        std::vector<std::string> texts;   // UTF-8, as synthesised
-        std::vector<EngineParams> params; // each value set, in order
-        std::vector<int> voices;          // each voice set
-        int cancelled = 0;                // syntheses that ended by a stop
+        std::vector<std::string> texts;    // UTF-8, as synthesised
+        std::vector<EngineParams> params;  // each value set, in order
+        std::vector<int> voices;           // each voice set
+        QString dictionaryFile;            // the stress dictionary it was last given
+        int cancelled = 0;                 // syntheses that ended by a stop
         int connects = 0;
     };
 
@@ -42,6 +43,7 @@ public:
     EngineRanges ranges() const override;
     void setVoice(int index) override;
     void setParams(const EngineParams& params) override;
+    void setDictionaryFile(const QString& path) override;
     void synthesize(const std::string& utf8, SynthesisSink& sink) override;
 
 private:
@@ -49,4 +51,4 @@ private:
     std::shared_ptr<Record> record_;
 };
 
-} // namespace zv
+}  // namespace zv

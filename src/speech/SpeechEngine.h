@@ -76,6 +76,9 @@ public:
     virtual void setParams(const EngineParams& params) = 0;
     // Synthesises UTF-8 text; returns when done or cancelled. Throws zv::Error.
     virtual void synthesize(const std::string& utf8, SynthesisSink& sink) = 0;
+    // The stress dictionary file, applied by an engine that can (called before each
+    // synthesis; the engine notices changes of the file itself).
+    virtual void setDictionaryFile(const QString& path) { (void)path; }
 };
 
-} // namespace zv
+}  // namespace zv

@@ -3,9 +3,12 @@
 // Texts arrive as Windows-1251 bytes; word events give 0-based character offsets and
 // lengths in the text that was passed. Events reach the owner's thread through its
 // event queue. Speak and SpeakToFile block their caller in a nested event loop.
+#include "AudioTags.h"
+
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zv {
@@ -26,9 +29,26 @@ public:
     QString VoiceName();
     QString VoiceInfoA();
     QString VoiceInfoB();
+    // The current voice's language ("ru", "en-gb", ...); empty when none is selected.
+    QString VoiceLanguage();
+    // The stress dictionary applied when speaking or recording with a Russian voice;
+    // the file is read again whenever it changes.
+    void setDictionaryFileName(const QString& path);
 
-    void Speak(const std::string& text, int flags);
-    void SpeakToFile(const std::string& text, const QString& fileName, int flags);
+    // Speak reads the text aloud; SpeakToFile records it into fileName in the current
+    // FileFormat and Quality, and when it returns true the file is complete and in place.
+    // Both return once the text is done, with OnTTSStart first and OnTTSEnd last.
+    //
+    // true: the call ran to its end, or Stop ended it (a stopped recording leaves no file).
+    // false: the call was cut short because the application is quitting (its event loops
+    // all return at once) or because a handler destroyed the component. Synthesis and
+    // sound have then stopped, no file is left under the name or a temporary one, and
+    // the caller must not go on to the next text.
+    // Throws zv::Error when the call cannot begin or fails (no voice, no sound device, a
+    // file that cannot be written, a sound server that stopped taking the audio), and
+    // rethrows an event handler's error once the call has ended.
+    bool Speak(const std::string& text, int flags);
+    bool SpeakToFile(const std::string& text, const QString& fileName, int flags);
     void Stop();
     void Pause();
     void Resume();
@@ -40,8 +60,12 @@ public:
     int Pitch();
     void setPitch(int value);
 
+    // The index into the format list: WAV, MP3, WMA, OGG, VOX, AU, AIFF (see AudioFormat).
     int FileFormat();
     void setFileFormat(int index);
+    // The tags the next SpeakToFile writes into its file before the file takes its name
+    // (in the formats that carry tags); that call uses them up, whatever its outcome.
+    void setFileTags(const std::optional<AudioTags>& tags);
     int QualityCount();
     int Quality();
     void setQuality(int index);
@@ -62,4 +86,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-} // namespace zv
+}  // namespace zv

@@ -21,8 +21,10 @@ QString fromCp1251(std::string_view bytes);
 
 // A surrogate pair (a character outside the BMP) becomes a single '?'.
 std::string toCp1251(QStringView text);
+// The same, appended to out.
+void appendCp1251(std::string& out, QStringView text);
 
 // Literal Russian texts are UTF-8 in the source; this gives their Windows-1251 bytes.
 std::string cp1251(const char* utf8);
 
-} // namespace zv
+}  // namespace zv

@@ -16,4 +16,4 @@ private:
     QString message_;
 };
 
-} // namespace zv
+}  // namespace zv

@@ -1,6 +1,9 @@
 #include "FileNames.h"
 
-#include <QFileInfo>
+#include "Cp1251.h"
+
+#include <QFile>
+#include <sys/stat.h>
 
 namespace zv {
 namespace {
@@ -9,7 +12,7 @@ qsizetype extensionDot(const QString& path) {
     const qsizetype dot = path.lastIndexOf(u'.');
     return dot > path.lastIndexOf(u'/') ? dot : -1;
 }
-} // namespace
+}  // namespace
 
 QString fileNamePart(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
@@ -27,6 +30,37 @@ QString removeFileExtension(const QString& path) {
     return dot < 0 ? path : path.left(dot);
 }
 
-bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+namespace {
+bool entryExists(const QByteArray& bytes) {
+    struct stat st;
+    return ::lstat(bytes.constData(), &st) == 0;
+}
+}  // namespace
 
-} // namespace zv
+QByteArray fileSystemName(const QString& path) {
+    const QByteArray utf8 = QFile::encodeName(path);
+    if (path.isEmpty() || entryExists(utf8)) return utf8;
+    QByteArray found;
+    const QStringList parts = path.split(u'/');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0) found += '/';
+        const QByteArray asUtf8 = QFile::encodeName(parts[i]);
+        const std::string asCp1251 = toCp1251(parts[i]);
+        const QByteArray cp(asCp1251.data(), static_cast<qsizetype>(asCp1251.size()));
+        // A name the code page cannot hold would come back with '?' in it: not a candidate.
+        const bool cpDiffers = cp != asUtf8 && fromCp1251(asCp1251) == parts[i];
+        if (!entryExists(found + asUtf8) && cpDiffers && entryExists(found + cp))
+            found += cp;
+        else
+            found += asUtf8;
+    }
+    return found;
+}
+
+bool fileExists(const QString& path) {
+    struct stat st;
+    return !path.isEmpty() && ::stat(fileSystemName(path).constData(), &st) == 0 &&
+           S_ISREG(st.st_mode);
+}
+
+}  // namespace zv

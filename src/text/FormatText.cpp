@@ -1,5 +1,6 @@
 #include "FormatText.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -17,7 +18,7 @@ constexpr std::array<unsigned char, 256> makeTable() {
     return t;
 }
 constexpr std::array<unsigned char, 256> kTable = makeTable();
-} // namespace
+}  // namespace
 
 int progressPercent(std::size_t position, std::size_t length) {
     if (length == 0) return 0;
@@ -36,20 +37,26 @@ std::string FormatText(ProgressOverlay& overlay, std::string_view source) {
 
     const std::size_t L = source.size();
     const auto* const src = reinterpret_cast<const unsigned char*>(source.data());
-    // The result is never longer than the source plus one CR LF per line.
+    // Each piece runs through a CR (or to the end of the source) and gives at most its own
+    // bytes plus a CR LF, so the source plus two bytes per CR, and two for a last piece
+    // without one, always holds the result, whatever the line ends (a lone CR makes the
+    // result longer than the source).
+    const std::size_t pieces = static_cast<std::size_t>(std::count(src, src + L, '\r')) + 1;
     std::string result;
-    result.resize(L + 2);
+    result.resize(L + 2 * pieces);
     auto* const out = reinterpret_cast<unsigned char*>(result.data());
     std::size_t w = 0;
 
-    // p is 0-based here: the 1-based cursor is p + 1, so "p + 1 < L" reads p + 2 < L.
+    // p is 0-based. The loop ends once p stands on the last byte or the one before it: a
+    // source ending in CR LF then has its last line handled, and its final LF adds nothing.
     std::size_t p = 0;
     while (p + 2 < L) {
         overlay.setProgress(progressPercent(p + 1, L));
         // The piece runs from p through the next CR; a source without a final CR ends
         // the piece at its last byte instead of running on forever.
         const void* cr = std::memchr(src + p, '\r', L - p);
-        const std::size_t c = cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - src) : L - 1;
+        const std::size_t c =
+            cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - src) : L - 1;
         // Without branches: a blank byte is written as a space only when it opens a run
         // after something kept; a run at the end of the piece is taken back below.
         const std::size_t start = w;
@@ -78,4 +85,4 @@ std::string FormatText(ProgressOverlay& overlay, std::string_view source) {
     return result;
 }
 
-} // namespace zv
+}  // namespace zv

@@ -2,7 +2,7 @@
 // Normalises a loaded text into clean paragraphs, one per line: blank and one-character
 // lines go, lines are trimmed, runs of blanks inside a line shrink to one space,
 // no-break spaces become spaces, typographic dashes and double quotes become "-" and
-// '"'. Texts are Windows-1251 bytes; the source is a LoadTextFile result.
+// '"'. Texts are Windows-1251 bytes; the source may hold any bytes and line ends.
 #include <QString>
 #include <string>
 #include <string_view>
@@ -26,4 +26,4 @@ int progressPercent(std::size_t position, std::size_t length);
 
 std::string FormatText(ProgressOverlay& overlay, std::string_view source);
 
-} // namespace zv
+}  // namespace zv

@@ -14,7 +14,7 @@ bool cp1251CanHoldAll(const QString& text) {
         if (!cp1251CanHold(ch.unicode())) return false;
     return true;
 }
-} // namespace
+}  // namespace
 
 QString projectPathFor(const QString& sourcePath) {
     return changeFileExtension(sourcePath, QStringLiteral(".zvc"));
@@ -35,7 +35,8 @@ std::string encodeProjectPath(const QString& path) {
 
 QString decodeProjectPath(std::string_view line) {
     if (line.substr(0, kUrlPrefix.size()) == kUrlPrefix) {
-        const QUrl url = QUrl::fromEncoded(QByteArray(line.data(), static_cast<qsizetype>(line.size())));
+        const QUrl url =
+            QUrl::fromEncoded(QByteArray(line.data(), static_cast<qsizetype>(line.size())));
         // Only a URL the writer could have made is decoded; anything else is a path.
         if (url.isLocalFile() && !cp1251CanHoldAll(url.toLocalFile())) return url.toLocalFile();
     }
@@ -65,11 +66,12 @@ QString ReadProjectLine(const QString& projectPath, int index, const UserMessage
     for (int line = 1; line <= 3; ++line) {
         const auto lf = rest.find('\n');
         std::string_view value = rest.substr(0, lf);
-        if (lf != std::string_view::npos && !value.empty() && value.back() == '\r') value.remove_suffix(1);
+        if (lf != std::string_view::npos && !value.empty() && value.back() == '\r')
+            value.remove_suffix(1);
         if (line == index) return line == 1 ? decodeProjectPath(value) : fromCp1251(value);
         rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
     }
     return {};
 }
 
-} // namespace zv
+}  // namespace zv

@@ -30,4 +30,4 @@ QString ReadProjectLine(const QString& projectPath, int index, const UserMessage
 std::string encodeProjectPath(const QString& path);
 QString decodeProjectPath(std::string_view line);
 
-} // namespace zv
+}  // namespace zv

@@ -1,7 +1,7 @@
 #pragma once
 // Loading a text file into the raw text that FormatText then normalises: ".txt" read
-// directly, documents converted to plain text by the word processor. Texts are
-// Windows-1251 bytes.
+// directly (UTF-8 text converted), books in FB2 and EPUB read by their own readers,
+// documents converted to plain text by the word processor. Texts are Windows-1251 bytes.
 #include <QString>
 #include <functional>
 #include <string>
@@ -21,16 +21,28 @@ struct UserMessages {
 // each followed by CR LF.
 std::string joinTextLines(std::string_view bytes);
 
-// ".txt", ".doc", ".rtf", ".html" or ".htm", letter case included: the files LoadTextFile reads.
+// ".txt", ".doc", ".rtf", ".html", ".htm", ".fb2", ".fb2.zip" or ".epub", letter case
+// included: the files LoadTextFile reads.
 bool isTextFileExtension(const QString& ext);
+
+// The extension that says how a file is read: ".fb2.zip" for a zipped FB2 book (its name
+// ends so), otherwise the file name rules' extension.
+QString textFileExtension(const QString& path);
+
+// What a load found besides the text.
+struct LoadReport {
+    qsizetype replacedCharacters = 0;  // characters Windows-1251 cannot hold, now "?"
+};
 
 // "Отсутствует файл:\r\r<path>\r\rЗагрузка файла отменена"
 QString missingFileMessage(const QString& path);
 
 // The file's lines, each followed by CR LF; empty text for a missing file (after the
-// missing-file message) or an extension other than ".txt", ".doc", ".rtf", ".html",
-// ".htm". Raises Error when a file cannot be read or the word processor fails.
-std::string LoadTextFile(const QString& path, const UserMessages& messages);
+// missing-file message) or an extension LoadTextFile does not read. A ".txt" file that is
+// valid UTF-8 beyond ASCII is decoded as such; any other is taken byte for byte. Raises
+// Error when a file cannot be read, a book is damaged or the word processor fails.
+std::string LoadTextFile(const QString& path, const UserMessages& messages,
+                         LoadReport* report = nullptr);
 
 // Reads a whole file opened for reading only. Raises Error naming the file and the
 // system's reason when it cannot be opened or read.
@@ -40,4 +52,4 @@ std::string readFileBytes(const QString& path);
 // failed write leaves the previous file whole. Raises Error naming the file and reason.
 void writeFileAtomically(const QString& path, std::string_view bytes);
 
-} // namespace zv
+}  // namespace zv

@@ -3,6 +3,7 @@
 #include "Cp1251.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zv {
 namespace {
@@ -14,27 +15,11 @@ bool isBreakChar(QChar c) { return c.unicode() == kParagraph || c == u'\n' || c 
 // The widget character of one non-break byte.
 QChar shown(char byte) { return QChar(cp1251ToUnicode(static_cast<unsigned char>(byte))); }
 
-// Decodes bytes that start and end on paragraph boundaries into widget characters.
-QString decode(std::string_view bytes, int widgetChars) {
-    QString out(widgetChars, Qt::Uninitialized);
-    QChar* d = out.data();
-    int n = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char b = bytes[i];
-        if (b == '\r' || b == '\n') {
-            if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-            d[n++] = QChar(kParagraph);
-        } else {
-            d[n++] = shown(b);
-        }
-    }
-    out.truncate(n);
-    return out;
+}  // namespace
+
+TextModel::TextModel(int longestShownParagraph) : longest_(std::max(2, longestShownParagraph)) {
+    assign(std::string());
 }
-
-} // namespace
-
-TextModel::TextModel() { assign(std::string()); }
 
 void TextModel::update(int n) {
     Node& x = nodes_[n];
@@ -127,22 +112,46 @@ void TextModel::assign(std::string bytes) {
     // Room to type into, so that an edit moves the bytes after it but seldom the whole text.
     bytes_.reserve(bytes_.size() + bytes_.size() / 16 + 4096);
     std::vector<Para> paras;
-    std::int32_t len = 0;
-    for (std::size_t i = 0; i < bytes_.size(); ++i) {
-        const char b = bytes_[i];
-        if (b == '\r') {
-            const bool pair = i + 1 < bytes_.size() && bytes_[i + 1] == '\n';
-            paras.push_back({len, pair ? Break::CrLf : Break::Cr});
-            if (pair) ++i;
-            len = 0;
-        } else if (b == '\n') {
-            paras.push_back({len, Break::Lf});
-            len = 0;
-        } else {
-            ++len;
+    const char* const text = bytes_.data();
+    const std::int32_t half = longest_ / 2;
+    // A line from `start` of `len` characters, cut into the pieces the widget shows.
+    const auto addLine = [&](std::size_t start, std::int32_t len, Break brk) {
+        while (len > longest_) {
+            std::int32_t piece = longest_;
+            while (piece > half && text[start + static_cast<std::size_t>(piece) - 1] != ' ')
+                --piece;
+            if (piece == half)
+                piece = longest_;  // no space in the second half: cut at the allowance
+            paras.push_back({piece, Break::Soft});
+            start += static_cast<std::size_t>(piece);
+            len -= piece;
         }
+        paras.push_back({len, brk});
+    };
+    // Line ends are rare: the next CR and the next LF are each found with the library's
+    // fast scan, and looked for again only once passed.
+    const std::size_t size = bytes_.size();
+    const auto next = [&](char c, std::size_t from) {
+        const void* hit = from < size ? std::memchr(text + from, c, size - from) : nullptr;
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text) : size;
+    };
+    std::size_t nextCr = next('\r', 0), nextLf = next('\n', 0);
+    std::size_t lineStart = 0;
+    while (std::min(nextCr, nextLf) < size) {
+        const std::size_t e = std::min(nextCr, nextLf);
+        const auto len = static_cast<std::int32_t>(e - lineStart);
+        if (e == nextCr) {
+            const bool pair = nextLf == e + 1 && nextLf < size;
+            addLine(lineStart, len, pair ? Break::CrLf : Break::Cr);
+            lineStart = e + (pair ? 2 : 1);
+        } else {
+            addLine(lineStart, len, Break::Lf);
+            lineStart = e + 1;
+        }
+        if (nextCr < lineStart) nextCr = next('\r', lineStart);
+        if (nextLf < lineStart) nextLf = next('\n', lineStart);
     }
-    paras.push_back({len, Break::None});
+    addLine(lineStart, static_cast<std::int32_t>(bytes_.size() - lineStart), Break::None);
     nodes_.clear();
     free_.clear();
     nodes_.reserve(paras.size());
@@ -153,7 +162,34 @@ int TextModel::widgetLength() const { return sizeW(root_); }
 
 int TextModel::paragraphCount() const { return countOf(root_); }
 
-QString TextModel::widgetText() const { return decode(bytes_, widgetLength()); }
+QString TextModel::widgetText() const { return widgetRange(0, widgetLength()); }
+
+QString TextModel::widgetRange(int from, int to) const {
+    from = std::clamp(from, 0, widgetLength());
+    to = std::clamp(to, from, widgetLength());
+    QString out(to - from, Qt::Uninitialized);
+    QChar* d = out.data();
+    // Paragraph by paragraph: its characters, then its break.
+    for (int w = from; w < to;) {
+        const Found f = find(w, true);
+        const int offset = w - f.widget;
+        const int take = std::min(f.len - offset, to - w);
+        const char* src = bytes_.data() + f.byte + offset;
+        for (int k = 0; k < take; ++k) *d++ = shown(src[k]);
+        w += take;
+        if (w < to) {
+            *d++ = QChar(kParagraph);
+            ++w;
+        }
+    }
+    return out;
+}
+
+bool TextModel::isSoftBreak(int widgetPos) const {
+    if (widgetPos < 0 || widgetPos >= widgetLength()) return false;
+    const Found f = find(widgetPos, true);
+    return widgetPos - f.widget == f.len && f.brk == Break::Soft;
+}
 
 // Walks down to the paragraph holding widget position or byte offset `key`; the end of
 // the text falls in the last paragraph.
@@ -206,9 +242,10 @@ bool TextModel::applyEdit(int pos, int removed, QStringView added) {
     // Qt may report a wider range than really changed; keep what stayed the same, so that
     // the bytes there (a lone CR or LF above all) are not rewritten.
     if (removed > 0 && !added.empty()) {
-        const int b0 = toByte(pos);
-        const QString old = decode(std::string_view(bytes_).substr(b0, toByte(pos + removed) - b0), removed);
-        const auto same = [](QChar a, QChar b) { return a == b || (isBreakChar(a) && isBreakChar(b)); };
+        const QString old = widgetRange(pos, pos + removed);
+        const auto same = [](QChar a, QChar b) {
+            return a == b || (isBreakChar(a) && isBreakChar(b));
+        };
         qsizetype p = 0;
         const qsizetype common = std::min(old.size(), added.size());
         while (p < common && same(old[p], added[p])) ++p;
@@ -253,14 +290,19 @@ bool TextModel::applyEdit(int pos, int removed, QStringView added) {
         addedBytes.assign(1, '\r');
     }
 
-    bytes_.replace(static_cast<std::size_t>(b0), static_cast<std::size_t>(b1 - b0), addedBytes);
+    // Removing only soft breaks joins paragraphs without changing a byte.
+    const bool changed =
+        std::string_view(bytes_).substr(static_cast<std::size_t>(b0),
+                                        static_cast<std::size_t>(b1 - b0)) != addedBytes;
+    if (changed)
+        bytes_.replace(static_cast<std::size_t>(b0), static_cast<std::size_t>(b1 - b0), addedBytes);
 
     int head = -1, rest = -1, gone = -1, tail = -1;
     split(root_, f0.index, head, rest);
     split(rest, f1.index - f0.index + 1, gone, tail);
     freeTree(gone);
     root_ = merge(merge(head, build(paras)), tail);
-    return true;
+    return changed;
 }
 
 std::string TextModel::fromWidgetText(QStringView text) {
@@ -300,4 +342,4 @@ bool needsSanitizing(QStringView text) {
                        [](QChar c) { return !isBreakChar(c) && !cp1251CanHold(c.unicode()); });
 }
 
-} // namespace zv
+}  // namespace zv

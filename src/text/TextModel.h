@@ -7,6 +7,14 @@
 // their own too, and the index remembers which byte it was, so every byte text comes back
 // exactly as it was set. A break typed or pasted into the widget is stored as CR LF.
 //
+// A line longer than the longest paragraph the widget is given is shown as several
+// paragraphs, joined by soft breaks that stand for no byte at all: a text editor lays out
+// and keeps a whole paragraph at once, so one line of 50 MB would stall the window for
+// seconds and take gigabytes. Each piece ends after the last space in the second half of
+// its allowance, or at the allowance when that half holds no space, so the pieces break
+// between words. Both sides of a soft break map to the same byte offset. Edits never add
+// soft breaks; removing one changes no byte.
+//
 // Widget positions count characters with each break as one (as QTextCursor does); byte
 // offsets are 0-based. An offset between the CR and the LF of a pair maps to the break;
 // a widget position maps back to the offset before the CR. Mapping takes O(log n) in the
@@ -24,20 +32,29 @@ namespace zv {
 class TextModel {
 public:
     // How a paragraph ends. Every paragraph but the last has a break; the last has none.
-    enum class Break : std::uint8_t { None, CrLf, Cr, Lf };
+    // Soft is a break the widget shows inside a long line; it has no byte.
+    enum class Break : std::uint8_t { None, CrLf, Cr, Lf, Soft };
 
-    TextModel();
+    // Lines longer than this many characters are shown in pieces of at most this many.
+    static constexpr int kLongestShownParagraph = 10000;
+
+    explicit TextModel(int longestShownParagraph = kLongestShownParagraph);
 
     // Replaces the whole text; O(n).
     void assign(std::string bytes);
 
     const std::string& bytes() const { return bytes_; }
     int byteLength() const { return static_cast<int>(bytes_.size()); }
-    int widgetLength() const;     // characters the widget shows, breaks counted once
-    int paragraphCount() const;   // breaks + 1
+    int widgetLength() const;    // characters the widget shows, breaks counted once
+    int paragraphCount() const;  // breaks + 1
 
     // The whole text as the widget shows it, each break as U+2029 (paragraph separator).
     QString widgetText() const;
+    // Widget positions from .. to (clamped into the text) as the widget shows them.
+    QString widgetRange(int from, int to) const;
+
+    // The character at widget position `pos` is a soft break.
+    bool isSoftBreak(int widgetPos) const;
 
     // Both clamp their argument into the text.
     int toWidget(int byteOffset) const;
@@ -58,25 +75,27 @@ private:
     struct Node {
         std::int32_t left, right;
         std::uint32_t priority;
-        std::int32_t len;     // characters of the paragraph, its break excluded
+        std::int32_t len;  // characters of the paragraph, its break excluded
         Break brk;
-        std::int32_t count;   // paragraphs in the subtree
-        std::int32_t sumW;    // widget characters in the subtree
-        std::int32_t sumB;    // bytes in the subtree
+        std::int32_t count;  // paragraphs in the subtree
+        std::int32_t sumW;   // widget characters in the subtree
+        std::int32_t sumB;   // bytes in the subtree
     };
     struct Para {
         std::int32_t len;
         Break brk;
     };
     struct Found {
-        int index;      // paragraph number, 0-based
-        int widget;     // widget position of its first character
-        int byte;       // byte offset of its first character
+        int index;   // paragraph number, 0-based
+        int widget;  // widget position of its first character
+        int byte;    // byte offset of its first character
         int len;
         Break brk;
     };
 
-    static int breakBytes(Break b) { return b == Break::None ? 0 : b == Break::CrLf ? 2 : 1; }
+    static int breakBytes(Break b) {
+        return b == Break::None || b == Break::Soft ? 0 : b == Break::CrLf ? 2 : 1;
+    }
     int sizeW(int n) const { return n < 0 ? 0 : nodes_[n].sumW; }
     int sizeB(int n) const { return n < 0 ? 0 : nodes_[n].sumB; }
     int countOf(int n) const { return n < 0 ? 0 : nodes_[n].count; }
@@ -88,6 +107,7 @@ private:
     int merge(int a, int b);
     Found find(int key, bool byWidget) const;
 
+    int longest_;
     std::string bytes_;
     std::vector<Node> nodes_;
     std::vector<std::int32_t> free_;
@@ -102,4 +122,4 @@ QString sanitizeForCp1251(QStringView text);
 // True when `text` holds a character that sanitizeForCp1251 would change.
 bool needsSanitizing(QStringView text);
 
-} // namespace zv
+}  // namespace zv

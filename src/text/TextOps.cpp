@@ -35,4 +35,4 @@ std::string leadingZeros(std::uint32_t value, int width) {
     return out;
 }
 
-} // namespace zv
+}  // namespace zv

@@ -22,4 +22,4 @@ std::string copyRange(std::string_view text, std::int32_t a, std::int32_t b);
 // last `width` digits when longer; empty when width is 0 or less.
 std::string leadingZeros(std::uint32_t value, int width);
 
-} // namespace zv
+}  // namespace zv

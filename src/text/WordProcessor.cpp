@@ -1,6 +1,7 @@
 #include "WordProcessor.h"
 
 #include "Error.h"
+#include "FileNames.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -11,7 +12,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <unistd.h>
 
 namespace zv {
@@ -30,7 +33,7 @@ QString reportOf(const QByteArray& output) {
     }
     return kept.join(u' ');
 }
-} // namespace
+}  // namespace
 
 int WordProcessor::timeoutMs() { return timeoutSetting(); }
 void WordProcessor::setTimeoutMs(int ms) { timeoutSetting() = ms; }
@@ -38,7 +41,8 @@ void WordProcessor::setTimeoutMs(int ms) { timeoutSetting() = ms; }
 std::unique_ptr<WordProcessor> WordProcessor::create() {
     QString program = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (program.isEmpty()) return nullptr;
-    auto work = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zvuchar-office-XXXXXX"));
+    auto work = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                QStringLiteral("/zvuchar-office-XXXXXX"));
     if (!work->isValid()) return nullptr;
     return std::unique_ptr<WordProcessor>(new WordProcessor(std::move(program), std::move(work)));
 }
@@ -49,25 +53,34 @@ WordProcessor::WordProcessor(QString program, std::unique_ptr<QTemporaryDir> wor
 WordProcessor::~WordProcessor() = default;
 
 void WordProcessor::FileOpen(const QString& path) {
-    if (!work_) throw Error(QStringLiteral("The word processor has been closed"));
+    if (!work_) throw Error(QStringLiteral("Текстовый процессор уже закрыт"));
     converted_.clear();
     // A fresh output folder: the converted document is the only file in it.
     QDir outDir(work_->filePath(QStringLiteral("out")));
     outDir.removeRecursively();
     if (!QDir().mkpath(outDir.path()))
-        throw Error(QStringLiteral("Cannot create the folder \"%1\"").arg(outDir.path()));
+        throw Error(QStringLiteral("Не удалось создать папку «%1»").arg(outDir.path()));
 
-    // An absolute path never starts with "-", so soffice cannot take it for an option.
-    const QString document = QFileInfo(path).absoluteFilePath();
+    // soffice is handed a link in its private folder rather than the document itself: a
+    // link can point at a name that only its bytes can give (see fileSystemName), which
+    // no argument in Unicode could name, and soffice's lock file goes to that folder
+    // instead of the user's. The path is absolute, so it never reads as an option.
+    const QString document = work_->filePath(QStringLiteral("document") + fileExtension(path));
+    QFile::remove(document);
+    const QByteArray target = fileSystemName(QFileInfo(path).absoluteFilePath());
+    if (::symlink(target.constData(), QFile::encodeName(document).constData()) != 0)
+        throw Error(QStringLiteral("Не удалось передать файл «%1» текстовому процессору. %2")
+                        .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     QProcess office;
     office.setProgram(program_);
-    office.setArguments({
-        QStringLiteral("-env:UserInstallation=") +
-            QUrl::fromLocalFile(work_->filePath(QStringLiteral("profile"))).toString(QUrl::FullyEncoded),
-        QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nologo"),
-        QStringLiteral("--nodefault"), QStringLiteral("--nolockcheck"),
-        QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):MS_1251,CRLF"),
-        QStringLiteral("--outdir"), outDir.path(), document});
+    office.setArguments({QStringLiteral("-env:UserInstallation=") +
+                             QUrl::fromLocalFile(work_->filePath(QStringLiteral("profile")))
+                                 .toString(QUrl::FullyEncoded),
+                         QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                         QStringLiteral("--nologo"), QStringLiteral("--nodefault"),
+                         QStringLiteral("--nolockcheck"), QStringLiteral("--convert-to"),
+                         QStringLiteral("txt:Text (encoded):MS_1251,CRLF"),
+                         QStringLiteral("--outdir"), outDir.path(), document});
     // Its temporary files go with its private folder too.
     const QString officeTemp = work_->filePath(QStringLiteral("tmp"));
     QDir().mkpath(officeTemp);
@@ -91,7 +104,7 @@ void WordProcessor::FileOpen(const QString& path) {
     });
     office.start();
     if (!office.waitForStarted(30000))
-        throw Error(QStringLiteral("Could not start the word processor %1: %2")
+        throw Error(QStringLiteral("Не удалось запустить текстовый процессор %1: %2")
                         .arg(program_, office.errorString()));
     timer.start(timeoutMs());
     // The window keeps painting meanwhile; input waits until the conversion is done,
@@ -102,31 +115,35 @@ void WordProcessor::FileOpen(const QString& path) {
         if (pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
         office.kill();
         office.waitForFinished(5000);
-        throw Error(QStringLiteral("The word processor did not convert \"%1\" within %2 seconds")
+        throw Error(QStringLiteral("Текстовый процессор не преобразовал файл «%1» за %2 с")
                         .arg(path)
                         .arg(timeoutMs() / 1000));
     }
     const QString said = reportOf(office.readAll());
     if (office.exitStatus() != QProcess::NormalExit || office.exitCode() != 0)
-        throw Error(QStringLiteral("The word processor failed to convert \"%1\" (exit code %2): %3")
-                        .arg(path)
-                        .arg(office.exitCode())
-                        .arg(said));
+        throw Error(
+            QStringLiteral(
+                "Текстовый процессор не смог преобразовать файл «%1» (код завершения %2): %3")
+                .arg(path)
+                .arg(office.exitCode())
+                .arg(said));
     const QStringList made = outDir.entryList(QDir::Files);
     if (made.size() != 1)
-        throw Error(QStringLiteral("The word processor could not convert \"%1\": %2")
-                        .arg(path, said.isEmpty() ? QStringLiteral("no text was produced") : said));
+        throw Error(QStringLiteral("Текстовый процессор не смог преобразовать файл «%1»: %2")
+                        .arg(path, said.isEmpty() ? QStringLiteral("текст не получен") : said));
     converted_ = outDir.filePath(made.front());
 }
 
 void WordProcessor::FileSaveAs(const QString& Name, int Format) {
-    if (converted_.isEmpty()) throw Error(QStringLiteral("No document is open in the word processor"));
+    if (converted_.isEmpty())
+        throw Error(QStringLiteral("В текстовом процессоре не открыт документ"));
     if (Format != FormatText)
-        throw Error(QStringLiteral("The word processor cannot save in format %1").arg(Format));
+        throw Error(QStringLiteral("Текстовый процессор не сохраняет в формате %1").arg(Format));
     QFile::remove(Name);
     QFile converted(converted_);
     if (!converted.rename(Name))
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(Name, converted.errorString()));
+        throw Error(
+            QStringLiteral("Не удалось создать файл «%1». %2").arg(Name, converted.errorString()));
     converted_.clear();
 }
 
@@ -135,4 +152,4 @@ void WordProcessor::AppClose() {
     work_.reset();
 }
 
-} // namespace zv
+}  // namespace zv

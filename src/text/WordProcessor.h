@@ -42,4 +42,4 @@ private:
     QString converted_;                    // the open document as plain text
 };
 
-} // namespace zv
+}  // namespace zv

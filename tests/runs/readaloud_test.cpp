@@ -1,10 +1,12 @@
+// ctest-lock: sound
 // Reading aloud: the chunks handed to the speech component, the selections, the stop,
 // and the statistics shown on every word.
-#include "Error.h"
 #include "Cp1251.h"
+#include "Error.h"
 #include "FormFixture.h"
 #include "StatusBar.h"
 
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -15,24 +17,36 @@ using zv::test::FormFixture;
 namespace {
 
 struct Chunk {
-    std::string text;  // the reading buffer while it is spoken
+    std::string text;         // the reading buffer while it is spoken
     int selStart, selLength;  // the main text's selection meanwhile
     bool operator==(const Chunk&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Chunk& c) {
     std::string shown;
-    for (char ch : c.text) shown += ch == '\r' ? std::string("<CR>") : ch == '\n' ? std::string("<LF>") : std::string(1, ch);
+    for (char ch : c.text)
+        shown += ch == '\r'   ? std::string("<CR>")
+                 : ch == '\n' ? std::string("<LF>")
+                              : std::string(1, ch);
     return os << "{" << shown << ", " << c.selStart << ", " << c.selLength << "}";
 }
 
-std::vector<Chunk> readAndRecord(FormFixture& fx) {
+// Reads from the caret and gives each chunk as it was spoken. stopAtWord > 0: Stop is
+// given at that word event of the run, in the middle of a chunk whatever the machine's
+// speed.
+std::vector<Chunk> readAndRecord(FormFixture& fx, int stopAtWord = 0) {
     TForm1& f = *fx.form;
     std::vector<Chunk> chunks;
-    QObject::connect(f.Speech, &TCTextToSpeech::OnTTSStart, [&] {
+    int words = 0;
+    const auto started = QObject::connect(f.Speech, &TCTextToSpeech::OnTTSStart, [&] {
         chunks.push_back({f.MemoTemp->Text(), f.MemoMane->SelStart(), f.MemoMane->SelLength()});
     });
+    const auto spoken = QObject::connect(f.Speech, &TCTextToSpeech::OnTTSWord, [&](int, int) {
+        if (++words == stopAtWord) f.TTS_StopExecute();
+    });
     f.TTS_ReadExecute();
+    QObject::disconnect(started);
+    QObject::disconnect(spoken);
     return chunks;
 }
 
@@ -59,21 +73,25 @@ TEST_P(Chunking, ChunksAndSelections) {
     EXPECT_TRUE(f.MemoTemp->Text().empty());
     EXPECT_TRUE(f.RunState.StopRequested);
     EXPECT_FALSE(f.RunState.IsReading);
-    for (QWidget* w : f.lockedControls()) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    for (QWidget* w : f.lockedControls())
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Read, Chunking,
     ::testing::Values(
         // a1 b2 CR3 LF4 c5 d6 CR7 LF8 e9 f10
-        ChunkCase{"CaretAtZero", "ab\r\ncd\r\nef", 0,
+        ChunkCase{"CaretAtZero",
+                  "ab\r\ncd\r\nef",
+                  0,
                   {{"ab\r\n", 0, 3}, {"\ncd\r", 3, 3}, {"\nef", 7, 2}}},
         ChunkCase{"CaretInside", "ab\r\ncd\r\nef", 5, {{"cd\r", 4, 2}, {"\nef", 7, 2}}},
-        ChunkCase{"CaretAtEnd", "ab\r\ncd\r\nef", 10, {}},
-        ChunkCase{"EmptyText", "", 0, {}},
+        ChunkCase{"CaretAtEnd", "ab\r\ncd\r\nef", 10, {}}, ChunkCase{"EmptyText", "", 0, {}},
         ChunkCase{"EndsWithLineEnd", "ab\r\n", 0, {{"ab\r\n", 0, 3}}},
         ChunkCase{"EmptyLine", "a\r\n\r\nb", 0, {{"a\r\n", 0, 2}, {"\n\r", 2, 1}, {"\nb", 4, 1}}},
-        ChunkCase{"LastLineWithoutLineEnd", cp1251("один\r\nдва"), 2,
+        ChunkCase{"LastLineWithoutLineEnd",
+                  cp1251("один\r\nдва"),
+                  2,
                   {{cp1251("дин\r"), 1, 3}, {cp1251("\nдва"), 5, 3}}}),
     [](const ::testing::TestParamInfo<ChunkCase>& info) { return std::string(info.param.name); });
 
@@ -86,10 +104,9 @@ TEST(ReadAloud, StopDuringAChunkEndsTheRunAndStillSaysSo) {
     f.MemoMane->Select(0, 0);
     int words = 0;
     QObject::connect(f.Speech, &TCTextToSpeech::OnTTSWord, [&](int, int) { ++words; });
-    QTimer::singleShot(50, &f, [&] { f.TTS_StopExecute(); });
-    const auto chunks = readAndRecord(fx);
+    const auto chunks = readAndRecord(fx, 2);
     EXPECT_EQ(chunks.size(), 1u);
-    EXPECT_LT(words, 7);  // the chunk was cut short: Stop reached the component at once
+    EXPECT_LE(words, 3);  // the chunk was cut short: Stop reached the component at once
     EXPECT_EQ(fx.messageTexts(), QStringList{QStringLiteral("Чтение завершено")});
     EXPECT_TRUE(f.MemoTemp->Text().empty());
     EXPECT_EQ(f.RunState.ChunkStart, f.RunState.ChunkEnd + 1);  // moved past the chunk
@@ -99,8 +116,7 @@ TEST(ReadAloud, StopDuringAChunkEndsTheRunAndStillSaysSo) {
     fx.messages.clear();
     const int sel = f.MemoMane->SelStart();
     EXPECT_EQ(sel, 0);
-    QTimer::singleShot(50, &f, [&] { f.TTS_StopExecute(); });
-    const auto again = readAndRecord(fx);
+    const auto again = readAndRecord(fx, 2);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].text, chunks[0].text);
 }
@@ -112,12 +128,10 @@ TEST(ReadAloud, RestartAfterAStopInASecondLineBeginsOneCharacterEarlier) {
     TForm1& f = *fx.form;
     f.MemoMane->setText("ab\r\ncd ef gh ij kl mn\r\nop");
     f.MemoMane->Select(4, 0);  // the second line: chunk from position 4, the LF
-    QTimer::singleShot(50, &f, [&] { f.TTS_StopExecute(); });
-    auto first = readAndRecord(fx);
+    auto first = readAndRecord(fx, 2);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].text, "\ncd ef gh ij kl mn\r");
-    QTimer::singleShot(50, &f, [&] { f.TTS_StopExecute(); });
-    auto again = readAndRecord(fx);
+    auto again = readAndRecord(fx, 2);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].text, "\r\ncd ef gh ij kl mn\r");
 }
@@ -143,9 +157,15 @@ TEST(ReadAloud, WordsAreHighlightedAndCounted) {
     const std::vector<std::pair<int, int>> expectHighlight = {{0, 2}, {3, 2}, {1, 2}};
     EXPECT_EQ(highlighted, expectHighlight);
     ASSERT_EQ(panels.size(), 3u);
-    EXPECT_EQ(panels[0], QStringLiteral("Позиция чтения: 2|Прочитано: 22 %|0 симв./сек|Осталось 0 ч 0 м|Вр. 0:0:0"));
-    EXPECT_EQ(panels[1], QStringLiteral("Позиция чтения: 5|Прочитано: 55 %|0 симв./сек|Осталось 0 ч 0 м|Вр. 0:0:0"));
-    EXPECT_EQ(panels[2], QStringLiteral("Позиция чтения: 10|Прочитано: 111 %|0 симв./сек|Осталось 0 ч 0 м|Вр. 0:0:0"));
+    EXPECT_EQ(
+        panels[0],
+        QStringLiteral("Позиция чтения: 2|Прочитано: 22 %|0 симв./сек|Осталось 0 ч 0 м|Вр. 0:0:0"));
+    EXPECT_EQ(
+        panels[1],
+        QStringLiteral("Позиция чтения: 5|Прочитано: 55 %|0 симв./сек|Осталось 0 ч 0 м|Вр. 0:0:0"));
+    EXPECT_EQ(panels[2],
+              QStringLiteral(
+                  "Позиция чтения: 10|Прочитано: 111 %|0 симв./сек|Осталось 0 ч 0 м|Вр. 0:0:0"));
     EXPECT_EQ(f.Speech->Rate(), 3);
     EXPECT_EQ(f.Speech->Volume(), 40);
     EXPECT_EQ(f.Speech->Pitch(), -2);
@@ -156,7 +176,11 @@ TEST(ReadAloud, AWordWhileNoRunSpeaksChangesNothing) {
     TForm1& f = *fx.form;
     f.MemoTemp->setText("проба слова");
     f.MemoTemp->Select(1, 2);
-    f.TrackBarRate->setValue(7);
+    {
+        // The bar moves without its change handler, which would hand the rate on itself.
+        const QSignalBlocker quiet(f.TrackBarRate);
+        f.TrackBarRate->setValue(7);
+    }
     QStringList before;
     for (int i = 0; i < 6; ++i) before << f.StatusBar1->panelText(i);
     emit f.Speech->OnTTSWord(6, 5);
@@ -195,7 +219,8 @@ TEST(ReadAloud, ARunCommandDuringARunIsIgnored) {
 
 // One real reading: espeak-ng through the test sound server, the highlight on each word.
 TEST(ReadAloud, RealVoiceHighlightsTheSpokenWords) {
-    if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) GTEST_SKIP() << "no test sound server (run scripts/test.sh)";
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        GTEST_SKIP() << "no test sound server (run scripts/test.sh)";
     std::vector<MessageRecord> messages;
     setMessageSink([&](const MessageRecord& m) {
         messages.push_back(m);
@@ -206,9 +231,8 @@ TEST(ReadAloud, RealVoiceHighlightsTheSpokenWords) {
         f.MemoMane->setText(cp1251("Мама мыла раму.\r\nВ лесу родилась ёлочка."));
         f.MemoMane->Select(0, 0);
         QStringList words;
-        QObject::connect(f.Speech, &TCTextToSpeech::OnTTSWord, [&](int, int) {
-            words << f.MemoTemp->textCursor().selectedText();
-        });
+        QObject::connect(f.Speech, &TCTextToSpeech::OnTTSWord,
+                         [&](int, int) { words << f.MemoTemp->textCursor().selectedText(); });
         f.TTS_ReadExecute();
         EXPECT_EQ(words, (QStringList{"Мама", "мыла", "раму", "В", "лесу", "родилась", "ёлочка"}));
     }
@@ -217,4 +241,4 @@ TEST(ReadAloud, RealVoiceHighlightsTheSpokenWords) {
     EXPECT_EQ(messages.back().text, QStringLiteral("Чтение завершено"));
 }
 
-} // namespace
+}  // namespace

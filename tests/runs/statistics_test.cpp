@@ -42,35 +42,27 @@ INSTANTIATE_TEST_SUITE_P(
     Words, StatisticsTable,
     ::testing::Values(
         // Within the first second nothing is divided: speed, time left and its parts are 0.
-        Case{"FirstSecond", 999, 1000, 10, 10, 5, 3, 18, 0, 0, 1, "0 симв./сек", "Осталось 0 ч 0 м", "Вр. 0:0:0"},
+        Case{"FirstSecond", 999, 1000, 10, 10, 5, 3, 18, 0, 0, 1, "0 симв./сек", "Осталось 0 ч 0 м",
+             "Вр. 0:0:0"},
         // 1 h 2 min 5 s = 3725 s; (ReadPos - start) / 3725 = 100 cps; 7500 left -> 75 s -> 0 h 1 m.
-        Case{"OneHourTwoMinutesFiveSeconds", 3725000LL + 400, 380000, 372500 - 10, 0, 5, 5, 372500, 100, 75, 98,
-             "100 симв./сек", "Осталось 0 ч 1 м", "Вр. 1:2:5"},
+        Case{"OneHourTwoMinutesFiveSeconds", 3725000LL + 400, 380000, 372500 - 10, 0, 5, 5, 372500,
+             100, 75, 98, "100 симв./сек", "Осталось 0 ч 1 м", "Вр. 1:2:5"},
         // 100 cps with 372,000 left: 3720 s -> 1 h 2 m.
-        Case{"TimeLeftHoursAndMinutes", 10000, 373000, 990, 0, 5, 5, 1000, 100, 3720, 0, "100 симв./сек",
-             "Осталось 1 ч 2 м", "Вр. 0:0:10"},
+        Case{"TimeLeftHoursAndMinutes", 10000, 373000, 990, 0, 5, 5, 1000, 100, 3720, 0,
+             "100 симв./сек", "Осталось 1 ч 2 м", "Вр. 0:0:10"},
         // A single-file recording from position 1 while the start field held more: negative figures.
-        Case{"NegativeSpeed", 10000, 10000, 1, 5000, 0, 4, 5, -499, -20, 0, "-499 симв./сек", "Осталось 0 ч 0 м",
-             "Вр. 0:0:10"},
+        Case{"NegativeSpeed", 10000, 10000, 1, 5000, 0, 4, 5, -499, -20, 0, "-499 симв./сек",
+             "Осталось 0 ч 0 м", "Вр. 0:0:10"},
         // More than 24 hours: days dropped, speed from the shortened time (1 h 0 m 10 s).
-        Case{"MoreThanOneDay", 25LL * 3600 * 1000 + 10000, 100000, 36100 - 2, 0, 1, 1, 36100, 10, 6390, 36,
-             "10 симв./сек", "Осталось 1 ч 46 м", "Вр. 1:0:10"},
+        Case{"MoreThanOneDay", 25LL * 3600 * 1000 + 10000, 100000, 36100 - 2, 0, 1, 1, 36100, 10,
+             6390, 36, "10 симв./сек", "Осталось 1 ч 46 м", "Вр. 1:0:10"},
         // A chunk starting at position 0: the word's last character, not the one after it.
-        Case{"ChunkAtZero", 0, 50, 0, 0, 0, 5, 5, 0, 0, 10, "0 симв./сек", "Осталось 0 ч 0 м", "Вр. 0:0:0"},
+        Case{"ChunkAtZero", 0, 50, 0, 0, 0, 5, 5, 0, 0, 10, "0 симв./сек", "Осталось 0 ч 0 м",
+             "Вр. 0:0:0"},
         // An empty text: no percentage division.
-        Case{"EmptyText", 2000, 0, 0, 0, 0, 0, 0, 0, 0, 0, "0 симв./сек", "Осталось 0 ч 0 м", "Вр. 0:0:2"}),
+        Case{"EmptyText", 2000, 0, 0, 0, 0, 0, 0, 0, 0, 0, "0 симв./сек", "Осталось 0 ч 0 м",
+             "Вр. 0:0:2"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
-
-TEST(Statistics, ClockRunningBackwardsCountsWithoutSign) {
-    TRunState st;
-    st.SessionStartTime = QDateTime::currentDateTime().addSecs(65);  // the clock was set back
-    st.TextLength = 100;
-    const qint64 elapsed = st.sessionElapsedMs();
-    EXPECT_GE(elapsed, 64000);
-    const WordStatistics s = computeWordStatistics(st, 0, 1, elapsed);
-    EXPECT_EQ(s.M, 1);
-    EXPECT_EQ(s.S, 5);
-}
 
 TEST(Statistics, HugeBookPercentDoesNotOverflow) {
     TRunState st;
@@ -79,4 +71,4 @@ TEST(Statistics, HugeBookPercentDoesNotOverflow) {
     EXPECT_EQ(computeWordStatistics(st, 0, 0, 0).Percent, 75);
 }
 
-} // namespace
+}  // namespace

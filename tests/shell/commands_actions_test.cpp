@@ -29,7 +29,7 @@ const Row kTable[] = {
     {"Open_File", "Файл", "Открыть файл", 0, false, false, true},
     {"Save_File", "Файл", "Сохранить файл", 1, false, false, true},
     {"Exit", "Файл", "Выход", 3, false, false, true},
-    {"TTS_Read_File", "Управление", "Прочитать в файл", 4, false, false, false},  // no handler yet
+    {"TTS_Read_File", "Управление", "Прочитать в файл", 4, false, false, true},
     {"TTS_Read", "Управление", "Прочитать", 5, false, false, true},
     {"TTS_Pause", "Управление", "Пауза", 6, false, false, true},
     {"TTS_Stop", "Управление", "Стоп", 7, false, false, true},
@@ -39,10 +39,13 @@ const Row kTable[] = {
     {"About", "Помощь", "О программе", 2, false, false, true},
     {"V_MemoTemp", "Вид", "Окно буфера чтения", -1, true, true, true},
     {"V_NastroikiTage", "Вид", "Настройки анализатора диалогов", -1, true, true, true},
-    {"LoadLastProject", "Вид", "Автозагрузка последнего проекта при запуске", -1, true, false, true},
-    {"Auto_off_PC", "Вид", "Автовыключение компьютера после завершения записи", -1, true, false, true},
+    {"LoadLastProject", "Вид", "Автозагрузка последнего проекта при запуске", -1, true, false,
+     true},
+    {"Auto_off_PC", "Вид", "Автовыключение компьютера после завершения записи", -1, true, false,
+     true},
     {"Font", "Вид", "Шрифт текста", -1, false, false, true},
-    {"Lexicon1", "Словарь", "Редактор ударений Elan Speech Cube", 8, false, false, false},
+    // Enabled by the voice change: the test engine's voices are Russian.
+    {"Lexicon1", "Словарь", "Редактор ударений Elan Speech Cube", 8, false, false, true},
     {"Color", "Вид", "Цвет фона текста", -1, false, false, true},
 };
 
@@ -56,7 +59,7 @@ QStringList names(const QList<QAction*>& actions) {
 QStringList split(const char* list) { return QString::fromUtf8(list).split(u' '); }
 
 TEST(CommandsActions, TheActionListMatchesItsTable) {
-    FormFixture fx;
+    FormFixture fx({}, zv::test::kAllPanelsShown);
     TForm1& f = *fx.form;
     ASSERT_EQ(f.ImageList1.size(), 9);
     for (const QIcon& icon : f.ImageList1) {
@@ -122,10 +125,12 @@ TEST(CommandsActions, MenuBarAndToolBarInTheirOrders) {
 TEST(CommandsActions, ActionsWithoutAHandlerStayDisabled) {
     FormFixture fx;
     TForm1& f = *fx.form;
-    for (QAction* a : {f.Search, f.Search_again, f.TTS_Read_File, f.Lexicon1}) {
-        a->setEnabled(true);  // as a voice change would do to Lexicon1
+    for (QAction* a : {f.Search, f.Search_again}) {
+        a->setEnabled(true);
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     }
+    // Lexicon1 has its handler: the voice change enables it for a Russian voice.
+    EXPECT_TRUE(f.Lexicon1->isEnabled());
     // The lock of a run leaves every command available.
     f.SpeechTTSStart(nullptr);
     for (QAction* a : {f.Open_File, f.Save_File, f.Exit, f.TTS_Read, f.TTS_Pause, f.TTS_Stop,
@@ -134,7 +139,7 @@ TEST(CommandsActions, ActionsWithoutAHandlerStayDisabled) {
 }
 
 TEST(CommandsToggles, EachHandlerInvertsItsCheckMarkOnce) {
-    FormFixture fx;
+    FormFixture fx({}, zv::test::kAllPanelsShown);
     TForm1& f = *fx.form;
     f.show();
     struct Toggle {
@@ -148,17 +153,22 @@ TEST(CommandsToggles, EachHandlerInvertsItsCheckMarkOnce) {
         const bool start = t.action->isChecked();
         t.action->trigger();  // from its menu item
         EXPECT_EQ(t.action->isChecked(), !start);
-        if (t.panel) EXPECT_EQ(t.panel->isVisible(), !start);
+        if (t.panel) {
+            EXPECT_EQ(t.panel->isVisible(), !start);
+        }
         t.action->trigger();
         EXPECT_EQ(t.action->isChecked(), start);
-        if (t.panel) EXPECT_EQ(t.panel->isVisible(), start);
+        if (t.panel) {
+            EXPECT_EQ(t.panel->isVisible(), start);
+        }
     }
     // Called directly, as the settings would not: the handler alone inverts.
     f.LoadLastProjectExecute(nullptr);
     EXPECT_TRUE(f.LoadLastProject->isChecked());
     f.Auto_off_PCExecute(nullptr);
     EXPECT_TRUE(f.Auto_off_PC->isChecked());
-    EXPECT_TRUE(f.Nastroiki->isVisible() && f.MemoTemp->isVisible() && f.NastroikiTage->isVisible());
+    EXPECT_TRUE(f.Nastroiki->isVisible() && f.MemoTemp->isVisible() &&
+                f.NastroikiTage->isVisible());
 }
 
 TEST(CommandsDialogs, FontDialogOpensWithWhatItReturnedLast) {
@@ -235,6 +245,7 @@ TEST(CommandsAbout, TextLineByLine) {
     ASSERT_EQ(fx.messages.size(), 1u);
     const MessageRecord& m = fx.messages[0];
     EXPECT_EQ(m.icon, QMessageBox::Information);
+    EXPECT_EQ(m.title, QStringLiteral("Звучарь 0.0.1.7"));  // name and version of the program
 
     // The message is written with "\r" between lines; the box shows each as a line.
     const QStringList lines = m.text.split(u'\n');
@@ -243,7 +254,8 @@ TEST(CommandsAbout, TextLineByLine) {
         "",
         "",
         "ОСОБЕННОСТИ ПРОГРАММЫ: Поддержка TTS Engine стандартов SAPI 4 и SAPI 5.",
-        "Запись текста в файлы форматов: MP3, OGG, WMA, WAV, VOX, AU, AIFF. C максимальной скоростью.",
+        "Запись текста в файлы форматов: MP3, OGG, WMA, WAV, VOX, AU, AIFF. C максимальной "
+        "скоростью.",
         "",
         "",
         "",
@@ -277,4 +289,4 @@ TEST(CommandsAbout, TextLineByLine) {
     EXPECT_FALSE(m.text.contains(u'\r'));
 }
 
-} // namespace
+}  // namespace

@@ -48,9 +48,9 @@ void setOption(QAction* action, bool on) {
 // The stack from the tool bar down to the status bar, with no gaps, in the fixed order,
 // MemoMane taking exactly what the shown panels leave.
 void expectStack(TForm1& f, bool nastroiki, bool memoTemp, bool tage) {
-    SCOPED_TRACE(::testing::Message() << "Nastroiki " << nastroiki << ", MemoTemp " << memoTemp
-                                      << ", NastroikiTage " << tage << ", client "
-                                      << f.width() << "x" << f.height());
+    SCOPED_TRACE(::testing::Message()
+                 << "Nastroiki " << nastroiki << ", MemoTemp " << memoTemp << ", NastroikiTage "
+                 << tage << ", client " << f.width() << "x" << f.height());
     EXPECT_EQ(f.Nastroiki->isVisible(), nastroiki);
     EXPECT_EQ(f.MemoTemp->isVisible(), memoTemp);
     EXPECT_EQ(f.NastroikiTage->isVisible(), tage);
@@ -172,11 +172,12 @@ TEST(LayoutOverlay, KeepsItsCentreAtTheSameFractionOfTheClientArea) {
     const QPoint centre = inForm(f, f.InfoPanel).center();
     QWidget* top = f.childAt(centre);
     ASSERT_NE(top, nullptr);
-    EXPECT_TRUE(top == f.InfoPanel || f.InfoPanel->isAncestorOf(top)) << top->objectName().toStdString();
+    EXPECT_TRUE(top == f.InfoPanel || f.InfoPanel->isAncestorOf(top))
+        << top->objectName().toStdString();
 }
 
 TEST(LayoutControls, PlacesInTheirPanels) {
-    FormFixture fx;
+    FormFixture fx({}, zv::test::kAllPanelsShown);
     TForm1& f = *fx.form;
     settle(f);
     struct Place {
@@ -229,8 +230,10 @@ TEST(LayoutControls, PlacesInTheirPanels) {
     QStringList chain;
     for (QWidget* w = f.MemoMane->nextInFocusChain(); w != f.MemoMane && chain.size() < 4;
          w = w->nextInFocusChain())
-        if (w->focusPolicy() & Qt::TabFocus && !f.MemoMane->isAncestorOf(w)) chain << w->objectName();
-    EXPECT_EQ(chain, (QStringList{"ComboBoxVoice", "MemoInfo", "ComboBoxFormat", "ComboBoxKachestvo"}));
+        if (w->focusPolicy() & Qt::TabFocus && !f.MemoMane->isAncestorOf(w))
+            chain << w->objectName();
+    EXPECT_EQ(chain,
+              (QStringList{"ComboBoxVoice", "MemoInfo", "ComboBoxFormat", "ComboBoxKachestvo"}));
 }
 
 TEST(LayoutControls, EveryCaptionFitsItsControl) {
@@ -239,14 +242,14 @@ TEST(LayoutControls, EveryCaptionFitsItsControl) {
     settle(f);
     // Check boxes and radio buttons: the caption fits the room the style leaves beside
     // the indicator.
-    for (QAbstractButton* b : QList<QAbstractButton*>{f.CheckBoxFileCut, f.RadioButtonOff,
-                                                      f.RadioButtonElan, f.RadioButtonSapi4,
-                                                      f.RadioButtonSapi5}) {
+    for (QAbstractButton* b :
+         QList<QAbstractButton*>{f.CheckBoxFileCut, f.RadioButtonOff, f.RadioButtonElan,
+                                 f.RadioButtonSapi4, f.RadioButtonSapi5}) {
         QStyleOptionButton opt;
         opt.initFrom(b);
         opt.rect = b->rect();
         const auto element = qobject_cast<QCheckBox*>(b) ? QStyle::SE_CheckBoxContents
-                                                          : QStyle::SE_RadioButtonContents;
+                                                         : QStyle::SE_RadioButtonContents;
         const QRect room = b->style()->subElementRect(element, &opt, b);
         EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), room.width())
             << b->objectName().toStdString();
@@ -320,4 +323,4 @@ TEST(LayoutStatusBar, SixPanelsWithTheirWidthsAndTexts) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -1,7 +1,7 @@
 // The main window's start-up, shutdown, control lock, Stop and Pause, and the error report.
-#include "ErrorReport.h"
-#include "Error.h"
 #include "Cp1251.h"
+#include "Error.h"
+#include "ErrorReport.h"
 #include "FormFixture.h"
 #include "StatusBar.h"
 
@@ -36,9 +36,10 @@ TEST(Lifecycle, StartUpLeavesTheRunStateIdleAndBindsTheSpeechEvents) {
     EXPECT_EQ(f.RunState.TextLength, 0);
 
     // The twelve locked controls in their order, all enabled.
-    const QStringList names = {"MemoMane", "MemoTemp", "ComboBoxVoice", "ComboBoxFormat", "ComboBoxKachestvo",
-                               "CheckBoxFileCut", "Edit_Start", "Edit_Step", "Edit_File", "TrackBarRate",
-                               "TrackBarPitch", "TrackBarVolume"};
+    const QStringList names = {"MemoMane",       "MemoTemp",          "ComboBoxVoice",
+                               "ComboBoxFormat", "ComboBoxKachestvo", "CheckBoxFileCut",
+                               "Edit_Start",     "Edit_Step",         "Edit_File",
+                               "TrackBarRate",   "TrackBarPitch",     "TrackBarVolume"};
     QStringList got;
     for (QWidget* w : f.lockedControls()) got << w->objectName();
     EXPECT_EQ(got, names);
@@ -143,12 +144,15 @@ TEST(Lifecycle, TextChangesRecountFromTheMainText) {
 }
 
 TEST(ErrorReport, FullStopRuleAndTheProgramGoesOn) {
-    struct { const char* message; const char* shown; } cases[] = {
+    struct {
+        const char* message;
+        const char* shown;
+    } cases[] = {
         {"Файл не найден", "Файл не найден."},
         {"Done.", "Done."},
-        {"code 5", "code 5."},          // '5' is above '.'
-        {"a-", "a-"},                   // '-' (45) is below
-        {"question?", "question?."},    // '?' (63) is above
+        {"code 5", "code 5."},        // '5' is above '.'
+        {"a-", "a-"},                 // '-' (45) is below
+        {"question?", "question?."},  // '?' (63) is above
         {"", ""},
     };
     std::vector<MessageRecord> shown;
@@ -178,6 +182,10 @@ TEST(ErrorReport, ASpeechFailureAtStartEndsOnlyThatHandler) {
     o.failConnect = true;
     FormFixture fx(o);
     TForm1& f = *fx.form;
+    // The start-up's first operation on the component, the voice list, reported it.
+    ASSERT_EQ(fx.messages.size(), 1u);
+    EXPECT_EQ(fx.messages[0].text, QStringLiteral("Синтезатор речи недоступен."));
+    fx.messages.clear();
     f.MemoMane->setText("слово\r\n");
     EXPECT_THROW(f.TTS_ReadExecute(), Error);  // called directly: the error reaches the caller
     EXPECT_TRUE(fx.messages.empty());
@@ -199,7 +207,7 @@ TEST(Lifecycle, ClosingDuringAReadingWaitsForTheSpeechCallThenCloses) {
     bool busyWhenClosed = false;
     QTimer::singleShot(60, &f, [&] {
         busyWhenClosed = f.Speech->isBusy();
-        f.close();  // during Speak
+        f.close();                      // during Speak
         EXPECT_FALSE(speech.isNull());  // not released while the call runs
     });
     f.TTS_ReadExecute();
@@ -222,4 +230,4 @@ TEST(Lifecycle, ExitStopsAndCloses) {
     EXPECT_TRUE(f.RunState.StopRequested);
 }
 
-} // namespace
+}  // namespace

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,7 +20,9 @@ using namespace std::string_literals;
 namespace {
 
 // What a conversion of the widget's own characters gives, each break as CR LF.
-std::string freshConversion(const TMemo& m) { return TextModel::fromWidgetText(m.document()->toRawText()); }
+std::string freshConversion(const TMemo& m) {
+    return TextModel::fromWidgetText(m.document()->toRawText());
+}
 
 // Types text as a keyboard would, any letter included (QTest sends only Latin-1 ones).
 void type(QWidget* w, const QString& text) {
@@ -41,7 +44,7 @@ struct MemoFixture : ::testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(MemoFixture, EveryByteValueRoundTripsThroughTheWidget) {
     std::string all;
@@ -52,25 +55,29 @@ TEST_F(MemoFixture, EveryByteValueRoundTripsThroughTheWidget) {
     EXPECT_EQ(memo.Length(), static_cast<int>(all.size()));
     TextModel model;
     model.assign(all);
-    EXPECT_EQ(memo.document()->toRawText(), model.widgetText());  // one character per byte, one per break
-    EXPECT_EQ(memo.document()->toRawText()[0xA0], QChar(0xA0));  // no-break space kept, not made a space
+    EXPECT_EQ(memo.document()->toRawText(),
+              model.widgetText());  // one character per byte, one per break
+    EXPECT_EQ(memo.document()->toRawText()[0xA0],
+              QChar(0xA0));  // no-break space kept, not made a space
 }
 
 TEST_F(MemoFixture, SelectMapsByteOffsets) {
     memo.setText(cp1251("ab\r\nЖж\r\n\r\nxyz"));  // 13 bytes, 10 widget positions
-    struct { int offset, length, selStart, selLength, anchor, caret; } cases[] = {
+    struct {
+        int offset, length, selStart, selLength, anchor, caret;
+    } cases[] = {
         {0, 2, 0, 2, 0, 2},
-        {2, 2, 2, 2, 2, 3},     // the whole CR LF: one break in the widget
+        {2, 2, 2, 2, 2, 3},  // the whole CR LF: one break in the widget
         // An end between CR and LF is shown at the break but read back exactly, so a run
         // that selected a chunk starting at an LF finds that offset again.
-        {3, 1, 3, 1, 2, 3},     // starting between CR and LF: from the break
-        {2, 1, 2, 1, 2, 2},     // ending between CR and LF: at the break
-        {4, 5, 4, 5, 3, 6},     // "Жж", a CR LF and a CR: ends between CR and LF, at the break
+        {3, 1, 3, 1, 2, 3},  // starting between CR and LF: from the break
+        {2, 1, 2, 1, 2, 2},  // ending between CR and LF: at the break
+        {4, 5, 4, 5, 3, 6},  // "Жж", a CR LF and a CR: ends between CR and LF, at the break
         {4, 6, 4, 6, 3, 7},
-        {10, 3, 10, 3, 7, 10},  // to the end
-        {11, 50, 11, 2, 8, 10}, // a count past the end stops at the end
-        {40, 2, 13, 0, 10, 10}, // a start past the end: at the end
-        {6, -2, 4, 2, 5, 3},    // a negative count selects backwards from the start
+        {10, 3, 10, 3, 7, 10},   // to the end
+        {11, 50, 11, 2, 8, 10},  // a count past the end stops at the end
+        {40, 2, 13, 0, 10, 10},  // a start past the end: at the end
+        {6, -2, 4, 2, 5, 3},     // a negative count selects backwards from the start
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.offset) + "," + std::to_string(c.length));
@@ -123,7 +130,8 @@ TEST_F(MemoFixture, EditsThroughTheWidgetKeepTheBytesInStep) {
 
     QTest::keyClick(&memo, Qt::Key_Return);
     EXPECT_EQ(memo.Text(), cp1251("Перваяий\r\n\r\nвторая"));
-    QTest::keyClick(&memo, Qt::Key_Return, Qt::ShiftModifier);  // a line end too, not a line separator
+    QTest::keyClick(&memo, Qt::Key_Return,
+                    Qt::ShiftModifier);  // a line end too, not a line separator
     EXPECT_EQ(memo.Text(), cp1251("Перваяий\r\n\r\n\r\nвторая"));
 
     QTest::keyClick(&memo, Qt::Key_Backspace);  // deleting a line break deletes both bytes
@@ -159,10 +167,12 @@ TEST_F(MemoFixture, LoneLineEndsSurviveEditsElsewhere) {
     QTest::keyClick(&memo, Qt::Key_Return);
     EXPECT_EQ(memo.Text(), "Xa\rb\nc\r\n\r\nd");  // a typed break is CR LF
     memo.Select(3, 0);
-    QTest::keyClick(&memo, Qt::Key_Delete);  // "b" goes: a lone CR now stands before an empty LF line
+    QTest::keyClick(&memo,
+                    Qt::Key_Delete);  // "b" goes: a lone CR now stands before an empty LF line
     TextModel reread;
     reread.assign(memo.Text());
-    EXPECT_EQ(reread.widgetText(), memo.document()->toRawText());  // the bytes still say what is shown
+    EXPECT_EQ(reread.widgetText(),
+              memo.document()->toRawText());  // the bytes still say what is shown
 }
 
 TEST_F(MemoFixture, SetTextReportsOneChangeEachTime) {
@@ -185,7 +195,8 @@ TEST_F(MemoFixture, CharactersTheCodePageCannotHoldBecomeQuestionMarks) {
     EXPECT_EQ(memo.Text(), "a?b");
     EXPECT_EQ(memo.document()->toRawText(), u"a?b"_qs);
 
-    QApplication::clipboard()->setText(QStringLiteral("Ж\U0001F600\u2028"));  // pasted: one '?' per character
+    QApplication::clipboard()->setText(
+        QStringLiteral("Ж\U0001F600\u2028"));  // pasted: one '?' per character
     memo.paste();
     EXPECT_EQ(memo.Text(), cp1251("a?Ж??b"));
     EXPECT_EQ(memo.document()->toRawText(), u"a?Ж??b"_qs);
@@ -216,7 +227,7 @@ int pixelsOf(QWidget* w, QColor colour) {
         for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == colour;
     return n;
 }
-} // namespace
+}  // namespace
 
 // A run selects the chunk and the spoken word in controls that are locked (disabled) and
 // have no focus; the highlight must still show.
@@ -237,8 +248,10 @@ TEST_F(MemoFixture, SelectionShowsInALockedControlWithoutFocus) {
 
 TEST_F(MemoFixture, SelectionStaysVisibleWithoutFocus) {
     QPalette p = memo.palette();
-    EXPECT_EQ(p.brush(QPalette::Inactive, QPalette::Highlight), p.brush(QPalette::Active, QPalette::Highlight));
-    p.setColor(QPalette::Active, QPalette::Highlight, Qt::darkGreen);  // colours set later by the program
+    EXPECT_EQ(p.brush(QPalette::Inactive, QPalette::Highlight),
+              p.brush(QPalette::Active, QPalette::Highlight));
+    p.setColor(QPalette::Active, QPalette::Highlight,
+               Qt::darkGreen);  // colours set later by the program
     memo.setPalette(p);
     EXPECT_EQ(memo.palette().color(QPalette::Inactive, QPalette::Highlight), QColor(Qt::darkGreen));
 }
@@ -273,4 +286,108 @@ TEST_F(MemoFixture, AnExactSelectionLastsOnlyWhileTheWidgetKeepsIt) {
     memo.Select(3, 2);
     memo.setText("ab\r\ncd");  // a new text: the widget's mapping holds again
     EXPECT_EQ(memo.SelStart(), 0);
+}
+
+namespace {
+// A long single line of Russian words, as a book without line ends would be.
+std::string longLine(std::size_t bytes) {
+    const std::string words[] = {cp1251("утро"), cp1251("над"), cp1251("рекой,"), cp1251("туман.")};
+    std::string text;
+    for (std::size_t i = 0; text.size() < bytes; ++i) text += words[i % 4] + ' ';
+    return text;
+}
+}  // namespace
+
+// The widget lays out a whole paragraph at once, so one line of a whole book would stall
+// it for seconds and take gigabytes: a long line is shown in pieces, each ending after a
+// space, and everything the program does by byte offsets still lands exactly.
+TEST_F(MemoFixture, ALongLineIsShownInPiecesWithExactOffsets) {
+    const std::string text =
+        longLine(3 * TextModel::kLongestShownParagraph) + "\r\n" + cp1251("конец");
+    memo.setText(text);
+    EXPECT_EQ(memo.Text(), text);
+    QTextDocument* doc = memo.document();
+    ASSERT_GE(doc->blockCount(), 5);  // three pieces or more, the line end, the last line
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        EXPECT_LE(b.length() - 1, TextModel::kLongestShownParagraph);
+        if (b.next().isValid() && b.next().next().isValid()) {
+            EXPECT_TRUE(b.text().endsWith(u' '));
+        }
+    }
+
+    // A selection across the first soft break reads back the bytes it was given.
+    const int boundary = doc->begin().length() - 1;  // bytes in the first piece
+    memo.Select(boundary - 4, 10);
+    EXPECT_EQ(memo.SelStart(), boundary - 4);
+    EXPECT_EQ(memo.SelLength(), 10);
+    EXPECT_EQ(memo.textCursor().selectedText().remove(QChar(0x2029)),
+              fromCp1251(std::string_view(text).substr(boundary - 4, 10)));
+    // Copying gives the bytes: no line end where the line only wraps.
+    memo.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              fromCp1251(std::string_view(text).substr(boundary - 4, 10)));
+
+    // The arrows cross a soft break and the character beyond it in one press.
+    memo.Select(boundary, 0);
+    QTest::keyClick(&memo, Qt::Key_Left);
+    EXPECT_EQ(memo.SelStart(), boundary - 1);
+    QTest::keyClick(&memo, Qt::Key_Right);
+    EXPECT_EQ(memo.SelStart(), boundary);
+    QTest::keyClick(&memo, Qt::Key_Right);
+    EXPECT_EQ(memo.SelStart(), boundary + 1);
+    QTest::keyClick(&memo, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&memo, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(memo.SelStart(), boundary - 1);
+    EXPECT_EQ(memo.SelLength(), 2);
+
+    // Backspace at the start of a piece removes the byte before it, Delete at the end of
+    // a piece the byte after it.
+    memo.Select(boundary, 0);
+    QTest::keyClick(&memo, Qt::Key_Backspace);
+    std::string expected = text;
+    expected.erase(boundary - 1, 1);
+    EXPECT_EQ(memo.Text(), expected);
+    EXPECT_EQ(memo.SelStart(), boundary - 1);
+    QTest::keyClick(&memo, Qt::Key_Delete);
+    expected.erase(boundary - 1, 1);
+    EXPECT_EQ(memo.Text(), expected);
+    type(&memo, QStringLiteral("Ж"));
+    expected.insert(boundary - 1, cp1251("Ж"));
+    EXPECT_EQ(memo.Text(), expected);
+}
+
+// A big text is made ready for the widget on a worker thread: the window's timers (and
+// painting) go on meanwhile, and what is shown afterwards is the text, with the font,
+// the mapping and the editing of the control as before.
+TEST_F(MemoFixture, ABigTextIsShownWhileTheWindowKeepsRunning) {
+    QFont font(QStringLiteral("DejaVu Serif"), 17);
+    memo.setFont(font);
+    memo.setText(cp1251("старый текст"));
+    std::string text;
+    for (int i = 0; text.size() < 8u * 1000 * 1000; ++i) text += longLine(200 + i % 500) + "\r\n";
+    text += longLine(60000);  // and one long line at the end
+
+    QSignalSpy changes(&memo, &TMemo::OnChange);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(1);
+    memo.setText(text);
+    timer.stop();
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(memo.Text(), text);
+    EXPECT_EQ(memo.document()->defaultFont().pointSize(), 17);
+    EXPECT_FALSE(memo.document()->isUndoAvailable());
+
+    const int offset = static_cast<int>(text.size()) - 30000;
+    memo.Select(offset, 12);
+    EXPECT_EQ(memo.SelStart(), offset);
+    EXPECT_EQ(memo.textCursor().selectedText().remove(QChar(0x2029)),
+              fromCp1251(std::string_view(text).substr(offset, 12)));
+    memo.Select(0, 0);
+    type(&memo, QStringLiteral("Ё"));
+    EXPECT_EQ(memo.Text().substr(0, 1), cp1251("Ё"));
+    EXPECT_EQ(memo.Length(), static_cast<int>(text.size()) + 1);
+    EXPECT_EQ(changes.count(), 2);
 }

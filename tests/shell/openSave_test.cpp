@@ -1,7 +1,7 @@
 // The open and save commands and the last-project autoload, through the window's
 // handlers with the dialogs answered by the test.
-#include "FileBytes.h"
 #include "Error.h"
+#include "FileBytes.h"
 #include "FormFixture.h"
 #include "ProjectFile.h"
 
@@ -53,7 +53,7 @@ protected:
     };
     State state() {
         return {form().MemoMane->Text(), form().Edit_Start->text(), form().Edit_File->text(),
-                form().SourceFileName, form().ProjectFileName, form().windowTitle()};
+                form().SourceFileName,   form().ProjectFileName,    form().windowTitle()};
     }
     QString proposedSaveName() { return form().SaveDialog->selectedFiles().value(0); }
 
@@ -66,12 +66,15 @@ protected:
 
 TEST_F(OpenSave, TheDialogsFiltersAndDefaultExtension) {
     EXPECT_EQ(form().OpenDialog->nameFilters(),
-              (QStringList{QString::fromUtf8("Текстовые файлы *.txt; *.doc; *.rtf; *.html; *.htm "
-                                             "(*.txt *.doc *.rtf *.html *.htm)"),
-                           QString::fromUtf8("Проект Звучаря *.zvc (*.zvc)")}));
+              (QStringList{
+                  QString::fromUtf8("Текстовые файлы *.txt; *.doc; *.rtf; *.html; *.htm "
+                                    "(*.txt *.doc *.rtf *.html *.htm)"),
+                  QString::fromUtf8("Проект Звучаря *.zvc (*.zvc)"),
+                  QString::fromUtf8("Книги *.fb2; *.fb2.zip; *.epub (*.fb2 *.fb2.zip *.epub)")}));
     EXPECT_EQ(form().OpenDialog->defaultSuffix(), "txt");
     EXPECT_EQ(form().OpenDialog->fileMode(), QFileDialog::AnyFile);
-    EXPECT_EQ(form().SaveDialog->nameFilters(), QStringList{QString::fromUtf8("Текстовые файлы *.txt (*.txt)")});
+    EXPECT_EQ(form().SaveDialog->nameFilters(),
+              QStringList{QString::fromUtf8("Текстовые файлы *.txt (*.txt)")});
     EXPECT_EQ(form().SaveDialog->defaultSuffix(), "txt");
     EXPECT_TRUE(form().SaveDialog->testOption(QFileDialog::DontConfirmOverwrite));
 }
@@ -81,12 +84,14 @@ TEST_F(OpenSave, OpeningATextFileFormatsItAndMakesItTheSource) {
     form().Open_FileExecute();
     ASSERT_EQ(asked, std::vector<QFileDialog*>{form().OpenDialog});
     EXPECT_TRUE(fx.messages.empty());
-    EXPECT_EQ(state(), (State{"\xC3\xEB\xE0\xE2\xE0 1\r\n\"\xC4\xE0\"\r\n", "0", QString::fromUtf8("Книга"), book,
-                              "/old/source.zvc", kCaption + QString::fromUtf8("Книга.txt")}));
+    EXPECT_EQ(state(),
+              (State{"\xC3\xEB\xE0\xE2\xE0 1\r\n\"\xC4\xE0\"\r\n", "0", QString::fromUtf8("Книга"),
+                     book, "/old/source.zvc", kCaption + QString::fromUtf8("Книга.txt")}));
     EXPECT_EQ(form().RunState.TextLength, 15);  // the change handler ran
     EXPECT_TRUE(form().InfoPanel->isHidden());
     EXPECT_EQ(form().InfoProgressBar->value(), 100);
-    EXPECT_EQ(form().InfoLabel->text(), QString::fromUtf8("Подождите, идет форматирование текста..."));
+    EXPECT_EQ(form().InfoLabel->text(),
+              QString::fromUtf8("Подождите, идет форматирование текста..."));
     // Saving at once proposes the source itself.
     EXPECT_EQ(proposedSaveName(), book);
 }
@@ -104,7 +109,8 @@ TEST_F(OpenSave, ADocumentsSaveNameGetsTheTextExtension) {
     ASSERT_EQ(fx.messages.size(), 1u);
     EXPECT_EQ(fx.messages[0].icon, QMessageBox::NoIcon);
     EXPECT_EQ(fx.messages[0].text, "Could not start MS Word");
-    EXPECT_EQ(state(), (State{"", "0", "report.v2", doc, "/old/source.zvc", kCaption + "report.v2.doc"}));
+    EXPECT_EQ(state(),
+              (State{"", "0", "report.v2", doc, "/old/source.zvc", kCaption + "report.v2.doc"}));
     EXPECT_EQ(proposedSaveName(), dir.filePath("report.v2.txt"));
 }
 
@@ -129,7 +135,8 @@ TEST_F(OpenSave, ATypedNameThatDoesNotExist) {
     EXPECT_EQ(fx.messages[0].icon, QMessageBox::Critical);
     EXPECT_EQ(fx.messages[0].text, QString::fromUtf8("Отсутствует файл:\n\n") + answer +
                                        QString::fromUtf8("\n\nЗагрузка файла отменена"));
-    EXPECT_EQ(state(), (State{"", "0", "missing", answer, "/old/source.zvc", kCaption + "missing.txt"}));
+    EXPECT_EQ(state(),
+              (State{"", "0", "missing", answer, "/old/source.zvc", kCaption + "missing.txt"}));
     EXPECT_EQ(proposedSaveName(), answer);
 }
 
@@ -151,8 +158,9 @@ TEST_F(OpenSave, OpeningAProjectRestoresWhereTheRecordingStopped) {
     answer = project;
     form().Open_FileExecute();
     EXPECT_TRUE(fx.messages.empty());
-    EXPECT_EQ(state(), (State{"\xC3\xEB\xE0\xE2\xE0 1\r\n\"\xC4\xE0\"\r\n", "10001", QString::fromUtf8("Книга 1"),
-                              book, project, kCaption + QString::fromUtf8("Книга.txt")}));
+    EXPECT_EQ(state(), (State{"\xC3\xEB\xE0\xE2\xE0 1\r\n\"\xC4\xE0\"\r\n", "10001",
+                              QString::fromUtf8("Книга 1"), book, project,
+                              kCaption + QString::fromUtf8("Книга.txt")}));
     EXPECT_EQ(proposedSaveName(), book);
 }
 
@@ -192,7 +200,8 @@ TEST_F(OpenSave, SavingWritesTheTextAsItStandsAndMakesTheFileTheSource) {
     form().Save_FileExecute();
     EXPECT_EQ(readBytes(answer), text);
     EXPECT_EQ(state(), expected);  // Edit_Start and ProjectFileName stay
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary left
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
+              2);  // no temporary left
 }
 
 TEST_F(OpenSave, ASaveThatCannotWriteRaisesAndChangesNothing) {
@@ -202,7 +211,9 @@ TEST_F(OpenSave, ASaveThatCannotWriteRaisesAndChangesNothing) {
         form().Save_FileExecute();
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
-        EXPECT_TRUE(e.message().startsWith("Cannot create file \"" + answer + "\"")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("Не удалось создать файл «") + answer +
+                                           QString::fromUtf8("»")))
+            << e.message().toStdString();
     }
     EXPECT_EQ(state(), before);
 }
@@ -221,8 +232,9 @@ TEST_F(OpenSave, AutoloadOnWithNoProjectShowsTheMessageWithAnEmptyPath) {
     const State before = state();
     form().LoadLastProjectAtStart();
     ASSERT_EQ(fx.messages.size(), 1u);
-    EXPECT_EQ(fx.messages[0].text,
-              QString::fromUtf8("Отсутствует файл проекта:\n\n\n\nЗагрузка файла проекта отменена"));
+    EXPECT_EQ(
+        fx.messages[0].text,
+        QString::fromUtf8("Отсутствует файл проекта:\n\n\n\nЗагрузка файла проекта отменена"));
     EXPECT_EQ(state(), before);
 }
 
@@ -235,9 +247,10 @@ TEST_F(OpenSave, AutoloadReopensTheLastProjectAndKeepsItsName) {
     form().ProjectFileName = project;
     form().LoadLastProjectAtStart();
     EXPECT_TRUE(fx.messages.empty());
-    EXPECT_EQ(state(), (State{"\xC3\xEB\xE0\xE2\xE0 1\r\n\"\xC4\xE0\"\r\n", "42", QString::fromUtf8("Книга"), book,
-                              project, kCaption + QString::fromUtf8("Книга.txt")}));
+    EXPECT_EQ(state(),
+              (State{"\xC3\xEB\xE0\xE2\xE0 1\r\n\"\xC4\xE0\"\r\n", "42", QString::fromUtf8("Книга"),
+                     book, project, kCaption + QString::fromUtf8("Книга.txt")}));
     EXPECT_EQ(proposedSaveName(), book);
     EXPECT_TRUE(form().InfoPanel->isHidden());
 }
-} // namespace
+}  // namespace

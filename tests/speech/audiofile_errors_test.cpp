@@ -1,6 +1,8 @@
 // Recording failures: each raises an error that names the file and the reason, and the
 // folder is left as it was — no partial file, no temporary file, an older file untouched.
-#include "audiofile_support.h"
+#include "AudioFiles.h"
+#include "FileBytes.h"
+#include "Tmpfs.h"
 
 #include "AudioFileWriter.h"
 #include "AudioFormats.h"
@@ -11,42 +13,31 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
-using namespace zvtest;
+using namespace zv::test;
+using zv::AudioFormat;
 
 namespace {
 
 constexpr int kEngineRate = 22050;
 
-const std::vector<int16_t>& speech()
-{
+const std::vector<int16_t>& speech() {
     static const std::vector<int16_t> s = [] {
-        std::vector<int16_t> once = russianSpeech(QStringLiteral(
-            "Широкая электрификация южных губерний даст мощный толчок подъёму сельского хозяйства."));
+        std::vector<int16_t> once =
+            russianSpeech(QStringLiteral("Широкая электрификация южных губерний даст мощный толчок "
+                                         "подъёму сельского хозяйства."));
         std::vector<int16_t> more;  // long enough to overflow the small disk in every format
-        for (int i = 0; i < 4; ++i)
-            more.insert(more.end(), once.begin(), once.end());
+        for (int i = 0; i < 4; ++i) more.insert(more.end(), once.begin(), once.end());
         return more;
     }();
     return s;
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // Records the speech and returns the error it raised (empty when it succeeded).
-QString recordError(const QString& path, int format, int quality, const std::vector<int16_t>& samples)
-{
+QString recordError(const QString& path, AudioFormat format, int quality,
+                    const std::vector<int16_t>& samples) {
     try {
         zv::AudioFileWriter writer(path, format, quality, kEngineRate);
         writeAll(writer, samples);
@@ -57,50 +48,32 @@ QString recordError(const QString& path, int format, int quality, const std::vec
     return {};
 }
 
-// A small file system mounted for one test (root only); unmounted when it goes.
-class Mount {
-public:
-    Mount(const QString& dir, const QString& options)
-        : dir_(dir), ok_(runProgram(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                               QStringLiteral("-o"), options, QStringLiteral("tmpfs"), dir})
-                             .exitCode == 0)
-    {
-    }
-    ~Mount()
-    {
-        if (ok_)
-            runProgram(QStringLiteral("umount"), {dir_});
-    }
-    bool ok() const { return ok_; }
-
-private:
-    QString dir_;
-    bool ok_;
-};
+QByteArray readFile(const QString& path) { return QByteArray::fromStdString(readBytes(path)); }
 
 struct BadTarget {
     const char* label;
     std::function<QString(const QString& dir)> path;
-    int format;
+    AudioFormat format;
     int quality;
     const char* reason;
 };
 
-TEST(AudioFileErrors, BadNamesFormatsAndQualitiesLeaveTheFolderAlone)
-{
-    const int mp3Count = int(zv::qualitiesFor(1).size());
+TEST(AudioFileErrors, BadNamesFormatsAndQualitiesLeaveTheFolderAlone) {
+    const AudioFormat mp3 = AudioFormat::Mp3;
+    const int mp3Count = int(zv::qualitiesFor(mp3).size());
     const BadTarget cases[] = {
-        {"empty name", [](const QString&) { return QString(); }, 1, 4, "не указано имя файла"},
-        {"folder without name", [](const QString& d) { return d + QStringLiteral("/"); }, 1, 4, "не указано имя файла"},
-        {"missing folder", [](const QString& d) { return d + QStringLiteral("/нет такой/книга.mp3"); }, 1, 4,
+        {"empty name", [](const QString&) { return QString(); }, mp3, 4, "не указано имя файла"},
+        {"folder without name", [](const QString& d) { return d + QStringLiteral("/"); }, mp3, 4,
+         "не указано имя файла"},
+        {"missing folder",
+         [](const QString& d) { return d + QStringLiteral("/нет такой/книга.mp3"); }, mp3, 4,
          "не существует"},
-        {"name of a folder", [](const QString& d) { return d + QStringLiteral("/папка"); }, 1, 4, "уже есть папка"},
-        {"format -1", [](const QString& d) { return d + QStringLiteral("/книга.mp3"); }, -1, 0, "неизвестный формат записи (-1)"},
-        {"format 7", [](const QString& d) { return d + QStringLiteral("/книга.mp3"); }, 7, 0, "неизвестный формат записи (7)"},
-        {"quality -1", [](const QString& d) { return d + QStringLiteral("/книга.mp3"); }, 1, -1,
+        {"name of a folder", [](const QString& d) { return d + QStringLiteral("/папка"); }, mp3, 4,
+         "уже есть папка"},
+        {"quality -1", [](const QString& d) { return d + QStringLiteral("/книга.mp3"); }, mp3, -1,
          "качество записи -1 недоступно для формата MP3"},
-        {"quality past the end", [](const QString& d) { return d + QStringLiteral("/книга.mp3"); }, 1, mp3Count,
-         "недоступно для формата MP3"},
+        {"quality past the end", [](const QString& d) { return d + QStringLiteral("/книга.mp3"); },
+         mp3, mp3Count, "недоступно для формата MP3"},
     };
     for (const BadTarget& c : cases) {
         SCOPED_TRACE(c.label);
@@ -109,93 +82,142 @@ TEST(AudioFileErrors, BadNamesFormatsAndQualitiesLeaveTheFolderAlone)
         const QStringList before = folderEntries(dir.path());
         const QString path = c.path(dir.path());
         const QString error = recordError(path, c.format, c.quality, speech());
-        EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось записать файл «%1»: ").arg(path))) << error.toStdString();
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось записать файл «%1»: ").arg(path)))
+            << error.toStdString();
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << error.toStdString();
         EXPECT_EQ(folderEntries(dir.path()), before);
         EXPECT_TRUE(folderEntries(dir.path() + QStringLiteral("/папка")).isEmpty());
     }
 }
 
-TEST(AudioFileErrors, ReadOnlyFolder)
-{
+TEST(AudioFileErrors, ReadOnlyFolder) {
     QTemporaryDir dir;
-    Mount readOnly(dir.path(), QStringLiteral("ro,size=64k"));
-    if (!readOnly.ok())
-        GTEST_SKIP() << "cannot mount a read-only tmpfs here (needs root)";
+    TmpfsMount readOnly(dir.path(), QStringLiteral("ro,size=64k"));
+    if (!readOnly.ok()) GTEST_SKIP() << "cannot mount a read-only tmpfs here (needs root)";
     const QString path = dir.filePath(QStringLiteral("книга.ogg"));
-    const QString error = recordError(path, 3, 0, speech());
-    EXPECT_EQ(error, QStringLiteral("Не удалось записать файл «%1»: папка доступна только для чтения").arg(path));
+    const QString error = recordError(path, AudioFormat::Ogg, 0, speech());
+    EXPECT_EQ(error,
+              QStringLiteral("Не удалось записать файл «%1»: папка доступна только для чтения")
+                  .arg(path));
     EXPECT_TRUE(folderEntries(dir.path()).isEmpty());
 }
 
 // Each encoder has its own way to the disk; each must report the full disk and clean up.
-TEST(AudioFileErrors, FullDiskKeepsTheOlderFile)
-{
+TEST(AudioFileErrors, FullDiskKeepsTheOlderFile) {
     struct Big {
-        int format;
+        AudioFormat format;
         int quality;
     };
-    const Big cases[] = {{0, 7}, {1, 7}, {2, 5}, {3, 5}, {4, 2}, {5, 6}, {6, 5}};
+    using F = AudioFormat;
+    const Big cases[] = {{F::Wav, 7}, {F::Mp3, 7}, {F::Wma, 5}, {F::Ogg, 5},
+                         {F::Vox, 2}, {F::Au, 6},  {F::Aiff, 5}};
     const QByteArray older = QByteArray("an older recording of the same name\n").repeated(100);
     for (const Big& c : cases) {
         SCOPED_TRACE(zv::audioFormatName(c.format).toStdString());
         QTemporaryDir dir;
-        Mount small(dir.path(), QStringLiteral("size=64k"));
-        if (!small.ok())
-            GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
-        const QString path = dir.filePath(QStringLiteral("книга.") + zv::audioFormatName(c.format).toLower());
-        writeFile(path, older);
+        TmpfsMount small(dir.path(), QStringLiteral("size=64k"));
+        if (!small.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+        const QString path =
+            dir.filePath(QStringLiteral("книга.") + zv::audioFormatName(c.format).toLower());
+        writeBytes(path, older.toStdString());
         const QString error = recordError(path, c.format, c.quality, speech());
-        EXPECT_EQ(error, QStringLiteral("Не удалось записать файл «%1»: нет места на диске").arg(path));
+        EXPECT_EQ(error,
+                  QStringLiteral("Не удалось записать файл «%1»: нет места на диске").arg(path));
         EXPECT_EQ(folderEntries(dir.path()), QStringList{QFileInfo(path).fileName()});
         EXPECT_EQ(readFile(path), older);
     }
 }
 
-TEST(AudioFileErrors, AbandonedRecordingRemovesItsTemporaryFile)
-{
+TEST(AudioFileErrors, AbandonedRecordingRemovesItsTemporaryFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("книга.mp3"));
-    writeFile(path, "older");
+    writeBytes(path, "older");
     {
-        zv::AudioFileWriter writer(path, 1, 4, kEngineRate);
+        zv::AudioFileWriter writer(path, AudioFormat::Mp3, 4, kEngineRate);
         writeAll(writer, speech());
-        EXPECT_EQ(folderEntries(dir.path()).size(), 2) << "the recording goes to a file of its own";
-    }  // no finish(): a stopped recording
+        writer.complete();
+        EXPECT_EQ(readFile(path), QByteArray("older")) << "the recording goes to a file of its own";
+    }  // no commit(): a stopped recording
     EXPECT_EQ(folderEntries(dir.path()), QStringList{QStringLiteral("книга.mp3")});
     EXPECT_EQ(readFile(path), QByteArray("older"));
 }
 
-TEST(AudioFileErrors, SuccessReplacesTheOlderFile)
-{
+TEST(AudioFileErrors, SuccessReplacesTheOlderFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("книга.wav"));
-    writeFile(path, "older");
-    EXPECT_EQ(recordError(path, 0, 5, speech()), QString());
+    writeBytes(path, "older");
+    EXPECT_EQ(recordError(path, AudioFormat::Wav, 5, speech()), QString());
     EXPECT_EQ(folderEntries(dir.path()), QStringList{QStringLiteral("книга.wav")});
     EXPECT_EQ(soxi(path, "-s").toULongLong(), speech().size());
 }
 
+// A file written over keeps its permissions, and a symbolic link at the name is written
+// through: its target is replaced, in the target's folder, and the link stays.
+TEST(AudioFileErrors, OverwritingKeepsPermissionsAndWritesThroughLinks) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("книги")));
+    const QString target = dir.filePath(QStringLiteral("книги/глава.wav"));
+    const QString link = dir.filePath(QStringLiteral("ссылка.wav"));
+    const QString dangling = dir.filePath(QStringLiteral("новая.wav"));
+    writeBytes(target, "older");
+    ASSERT_TRUE(
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("книги/глава.wav"), link));  // relative, as users make them
+    ASSERT_TRUE(QFile::link(QStringLiteral("книги/новая.wav"), dangling));
+
+    EXPECT_EQ(recordError(link, AudioFormat::Wav, 5, speech()), QString());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+    EXPECT_EQ(soxi(target, "-s").toULongLong(), speech().size());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(folderEntries(dir.path()),
+              (QStringList{QStringLiteral("книги"), QStringLiteral("новая.wav"),
+                           QStringLiteral("ссылка.wav")}));
+    EXPECT_EQ(folderEntries(dir.filePath(QStringLiteral("книги"))),
+              QStringList{QStringLiteral("глава.wav")});
+
+    // A link to a file not yet there makes it, beside where the link points.
+    EXPECT_EQ(recordError(dangling, AudioFormat::Mp3, 4, speech()), QString());
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("книги/новая.wav"))).size(), 1000);
+
+    // A file the user may not write is refused, and left alone.
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup));
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(recordError(link, AudioFormat::Wav, 5, speech())
+                        .endsWith(QStringLiteral("нет прав на запись в файл")));
+        EXPECT_GT(QFileInfo(target).size(), 1000);
+    }
+}
+
 // An empty text gives a file every reader accepts, empty or a moment of silence.
-TEST(AudioFileEmpty, EveryFormatGivesAValidFile)
-{
-    for (int f = 0; f < zv::kAudioFormatCount; ++f) {
+TEST(AudioFileEmpty, EveryFormatGivesAValidFile) {
+    for (AudioFormat f : zv::kAudioFormats) {
         for (size_t q = 0; q < zv::qualitiesFor(f).size(); ++q) {
-            SCOPED_TRACE(zv::audioFormatName(f).toStdString() + " " + zv::qualitiesFor(f)[q].name.toStdString());
+            SCOPED_TRACE(zv::audioFormatName(f).toStdString() + " " +
+                         zv::qualitiesFor(f)[q].name.toStdString());
             QTemporaryDir dir;
-            const QString path = dir.filePath(QStringLiteral("пусто.") + zv::audioFormatName(f).toLower());
+            const QString path =
+                dir.filePath(QStringLiteral("пусто.") + zv::audioFormatName(f).toLower());
             ASSERT_EQ(recordError(path, f, int(q), {}), QString());
             ASSERT_TRUE(QFileInfo::exists(path));
-            if (f == 4) {  // headerless VOX: nothing to say, nothing written
+            if (f == AudioFormat::Vox) {  // headerless VOX: nothing to say, nothing written
                 EXPECT_EQ(QFileInfo(path).size(), 0);
                 continue;
             }
             const QJsonObject probe = ffprobe(path);
             ASSERT_FALSE(probe.isEmpty()) << "ffprobe cannot read the empty file";
             EXPECT_EQ(probe[QStringLiteral("streams")].toArray().size(), 1);
-            EXPECT_LT(probe[QStringLiteral("format")].toObject()[QStringLiteral("duration")].toString().toDouble(), 0.5);
+            EXPECT_LT(probe[QStringLiteral("format")]
+                          .toObject()[QStringLiteral("duration")]
+                          .toString()
+                          .toDouble(),
+                      0.5);
         }
     }
 }
 
-} // namespace
+}  // namespace

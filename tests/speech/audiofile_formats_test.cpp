@@ -1,40 +1,42 @@
 // Every quality of every format, written from real Russian speech and read back by the
 // real readers: rate, channels, codec, bit rate, length, and that it is still that speech.
-#include "audiofile_support.h"
+#include "AudioFiles.h"
 
+#include "AudioEncoder.h"
 #include "AudioFileWriter.h"
 #include "AudioFormats.h"
+#include "Error.h"
+#include "FileBytes.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
-using namespace zvtest;
+using namespace zv::test;
 
 namespace {
 
 constexpr int kEngineRate = 22050;
 
-const std::vector<int16_t>& speech()
-{
-    static const std::vector<int16_t> s = russianSpeech(
-        QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю. Широкая электрификация южных "
-                       "губерний даст мощный толчок подъёму сельского хозяйства. В чащах юга жил бы цитрус? "
-                       "Да, но фальшивый экземпляр! Эх, чужак, общий съём цен шляп — вдрызг."));
+const std::vector<int16_t>& speech() {
+    static const std::vector<int16_t> s = russianSpeech(QStringLiteral(
+        "Съешь же ещё этих мягких французских булок, да выпей чаю. Широкая электрификация южных "
+        "губерний даст мощный толчок подъёму сельского хозяйства. В чащах юга жил бы цитрус? "
+        "Да, но фальшивый экземпляр! Эх, чужак, общий съём цен шляп — вдрызг."));
     return s;
 }
 
+using zv::AudioFormat;
+
 struct Case {
-    int format;
+    AudioFormat format;
     int quality;
 };
 
-std::vector<Case> allCases()
-{
+std::vector<Case> allCases() {
     std::vector<Case> cases;
-    for (int f = 0; f < zv::kAudioFormatCount; ++f)
-        for (size_t q = 0; q < zv::qualitiesFor(f).size(); ++q)
-            cases.push_back({f, int(q)});
+    for (AudioFormat f : zv::kAudioFormats)
+        for (size_t q = 0; q < zv::qualitiesFor(f).size(); ++q) cases.push_back({f, int(q)});
     return cases;
 }
 
@@ -44,11 +46,11 @@ struct Names {
     const char* soxEncoding;
 };
 
-Names namesOf(int format, zv::AudioCodec codec)
-{
-    const bool bigEndian = format == 5 || format == 6;
+Names namesOf(AudioFormat format, zv::AudioCodec codec) {
+    const bool bigEndian = format == AudioFormat::Au || format == AudioFormat::Aiff;
     switch (codec) {
-    case zv::AudioCodec::Pcm16: return {bigEndian ? "pcm_s16be" : "pcm_s16le", "Signed Integer PCM"};
+    case zv::AudioCodec::Pcm16:
+        return {bigEndian ? "pcm_s16be" : "pcm_s16le", "Signed Integer PCM"};
     case zv::AudioCodec::ULaw: return {"pcm_mulaw", "u-law"};
     case zv::AudioCodec::ALaw: return {"pcm_alaw", "A-law"};
     case zv::AudioCodec::Mp3: return {"mp3", "MPEG audio (layer I, II or III)"};
@@ -59,15 +61,21 @@ Names namesOf(int format, zv::AudioCodec codec)
     }
 }
 
-const char* containerOf(int format)
-{
-    static const char* const names[] = {"wav", "mp3", "asf", "ogg", nullptr, "au", "aiff"};
-    return names[format];
+const char* containerOf(AudioFormat format) {
+    switch (format) {
+    case AudioFormat::Wav: return "wav";
+    case AudioFormat::Mp3: return "mp3";
+    case AudioFormat::Wma: return "asf";
+    case AudioFormat::Ogg: return "ogg";
+    case AudioFormat::Au: return "au";
+    case AudioFormat::Aiff: return "aiff";
+    case AudioFormat::Vox: break;
+    }
+    return nullptr;
 }
 
 // How far a reader's length may stray: frames of the codec, rounding of the resampler.
-double durationTolerance(const zv::QualityInfo& q)
-{
+double durationTolerance(const zv::QualityInfo& q) {
     switch (q.codec) {
     case zv::AudioCodec::Mp3:
         // Below 64 kbit/s a frame is too small for the tag that tells readers to drop the
@@ -82,8 +90,7 @@ double durationTolerance(const zv::QualityInfo& q)
 
 class AudioFileFormats : public ::testing::TestWithParam<Case> {};
 
-TEST_P(AudioFileFormats, ReadersSeeWhatTheNameStates)
-{
+TEST_P(AudioFileFormats, ReadersSeeWhatTheNameStates) {
     const Case c = GetParam();
     const zv::QualityInfo& q = zv::qualitiesFor(c.format)[size_t(c.quality)];
     SCOPED_TRACE(zv::audioFormatName(c.format).toStdString() + " " + q.name.toStdString());
@@ -91,13 +98,23 @@ TEST_P(AudioFileFormats, ReadersSeeWhatTheNameStates)
     const double seconds = double(speech().size()) / kEngineRate;
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("запись.") + zv::audioFormatName(c.format).toLower());
+    const QString path =
+        dir.filePath(QStringLiteral("запись.") + zv::audioFormatName(c.format).toLower());
     {
         zv::AudioFileWriter writer(path, c.format, c.quality, kEngineRate);
         writeAll(writer, speech());
         writer.finish();
     }
-    EXPECT_EQ(folderEntries(dir.path()), QStringList{QFileInfo(path).fileName()}) << "temporary file left behind";
+    EXPECT_EQ(folderEntries(dir.path()), QStringList{QFileInfo(path).fileName()})
+        << "temporary file left behind";
+
+    if (c.format == AudioFormat::Wav) {
+        // The plain header that every reader knows, never the extensible one (0xFFFE).
+        const int tag = q.codec == zv::AudioCodec::Pcm16  ? 1
+                        : q.codec == zv::AudioCodec::ULaw ? 7
+                                                          : 6;
+        EXPECT_EQ(wavFormatTag(path), tag);
+    }
 
     const Names names = namesOf(c.format, q.codec);
     const bool vox = q.codec == zv::AudioCodec::VoxAdpcm;
@@ -108,7 +125,8 @@ TEST_P(AudioFileFormats, ReadersSeeWhatTheNameStates)
         ASSERT_FALSE(probe.isEmpty()) << "ffprobe cannot read the file";
         const QJsonObject stream = probe[QStringLiteral("streams")].toArray().at(0).toObject();
         const QJsonObject format = probe[QStringLiteral("format")].toObject();
-        EXPECT_EQ(format[QStringLiteral("format_name")].toString().toStdString(), containerOf(c.format));
+        EXPECT_EQ(format[QStringLiteral("format_name")].toString().toStdString(),
+                  containerOf(c.format));
         EXPECT_EQ(stream[QStringLiteral("codec_name")].toString().toStdString(), names.codec);
         EXPECT_EQ(stream[QStringLiteral("sample_rate")].toString().toInt(), q.sampleRate);
         EXPECT_EQ(stream[QStringLiteral("channels")].toInt(), q.channels);
@@ -125,9 +143,7 @@ TEST_P(AudioFileFormats, ReadersSeeWhatTheNameStates)
             EXPECT_DOUBLE_EQ(streamRate, q.bitrateKbps);
             EXPECT_NEAR(fileRate, q.bitrateKbps, 0.2 * q.bitrateKbps) << "container overhead";
             break;
-        case zv::AudioCodec::Mp3:
-            EXPECT_DOUBLE_EQ(streamRate, q.bitrateKbps);
-            break;
+        case zv::AudioCodec::Mp3: EXPECT_DOUBLE_EQ(streamRate, q.bitrateKbps); break;
         default:  // PCM and G.711: exact, the name's figure is rounded to a whole kbit/s
             EXPECT_NEAR(streamRate, q.bitrateKbps, 0.5);
             break;
@@ -140,7 +156,8 @@ TEST_P(AudioFileFormats, ReadersSeeWhatTheNameStates)
         EXPECT_EQ(soxi(path, "-e").toStdString(), names.soxEncoding);
         EXPECT_NEAR(soxi(path, "-D").toDouble(), seconds, tolerance);
         if (q.codec == zv::AudioCodec::Vorbis) {
-            EXPECT_NEAR(soxi(path, "-B").remove(QLatin1Char('k')).toDouble(), q.bitrateKbps, 0.2 * q.bitrateKbps);
+            EXPECT_NEAR(soxi(path, "-B").remove(QLatin1Char('k')).toDouble(), q.bitrateKbps,
+                        0.2 * q.bitrateKbps);
         }
     }
 
@@ -156,29 +173,89 @@ TEST_P(AudioFileFormats, ReadersSeeWhatTheNameStates)
     EXPECT_GT(envelopeCorrelation(speech(), decoded), 0.8) << "the file does not hold the speech";
 }
 
-std::string caseName(const ::testing::TestParamInfo<Case>& info)
-{
-    return zv::audioFormatName(info.param.format).toStdString() + "_" + std::to_string(info.param.quality);
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    return zv::audioFormatName(info.param.format).toStdString() + "_" +
+           std::to_string(info.param.quality);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, AudioFileFormats, ::testing::ValuesIn(allCases()), caseName);
 
-TEST(AudioFileQualities, ListsAreRealAndSmallestFirst)
-{
+TEST(AudioFileQualities, ListsAreRealAndSmallestFirst) {
     const int minimum[zv::kAudioFormatCount] = {2, 5, 2, 2, 1, 2, 2};
     for (int f = 0; f < zv::kAudioFormatCount; ++f) {
-        const auto& list = zv::qualitiesFor(f);
+        const auto& list = zv::qualitiesFor(zv::kAudioFormats[size_t(f)]);
         ASSERT_GE(list.size(), size_t(minimum[f])) << f;
         for (size_t i = 1; i < list.size(); ++i)
             EXPECT_LE(list[i - 1].bitrateKbps, list[i].bitrateKbps) << list[i].name.toStdString();
     }
-    const zv::QualityInfo& audiobook = zv::qualitiesFor(1).at(4);
+    const zv::QualityInfo& audiobook = zv::qualitiesFor(AudioFormat::Mp3).at(4);
     EXPECT_EQ(audiobook.name, QStringLiteral("64 кбит/с, 22 кГц, моно"));
     EXPECT_EQ(audiobook.bitrateKbps, 64);
     EXPECT_EQ(audiobook.sampleRate, 22050);
     EXPECT_EQ(audiobook.channels, 1);
-    EXPECT_TRUE(zv::qualitiesFor(-1).empty());
-    EXPECT_TRUE(zv::qualitiesFor(zv::kAudioFormatCount).empty());
+    // The list index the component takes, and nothing outside the list.
+    for (int f = 0; f < zv::kAudioFormatCount; ++f)
+        EXPECT_EQ(zv::audioFormatAt(f), zv::kAudioFormats[size_t(f)]);
+    EXPECT_EQ(zv::audioFormatAt(0), AudioFormat::Wav);
+    EXPECT_EQ(zv::audioFormatAt(6), AudioFormat::Aiff);
+    EXPECT_FALSE(zv::audioFormatAt(-1).has_value());
+    EXPECT_FALSE(zv::audioFormatAt(zv::kAudioFormatCount).has_value());
 }
 
-} // namespace
+}  // namespace
+
+namespace {
+
+// Past 4 GB a WAV header cannot hold the sizes: 16-bit PCM then goes on as RF64. The limit
+// is lowered here so that a few seconds cross it.
+TEST(AudioFileWav, PastTheSizeLimitPcmGoesOnAsRf64) {
+    struct Reset {
+        ~Reset() { zv::setWavSizeLimitForTests(0xFFFFFFFFll - 4096); }
+    } reset;
+    zv::setWavSizeLimitForTests(100000);
+    const double seconds = double(speech().size()) / kEngineRate;
+    for (int quality : {5, 7}) {  // 22 kHz mono, 44 kHz stereo
+        const zv::QualityInfo& q = zv::qualitiesFor(AudioFormat::Wav)[size_t(quality)];
+        SCOPED_TRACE(q.name.toStdString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("длинная.wav"));
+        {
+            zv::AudioFileWriter writer(path, AudioFormat::Wav, quality, kEngineRate);
+            writeAll(writer, speech());
+            writer.finish();
+        }
+        EXPECT_EQ(readBytes(path).substr(0, 4), "RF64");
+        const QJsonObject probe = ffprobe(path);
+        ASSERT_FALSE(probe.isEmpty()) << "ffprobe cannot read the file";
+        const QJsonObject stream = probe[QStringLiteral("streams")].toArray().at(0).toObject();
+        EXPECT_EQ(stream[QStringLiteral("codec_name")].toString(), QStringLiteral("pcm_s16le"));
+        EXPECT_EQ(stream[QStringLiteral("sample_rate")].toString().toInt(), q.sampleRate);
+        EXPECT_EQ(stream[QStringLiteral("channels")].toInt(), q.channels);
+        EXPECT_NEAR(probe[QStringLiteral("format")]
+                        .toObject()[QStringLiteral("duration")]
+                        .toString()
+                        .toDouble(),
+                    seconds, 0.002);
+        const std::vector<int16_t> decoded = decodeToEngineRate(path, false, 0);
+        EXPECT_NEAR(double(decoded.size()) / kEngineRate, seconds, 0.003);
+        EXPECT_GT(envelopeCorrelation(speech(), decoded), 0.8);
+        EXPECT_EQ(folderEntries(dir.path()), QStringList{QStringLiteral("длинная.wav")});
+    }
+    // mu-law takes a hundred hours to get there: it stops with an error instead.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("длинная.wav"));
+    try {
+        zv::AudioFileWriter writer(path, AudioFormat::Wav, 0, kEngineRate);
+        std::vector<int16_t> lot;
+        for (int i = 0; i < 4; ++i) lot.insert(lot.end(), speech().begin(), speech().end());
+        writeAll(writer, lot);
+        writer.finish();
+        ADD_FAILURE() << "no error";
+    } catch (const zv::Error& e) {
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("файл WAV не может быть больше 4 ГБ")))
+            << e.message().toStdString();
+    }
+    EXPECT_TRUE(folderEntries(dir.path()).isEmpty());
+}
+
+}  // namespace

@@ -6,8 +6,13 @@
 #include "ScriptedEngine.h"
 #include "TextToSpeech.h"
 
+#include "AudioFiles.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -17,14 +22,15 @@
 using namespace zv;
 using namespace zv::test;
 
-
 TEST(SpeechComponent, WordEventsGiveCharacterOffsetsInTheTextPassed) {
     Rig rig;
-    const std::string text = cp1251("  Съешь же ещё\r\nэтих мягких «французских» булок, да выпей чаю.");
-    rig.tts->Speak(text, 0);
+    const std::string text =
+        cp1251("  Съешь же ещё\r\nэтих мягких «французских» булок, да выпей чаю.");
+    EXPECT_TRUE(rig.tts->Speak(text, 0));
     EXPECT_EQ(rig.words, wordsOf(text));
     ASSERT_EQ(rig.record->texts.size(), 1u);
-    EXPECT_EQ(QString::fromStdString(rig.record->texts[0]), fromCp1251(text));  // UTF-8 to the engine
+    EXPECT_EQ(QString::fromStdString(rig.record->texts[0]),
+              fromCp1251(text));  // UTF-8 to the engine
     ASSERT_GE(rig.log.size(), 3u);
     EXPECT_EQ(rig.log.front(), "start");
     EXPECT_EQ(rig.log.back(), "end");
@@ -35,7 +41,8 @@ TEST(SpeechComponent, EventsComeThroughTheEventQueueNotFromInsideTheCall) {
     Rig rig;
     bool insideSpeak = false;
     bool startedInside = false;
-    QObject::connect(rig.tts.get(), &TCTextToSpeech::OnTTSStart, [&] { startedInside = insideSpeak; });
+    QObject::connect(rig.tts.get(), &TCTextToSpeech::OnTTSStart,
+                     [&] { startedInside = insideSpeak; });
     insideSpeak = true;
     rig.tts->Speak(cp1251("раз два"), 0);
     insideSpeak = false;
@@ -53,16 +60,14 @@ TEST(SpeechComponent, EventsComeThroughTheEventQueueNotFromInsideTheCall) {
 TEST(SpeechComponent, StopFromAWordHandlerDropsTheRestButStillEnds) {
     Rig rig({.wordMs = 5, .realTime = true});
     QObject::connect(rig.tts.get(), &TCTextToSpeech::OnTTSWord, [&](int, int) {
-        if (rig.words.size() == 2)
-            rig.tts->Stop();
+        if (rig.words.size() == 2) rig.tts->Stop();
     });
     std::string text;
-    for (int i = 0; i < 200; ++i)
-        text += cp1251("слово ");
+    for (int i = 0; i < 200; ++i) text += cp1251("слово ");
     QElapsedTimer t;
     t.start();
-    rig.tts->Speak(text, 0);
-    EXPECT_LT(t.elapsed(), 500);  // 200 words would take a second
+    EXPECT_TRUE(rig.tts->Speak(text, 0));  // a stop is no reason to end the run at once
+    EXPECT_LT(t.elapsed(), 500);           // 200 words would take a second
     EXPECT_EQ(rig.words.size(), 2u);
     EXPECT_EQ(rig.log.back(), "end");
     EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "end"), 1);
@@ -118,10 +123,8 @@ TEST(SpeechComponent, ParametersAreClampedAndMappedOntoEngineUnits) {
         EngineParams engine;
     };
     const Case cases[] = {
-        {0, 100, 0, 0, 100, 0, {175, 100, 50}},
-        {-10, 0, -10, -10, 0, -10, {80, 0, 0}},
-        {10, 50, 10, 10, 50, 10, {450, 50, 100}},
-        {25, 150, -99, 10, 100, -10, {450, 100, 0}},
+        {0, 100, 0, 0, 100, 0, {175, 100, 50}},   {-10, 0, -10, -10, 0, -10, {80, 0, 0}},
+        {10, 50, 10, 10, 50, 10, {450, 50, 100}}, {25, 150, -99, 10, 100, -10, {450, 100, 0}},
         {5, -3, 4, 5, 0, 4, {313, 0, 70}},
     };
     for (const Case& c : cases) {
@@ -145,13 +148,11 @@ TEST(SpeechComponent, ASetterDuringSpeechReachesTheEngineAtOnce) {
     int wanted = 0;
     QObject::connect(rig.tts.get(), &TCTextToSpeech::OnTTSWord, [&](int, int) {
         // What the statistics do on every word: the track bar's value again.
-        if (rig.words.size() == 3)
-            wanted = -10;
+        if (rig.words.size() == 3) wanted = -10;
         rig.tts->setRate(wanted);
     });
     std::string text;
-    for (int i = 0; i < 100; ++i)
-        text += cp1251("слово ");
+    for (int i = 0; i < 100; ++i) text += cp1251("слово ");
     rig.tts->Speak(text, 0);
     ASSERT_GE(rig.record->params.size(), 2u);
     EXPECT_EQ(rig.record->params.front().rate, 175);
@@ -196,23 +197,132 @@ TEST(SpeechComponent, NoVoiceOrAVoiceOutOfRangeIsAClearErrorWhenSpeaking) {
     }
 }
 
-TEST(SpeechComponent, DestroyedWhileSpeakingFromAHandler) {
-    Rig rig({.wordMs = 5});
-    QObject::connect(rig.tts.get(), &TCTextToSpeech::OnTTSWord, [&](int, int) {
-        if (rig.words.size() == 2)
-            rig.tts.reset();  // from inside its own event
-    });
-    TCTextToSpeech* raw = rig.tts.get();
-    raw->Speak(cp1251("раз два три четыре пять шесть семь восемь"), 0);
-    EXPECT_EQ(rig.tts, nullptr);
+// A handler that throws: the call ends cleanly, the error comes out of Speak once
+// everything has stopped, and the component goes on working.
+TEST(SpeechComponent, AHandlerThatThrowsEndsTheCallWithItsError) {
+    enum Where { OnStart, OnSecondWord, OnEnd, OnProgress };
+    struct Case {
+        const char* label;
+        Where where;
+        bool toFile;
+        bool stopsEarly;  // the rest of the text is not synthesised
+    };
+    const Case cases[] = {
+        {"start", OnStart, false, true},
+        {"word", OnSecondWord, false, true},
+        {"end", OnEnd, false, false},
+        {"word while recording", OnSecondWord, true, true},
+        {"progress while recording", OnProgress, true, true},
+    };
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += cp1251("слово ");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("книга.wav"));
+        Rig rig({.wordMs = 5, .realTime = true});
+        auto maybeThrow = [&](Where here) {
+            if (here == c.where) throw Error(QStringLiteral("ошибка обработчика"));
+        };
+        QObject handlers;
+        QObject::connect(rig.tts.get(), &TCTextToSpeech::OnTTSStart, &handlers,
+                         [&] { maybeThrow(OnStart); });
+        QObject::connect(rig.tts.get(), &TCTextToSpeech::OnTTSEnd, &handlers,
+                         [&] { maybeThrow(OnEnd); });
+        QObject::connect(rig.tts.get(), &TCTextToSpeech::OnTTSWord, &handlers, [&](int, int) {
+            if (rig.words.size() == 2) maybeThrow(OnSecondWord);
+        });
+        QObject::connect(rig.tts.get(), &TCTextToSpeech::OnTTSProgress, &handlers, [&](int p) {
+            if (p > 0) maybeThrow(OnProgress);
+        });
+        QElapsedTimer t;
+        t.start();
+        try {
+            if (c.toFile)
+                rig.tts->SpeakToFile(text, path, 0);
+            else
+                rig.tts->Speak(text, 0);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("ошибка обработчика"));
+        }
+        EXPECT_FALSE(rig.tts->isBusy());
+        EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "end"), 1);
+        if (c.stopsEarly) {
+            EXPECT_LT(t.elapsed(), 400);  // 100 words take half a second
+            EXPECT_EQ(rig.record->cancelled, 1);
+        }
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(folderEntries(dir.path()).isEmpty());
+        // Nothing of the failed call is left over for the next one.
+        QObject::disconnect(rig.tts.get(), nullptr, &handlers, nullptr);
+        rig.words.clear();
+        rig.log.clear();
+        EXPECT_TRUE(rig.tts->Speak(cp1251("ещё раз"), 0));
+        EXPECT_EQ(rig.words, wordsOf(cp1251("ещё раз")));
+        EXPECT_EQ(rig.log.front(), "start");
+        EXPECT_EQ(rig.record->texts.size(), 2u);
+    }
+}
+
+// A handler may destroy the component from inside any of its events. Speak then returns
+// false, touches nothing of what was freed (AddressSanitizer shows it if it does) and
+// leaves no file.
+TEST(SpeechComponent, DestroyedFromInsideItsOwnEvents) {
+    enum Where { OnStart, OnSecondWord, OnEnd, OnProgress };
+    struct Case {
+        const char* label;
+        Where where;
+        bool toFile;
+    };
+    const Case cases[] = {
+        {"start", OnStart, false},
+        {"word", OnSecondWord, false},
+        {"end", OnEnd, false},
+        {"word while recording", OnSecondWord, true},
+        {"progress while recording", OnProgress, true},
+    };
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += cp1251("слово ");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("книга.wav"));
+        auto engine = std::make_unique<ScriptedEngine>(ScriptedEngine::Options{.wordMs = 5});
+        const auto record = engine->record();
+        auto* tts = new TCTextToSpeech(nullptr, std::move(engine));
+        QPointer<TCTextToSpeech> watch = tts;
+        int words = 0;
+        auto maybeDestroy = [&](Where here) {
+            if (here == c.where && watch) delete tts;
+        };
+        QObject::connect(tts, &TCTextToSpeech::OnTTSStart, [&] { maybeDestroy(OnStart); });
+        QObject::connect(tts, &TCTextToSpeech::OnTTSEnd, [&] { maybeDestroy(OnEnd); });
+        QObject::connect(tts, &TCTextToSpeech::OnTTSWord, [&](int, int) {
+            if (++words == 2) maybeDestroy(OnSecondWord);
+        });
+        QObject::connect(tts, &TCTextToSpeech::OnTTSProgress, [&](int p) {
+            if (p > 0) maybeDestroy(OnProgress);
+        });
+        const bool done = c.toFile ? tts->SpeakToFile(text, path, 0) : tts->Speak(text, 0);
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(watch.isNull());
+        if (c.where == OnSecondWord) {
+            EXPECT_EQ(words, 2);
+        }
+        EXPECT_TRUE(folderEntries(dir.path()).isEmpty());
+        if (!watch.isNull()) delete tts;
+        // The events queued for the freed component are dropped with it.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST(SpeechComponent, ManyShortCallsInARow) {
     Rig rig;
     int ends = 0;
     QObject::connect(rig.tts.get(), &TCTextToSpeech::OnTTSEnd, [&] { ++ends; });
-    for (int i = 0; i < 2000; ++i)
-        rig.tts->Speak(cp1251("абзац из нескольких слов"), 0);
+    for (int i = 0; i < 2000; ++i) rig.tts->Speak(cp1251("абзац из нескольких слов"), 0);
     EXPECT_EQ(ends, 2000);
     EXPECT_EQ(rig.words.size(), 2000u * 4);
 }

@@ -18,8 +18,7 @@ struct Collect : SynthesisSink {
         return true;
     }
     void mark(const WordMark& m) override {
-        if (m.kind == WordMark::Word)
-            words.push_back(m);
+        if (m.kind == WordMark::Word) words.push_back(m);
     }
     bool cancelled() const override { return stopAfter >= 0 && samples > stopAfter; }
     bool changedParams(EngineParams&) override { return false; }
@@ -41,23 +40,20 @@ EspeakEngine& engine() {
 
 std::vector<std::string> spoken(const QString& text, const std::vector<WordMark>& marks) {
     std::vector<std::string> out;
-    for (const WordMark& m : marks)
-        out.push_back(text.mid(m.start, m.length).toStdString());
+    for (const WordMark& m : marks) out.push_back(text.mid(m.start, m.length).toStdString());
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Espeak, RussianVoicesComeFirst) {
     const std::vector<VoiceDescription> v = engine().voices();
     ASSERT_GT(v.size(), 10u);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(v[size_t(i)].language, QStringLiteral("ru")) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(v[size_t(i)].language, QStringLiteral("ru")) << i;
     EXPECT_EQ(v[0].name, QStringLiteral("Русский"));
     EXPECT_EQ(v[2].gender, QStringLiteral("женский"));
     EXPECT_EQ(engine().sampleRate(), 22050);
-    for (size_t i = 3; i < v.size(); ++i)
-        EXPECT_NE(v[i].name, QStringLiteral("Русский"));
+    for (size_t i = 3; i < v.size(); ++i) EXPECT_NE(v[i].name, QStringLiteral("Русский"));
 }
 
 TEST(Espeak, WordMarksAreExactCharacterSpans) {
@@ -88,10 +84,10 @@ TEST(Espeak, WordMarksAreExactCharacterSpans) {
 
 TEST(Espeak, MarksStayExactThroughALongText) {
     QString text;
-    const char* pieces[] = {"Глава 12. ", "Он сказал: «Нет!» ", "В 1812 году — война. ", "\r\n", "т.е. ", "кто-то пришёл… ",
-                            "Ёжик, 25 кг; ", "(скобки) "};
-    for (int i = 0; i < 296; ++i)
-        text += QString::fromUtf8(pieces[i % 8]);
+    const char* pieces[] = {
+        "Глава 12. ", "Он сказал: «Нет!» ", "В 1812 году — война. ", "\r\n",
+        "т.е. ",      "кто-то пришёл… ",    "Ёжик, 25 кг; ",         "(скобки) "};
+    for (int i = 0; i < 296; ++i) text += QString::fromUtf8(pieces[i % 8]);
     Collect sink;
     engine().setVoice(0);
     engine().synthesize(text.toUtf8().toStdString(), sink);
@@ -109,7 +105,8 @@ TEST(Espeak, MarksStayExactThroughALongText) {
         previousEnd = m.start + m.length;
     }
     // The last words are found where they are.
-    EXPECT_EQ(text.mid(sink.words.back().start, sink.words.back().length), QStringLiteral("скобки"));
+    EXPECT_EQ(text.mid(sink.words.back().start, sink.words.back().length),
+              QStringLiteral("скобки"));
 }
 
 TEST(Espeak, FasterRateGivesShorterSpeech) {
@@ -130,8 +127,7 @@ TEST(Espeak, FasterRateGivesShorterSpeech) {
 
 TEST(Espeak, CancelEndsSynthesisEarly) {
     std::string text;
-    for (int i = 0; i < 200; ++i)
-        text += "Длинный текст, который не нужно дочитывать. ";
+    for (int i = 0; i < 200; ++i) text += "Длинный текст, который не нужно дочитывать. ";
     Collect sink;
     sink.stopAfter = 22050;
     engine().synthesize(text, sink);

@@ -1,12 +1,15 @@
+// ctest-lock: sound
 // Reading aloud on the real engine through the sound server: the test command's private
 // PulseAudio with its null sink, whose monitor is recorded to hear what came out.
+#include "Programs.h"
+#include "SpeechRig.h"
+
 #include "Cp1251.h"
 #include "SpeechEngine.h"
 #include "TextToSpeech.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -31,16 +34,13 @@ bool haveSoundServer() { return !qEnvironmentVariableIsEmpty("PULSE_SERVER"); }
 void keepSinkAwake() {
     struct Silence {
         Silence() {
-            p.start("pacat", {"-p", "--raw", "--format=s16le", "--rate=22050", "--channels=1", "--latency-msec=20",
-                              "/dev/zero"});
-            p.waitForStarted(5000);
+            p.start("pacat",
+                    {"-p", "--raw", "--format=s16le", "--rate=22050", "--channels=1",
+                     "--latency-msec=20", "/dev/zero"},
+                    "/dev/null");
             QThread::msleep(2500);
         }
-        ~Silence() {
-            p.kill();
-            p.waitForFinished(5000);
-        }
-        QProcess p;
+        zv::test::ChildProcess p;
     };
     static Silence silence;
 }
@@ -48,24 +48,19 @@ void keepSinkAwake() {
 // What the null sink plays, from start() to stop().
 class Recorder {
 public:
-    ~Recorder() {
-        proc_.terminate();
-        proc_.waitForFinished(5000);
-    }
     void start() {
         ASSERT_TRUE(dir_.isValid());
         keepSinkAwake();
-        proc_.setStandardOutputFile(dir_.filePath("rec.raw"));
-        proc_.start("parec", {"-d", "zvnull.monitor", "--raw", "--format=s16le", "--rate=22050", "--channels=1",
-                              "--latency-msec=20"});
-        ASSERT_TRUE(proc_.waitForStarted(5000));
+        ASSERT_TRUE(proc_.start("parec",
+                                {"-d", "zvnull.monitor", "--raw", "--format=s16le", "--rate=22050",
+                                 "--channels=1", "--latency-msec=20"},
+                                dir_.filePath("rec.raw")));
         QThread::msleep(300);  // let the stream connect before anything plays
     }
     // Levels of 20 ms windows.
     std::vector<double> stop() {
         QThread::msleep(300);
         proc_.terminate();
-        proc_.waitForFinished(5000);
         QFile f(dir_.filePath("rec.raw"));
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray raw = f.readAll();
@@ -74,8 +69,7 @@ public:
         const size_t n = size_t(raw.size()) / 2;
         for (size_t i = 0; i + kWindow <= n; i += kWindow) {
             double sum = 0;
-            for (size_t j = i; j < i + kWindow; ++j)
-                sum += double(s[j]) * s[j];
+            for (size_t j = i; j < i + kWindow; ++j) sum += double(s[j]) * s[j];
             levels.push_back(std::sqrt(sum / kWindow));
         }
         return levels;
@@ -83,7 +77,7 @@ public:
 
 private:
     QTemporaryDir dir_;
-    QProcess proc_;
+    zv::test::ChildProcess proc_;
 };
 
 bool loud(double level) { return level > 300; }
@@ -96,8 +90,7 @@ Span speechSpan(const std::vector<double>& levels) {
     Span s;
     for (int i = 0; i < int(levels.size()); ++i)
         if (loud(levels[size_t(i)])) {
-            if (s.first < 0)
-                s.first = i;
+            if (s.first < 0) s.first = i;
             s.last = i;
         }
     return s;
@@ -115,28 +108,19 @@ double longestGap(const std::vector<double>& levels) {
 
 // Length of the same text spoken by the espeak-ng program, in seconds.
 double referenceSeconds(const QString& text) {
-    QProcess p;
-    p.start("espeak-ng", {"-v", "ru", "--stdout", text});
-    p.waitForFinished(30000);
-    return double(p.readAllStandardOutput().size() - 44) / 2 / kRate;
+    const zv::test::ProcessResult r =
+        zv::test::runProgram("espeak-ng", {"-v", "ru", "--stdout", text});
+    return double(r.out.size() - 44) / 2 / kRate;
 }
 
 const char* kSentence = "Съешь же ещё этих мягких французских булок, да выпей чаю.";
-const char* kMedium = "Мороз и солнце; день чудесный! Ещё ты дремлешь, друг прелестный. Пора, красавица, проснись.";
+const char* kMedium =
+    "Мороз и солнце; день чудесный! Ещё ты дремлешь, друг прелестный. Пора, красавица, проснись.";
 const char* kLong =
     "Мороз и солнце; день чудесный! Ещё ты дремлешь, друг прелестный. Пора, красавица, проснись: "
-    "открой сомкнуты негой взоры навстречу северной Авроры, звездою севера явись! Вечор, ты помнишь, "
+    "открой сомкнуты негой взоры навстречу северной Авроры, звездою севера явись! Вечор, ты "
+    "помнишь, "
     "вьюга злилась, на мутном небе мгла носилась.";
-
-// One component for the process: espeak-ng holds global state.
-TCTextToSpeech& component() {
-    static TCTextToSpeech* tts = [] {
-        auto* t = new TCTextToSpeech(nullptr);
-        t->setVoice(0);
-        return t;
-    }();
-    return *tts;
-}
 
 struct Speaker {
     Speaker() {
@@ -149,10 +133,10 @@ struct Speaker {
         words.clear();
         wordAt.clear();
         clock.start();
-        tts.Speak(cp1251(utf8), 0);
+        EXPECT_TRUE(tts.Speak(cp1251(utf8), 0));
         took = clock.elapsed();
     }
-    TCTextToSpeech& tts = component();
+    TCTextToSpeech& tts = zv::test::sharedComponent();
     QObject guard;  // disconnects this speaker's handlers when it goes
     QElapsedTimer clock;
     std::vector<std::pair<int, int>> words;
@@ -160,11 +144,10 @@ struct Speaker {
     qint64 took = 0;
 };
 
-} // namespace
+}  // namespace
 
 TEST(Playback, SpeechReachesTheSoundServerWithWordsInTime) {
-    if (!haveSoundServer())
-        GTEST_SKIP() << "no private sound server (run through scripts/test.sh)";
+    if (!haveSoundServer()) GTEST_SKIP() << "no private sound server (run through scripts/test.sh)";
     Speaker sp;
     Recorder rec;
     rec.start();
@@ -190,8 +173,7 @@ TEST(Playback, SpeechReachesTheSoundServerWithWordsInTime) {
 }
 
 TEST(Playback, PauseSilencesTheOutputAndResumeContinues) {
-    if (!haveSoundServer())
-        GTEST_SKIP() << "no private sound server (run through scripts/test.sh)";
+    if (!haveSoundServer()) GTEST_SKIP() << "no private sound server (run through scripts/test.sh)";
     qint64 plainTook = 0;
     std::vector<std::pair<int, int>> plainWords;
     {
@@ -204,10 +186,10 @@ TEST(Playback, PauseSilencesTheOutputAndResumeContinues) {
     Speaker sp;
     qint64 pausedAt = -1, resumedAt = -1;
     QObject::connect(&sp.tts, &TCTextToSpeech::OnTTSStart, &sp.guard, [&] {
-        QTimer::singleShot(1000, [&] {
+        QTimer::singleShot(1000, &sp.guard, [&] {
             sp.tts.Pause();
             pausedAt = sp.clock.elapsed();
-            QTimer::singleShot(1500, [&] {
+            QTimer::singleShot(1500, &sp.guard, [&] {
                 resumedAt = sp.clock.elapsed();
                 sp.tts.Resume();
             });
@@ -228,14 +210,13 @@ TEST(Playback, PauseSilencesTheOutputAndResumeContinues) {
 }
 
 TEST(Playback, StopEndsSpeechPromptly) {
-    if (!haveSoundServer())
-        GTEST_SKIP() << "no private sound server (run through scripts/test.sh)";
+    if (!haveSoundServer()) GTEST_SKIP() << "no private sound server (run through scripts/test.sh)";
     Speaker sp;
     qint64 stoppedAt = -1;
     int ends = 0;
     QObject::connect(&sp.tts, &TCTextToSpeech::OnTTSEnd, &sp.guard, [&] { ++ends; });
     QObject::connect(&sp.tts, &TCTextToSpeech::OnTTSStart, &sp.guard, [&] {
-        QTimer::singleShot(800, [&] {
+        QTimer::singleShot(800, &sp.guard, [&] {
             stoppedAt = sp.clock.elapsed();
             sp.tts.Stop();
         });
@@ -255,4 +236,21 @@ TEST(Playback, StopEndsSpeechPromptly) {
     again.start();
     sp.speak("Снова.");
     EXPECT_GE(speechSpan(again.stop()).first, 0);
+}
+
+// A handler that keeps the window thread busy for seconds starves the sound output too
+// (it is fed on that thread); that is no stalled server: the speech goes on after it.
+TEST(Playback, ABusyWindowThreadIsNoStalledServer) {
+    if (!haveSoundServer()) GTEST_SKIP() << "no private sound server (run through scripts/test.sh)";
+    Speaker sp;
+    bool blocked = false;
+    QObject::connect(&sp.tts, &TCTextToSpeech::OnTTSWord, &sp.guard, [&](int, int) {
+        if (sp.words.size() == 3 && !blocked) {
+            blocked = true;
+            QThread::sleep(5);  // longer than what was handed over plus the margin
+        }
+    });
+    sp.speak(kMedium);  // a failure would throw out of here
+    EXPECT_TRUE(blocked);
+    EXPECT_EQ(sp.words.size(), 13u);  // every word of the text
 }

@@ -19,4 +19,4 @@ inline std::string readBytes(const QString& path) {
     return f.readAll().toStdString();
 }
 
-} // namespace zv::test
+}  // namespace zv::test

@@ -1,25 +1,50 @@
 #pragma once
 // A main window on the scripted speech engine, with every message box recorded
-// instead of shown.
+// instead of shown. Its settings file is its own: by default one that does not exist yet,
+// in a temporary folder, so a test never reads or writes a user's settings.
 #include "Form1.h"
 #include "Memo.h"
 #include "Messages.h"
 #include "ScriptedEngine.h"
+#include "SettingsFile.h"
 #include "TextToSpeech.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace zv::test {
 
+// Settings under which the window starts with its layout whole, every panel shown (by default the
+// settings hide the dialogue analyser panel).
+inline const std::string kAllPanelsShown = "[Vid]\r\nV_NastroikiTage=1\r\n";
+
 struct FormFixture {
+    QTemporaryDir settingsDir;
+    QString settingsFile;
     std::shared_ptr<ScriptedEngine::Record> engine;
     std::vector<MessageRecord> messages;
     std::unique_ptr<TForm1> form;
 
-    explicit FormFixture(ScriptedEngine::Options options = {}) {
+    // settingsBytes: the settings file's content at start-up (none: no file yet).
+    // settingsPath: a settings file elsewhere than in the fixture's own folder.
+    explicit FormFixture(ScriptedEngine::Options options = {},
+                         const std::optional<std::string>& settingsBytes = std::nullopt,
+                         const QString& settingsPath = {})
+        : settingsFile(settingsPath.isEmpty() ? settingsDir.filePath(QStringLiteral("zvuchar.INI"))
+                                              : settingsPath) {
+        if (settingsBytes) {
+            QFile file(settingsFile);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write(settingsBytes->data(), qint64(settingsBytes->size()));
+        }
+        const QString runWide = settingsFileLocationOverride();
+        setSettingsFileLocationOverride(settingsFile);
         setMessageSink([this](const MessageRecord& m) {
             messages.push_back(m);
             return QMessageBox::Ok;
@@ -29,6 +54,7 @@ struct FormFixture {
             engine = e->record();
             return e;
         });
+        setSettingsFileLocationOverride(runWide);
     }
     ~FormFixture() {
         form.reset();
@@ -50,4 +76,4 @@ struct FormFixture {
     }
 };
 
-} // namespace zv::test
+}  // namespace zv::test

@@ -1,4 +1,3 @@
-#include "Convert.h"
 #include "Cp1251.h"
 #include "Error.h"
 
@@ -16,10 +15,13 @@ TEST(Cp1251, EveryByteRoundTrips) {
 }
 
 TEST(Cp1251, KnownLetters) {
-    struct { const char* utf8; unsigned char byte; } cases[] = {
-        {"А", 0xC0}, {"я", 0xFF}, {"Ё", 0xA8}, {"ё", 0xB8}, {"—", 0x97}, {"–", 0x96},
-        {"«", 0xAB}, {"»", 0xBB}, {"„", 0x84}, {"“", 0x93}, {"”", 0x94}, {"…", 0x85},
-        {"\u00A0", 0xA0}, {"№", 0xB9}, {"€", 0x88},
+    struct {
+        const char* utf8;
+        unsigned char byte;
+    } cases[] = {
+        {"А", 0xC0}, {"я", 0xFF}, {"Ё", 0xA8},      {"ё", 0xB8}, {"—", 0x97},
+        {"–", 0x96}, {"«", 0xAB}, {"»", 0xBB},      {"„", 0x84}, {"“", 0x93},
+        {"”", 0x94}, {"…", 0x85}, {"\u00A0", 0xA0}, {"№", 0xB9}, {"€", 0x88},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.utf8);
@@ -31,23 +33,4 @@ TEST(Cp1251, KnownLetters) {
 TEST(Cp1251, CharactersOutsideTheCodePageBecomeQuestionMarks) {
     // A Chinese letter, a Greek one, and an emoji (a surrogate pair: one character, one '?').
     EXPECT_EQ(toCp1251(QString::fromUtf8("a中bβc😀d")), "a?b?c?d");
-}
-
-TEST(Convert, StrToInt) {
-    EXPECT_EQ(strToInt(QStringLiteral("0")), 0);
-    EXPECT_EQ(strToInt(QStringLiteral("10000")), 10000);
-    EXPECT_EQ(strToInt(QStringLiteral("-12")), -12);
-    EXPECT_EQ(strToInt(QStringLiteral("+7")), 7);
-    EXPECT_EQ(strToInt(QStringLiteral("  42")), 42);
-    EXPECT_EQ(strToInt(QStringLiteral("$1F")), 31);
-    EXPECT_EQ(strToInt(QStringLiteral("0x10")), 16);
-    for (const char* bad : {"", "12a", "1 2", "12 ", "--1", "2147483648", "абв", "+-1"}) {
-        SCOPED_TRACE(bad);
-        try {
-            strToInt(QString::fromUtf8(bad));
-            ADD_FAILURE() << "no error";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("'%1' is not a valid integer value").arg(QString::fromUtf8(bad)));
-        }
-    }
 }

@@ -23,7 +23,7 @@ std::string format(std::string_view source) {
     RecordingOverlay overlay;
     return FormatText(overlay, source);
 }
-} // namespace
+}  // namespace
 
 TEST(FormatText, Cases) {
     struct Case {
@@ -41,10 +41,25 @@ TEST(FormatText, Cases) {
          "  x   y\r\n"},
         {"two no-break spaces make a kept line", "\xA0\xA0\r\n", "  \r\n"},
         {"no-break space beside blanks is not merged", " \xA0 a \xA0 \r\n", "  a  \r\n"},
-        {"dashes", "a-b\x96" "c\x97" "d\xAD" "e\r\n", "a-b-c-d-e\r\n"},
+        {"dashes",
+         "a-b\x96"
+         "c\x97"
+         "d\xAD"
+         "e\r\n",
+         "a-b-c-d-e\r\n"},
         {"soft hyphen inside a word", "\xEA\xED\xE8\xAD\xE3\xE0\r\n", "\xEA\xED\xE8-\xE3\xE0\r\n"},
-        {"double quotes", "\x84" "a\x93" "b\x94" "c\xAB" "d\xBB\r\n", "\"a\"b\"c\"d\"\r\n"},
-        {"single quotes and ellipsis stay", "\x91" "a\x92\x85\r\n", "\x91" "a\x92\x85\r\n"},
+        {"double quotes",
+         "\x84"
+         "a\x93"
+         "b\x94"
+         "c\xAB"
+         "d\xBB\r\n",
+         "\"a\"b\"c\"d\"\r\n"},
+        {"single quotes and ellipsis stay",
+         "\x91"
+         "a\x92\x85\r\n",
+         "\x91"
+         "a\x92\x85\r\n"},
         {"letters untouched", "\xC0\xFF\xB8\xA8\x98\r\n", "\xC0\xFF\xB8\xA8\x98\r\n"},
         {"a lone dash after translation goes", "\x97\r\n\xAB\xBB\r\n", "\"\"\r\n"},
         {"source without a final line end", "ab\r\ncd", "ab\r\ncd\r\n"},
@@ -57,7 +72,8 @@ TEST(FormatText, Cases) {
 
 TEST(FormatText, ResultHasOnlyCrLfLineEndsAndNoEmptyLine) {
     std::string source;
-    for (int i = 0; i < 200; ++i) source += std::string(i % 7, ' ') + std::string(i % 5, 'x') + "\r\n";
+    for (int i = 0; i < 200; ++i)
+        source += std::string(i % 7, ' ') + std::string(i % 5, 'x') + "\r\n";
     const std::string out = format(source);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
@@ -79,7 +95,9 @@ std::string referenceFormat(const std::string& source) {
     const size_t L = source.size();
     size_t p = 1;
     while (p + 1 < L) {
-        const size_t c = source.find('\r', p - 1) + 1;
+        // A source without a CR left ends its last piece at its last byte.
+        const size_t cr = source.find('\r', p - 1);
+        const size_t c = cr == std::string::npos ? L : cr + 1;
         std::string piece = source.substr(p - 1, c - p + 1);
         p = c + 1;
         std::string compressed;
@@ -104,11 +122,12 @@ std::string referenceFormat(const std::string& source) {
     }
     return result;
 }
-} // namespace
+}  // namespace
 
 TEST(FormatText, AgreesWithTheStepsOnRandomTexts) {
-    const char alphabet[] = {'a', 'b', ' ', '\t', '\x01', ' ', '\xA0', '\x96', '\x97', '\xAD',
-                             '\x84', '\x93', '\x94', '\xAB', '\xBB', '\x85', '\x91', '\xE0', '\n'};
+    const char alphabet[] = {'a',    'b',    ' ',    '\t',   '\x01', ' ',    '\xA0',
+                             '\x96', '\x97', '\xAD', '\x84', '\x93', '\x94', '\xAB',
+                             '\xBB', '\x85', '\x91', '\xE0', '\n'};
     unsigned seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
     for (int round = 0; round < 2000; ++round) {
@@ -124,13 +143,39 @@ TEST(FormatText, AgreesWithTheStepsOnRandomTexts) {
     }
 }
 
+// FormatText is safe for any bytes, not only for a LoadTextFile result: lone CRs (each
+// ends a piece and gains an LF, so the result outgrows the source), lone LFs, and no
+// final line end.
+TEST(FormatText, AnyLineEndsAgreeWithTheSteps) {
+    std::string loneCrs;
+    for (int i = 0; i < 100; ++i) loneCrs += "ab\r";
+    std::string expected;
+    for (int i = 0; i < 100; ++i) expected += "ab\r\n";
+    EXPECT_EQ(format(loneCrs), expected);
+
+    const char alphabet[] = {'a', 'b', ' ', '\xA0', '\x97', '\r', '\r', '\n', '\n'};
+    unsigned seed = 777;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int round = 0; round < 3000; ++round) {
+        std::string source;
+        const int n = static_cast<int>(next() % 40);
+        for (int k = 0; k < n; ++k) source += alphabet[next() % sizeof alphabet];
+        SCOPED_TRACE(testing::PrintToString(source));
+        ASSERT_EQ(format(source), referenceFormat(source));
+    }
+}
+
 TEST(FormatText, OverlayStepsInOrder) {
     for (std::string source : {std::string(), std::string("ab\r\ncd\r\n")}) {
         RecordingOverlay overlay;
         FormatText(overlay, source);
         const std::vector<std::string> expected = {
-            "caption:Подождите, идет форматирование текста...", "show", "progress", "process",
-            "progress", "hide"};
+            "caption:Подождите, идет форматирование текста...",
+            "show",
+            "progress",
+            "process",
+            "progress",
+            "hide"};
         EXPECT_EQ(overlay.calls, expected);
         EXPECT_EQ(overlay.progress.front(), 0);
         EXPECT_EQ(overlay.progress.back(), 100);
@@ -148,11 +193,11 @@ TEST(FormatText, ProgressForEachPieceRoundsHalfToEven) {
 
 TEST(FormatText, ProgressPercentRounding) {
     EXPECT_EQ(progressPercent(1, 1000), 0);
-    EXPECT_EQ(progressPercent(505, 1000), 50);   // 50.5 goes to the even 50
-    EXPECT_EQ(progressPercent(515, 1000), 52);   // 51.5 goes to the even 52
+    EXPECT_EQ(progressPercent(505, 1000), 50);  // 50.5 goes to the even 50
+    EXPECT_EQ(progressPercent(515, 1000), 52);  // 51.5 goes to the even 52
     EXPECT_EQ(progressPercent(506, 1000), 51);
-    EXPECT_EQ(progressPercent(5, 1000), 0);      // 0.5 goes to 0
-    EXPECT_EQ(progressPercent(15, 1000), 2);     // 1.5 goes to 2
+    EXPECT_EQ(progressPercent(5, 1000), 0);   // 0.5 goes to 0
+    EXPECT_EQ(progressPercent(15, 1000), 2);  // 1.5 goes to 2
     EXPECT_EQ(progressPercent(1, 3), 33);
     EXPECT_EQ(progressPercent(2, 3), 67);
     EXPECT_EQ(progressPercent(4000000000ull, 4000000001ull), 100);

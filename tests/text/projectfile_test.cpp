@@ -1,5 +1,6 @@
-#include "FileBytes.h"
 #include "Error.h"
+#include "FileBytes.h"
+#include "MessageRecorder.h"
 #include "ProjectFile.h"
 
 #include <QDir>
@@ -12,14 +13,9 @@ using namespace zv;
 namespace {
 using zv::test::readBytes;
 using zv::test::writeBytes;
-struct Recorder {
-    QStringList errors;
-    UserMessages messages() {
-        return {[this](const QString& t) { errors << t; }, [](const QString&) { FAIL(); }};
-    }
-};
+using Recorder = zv::test::MessageRecorder;
 
-} // namespace
+}  // namespace
 
 TEST(ProjectFile, WritesThreeLinesBesideTheSource) {
     QTemporaryDir dir;
@@ -28,14 +24,16 @@ TEST(ProjectFile, WritesThreeLinesBesideTheSource) {
     QString projectFileName = "old";
     WriteProjectFile(projectFileName, source, 10001, QString::fromUtf8("Война"));
     EXPECT_EQ(projectFileName, dir.filePath(QString::fromUtf8("Война и мир.zvc")));
-    const std::string expected = QFile::encodeName(dir.path()).toStdString() + "/\xC2\xEE\xE9\xED\xE0 \xE8 \xEC\xE8\xF0.txt\r\n"
+    const std::string expected = QFile::encodeName(dir.path()).toStdString() +
+                                 "/\xC2\xEE\xE9\xED\xE0 \xE8 \xEC\xE8\xF0.txt\r\n"
                                  "10001\r\n\xC2\xEE\xE9\xED\xE0\r\n";
     EXPECT_EQ(readBytes(projectFileName), expected);
 
     // Every write replaces the whole file and leaves nothing else in the folder.
     WriteProjectFile(projectFileName, source, 7, "b");
     EXPECT_EQ(ReadProjectLine(projectFileName, 2, {}), "7");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QString::fromUtf8("Война и мир.zvc")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QString::fromUtf8("Война и мир.zvc")});
 }
 
 TEST(ProjectFile, ProjectPathRule) {
@@ -71,7 +69,8 @@ TEST(ProjectFile, ReadsLines) {
         {"one line", "/a/b.txt\r\n", "/a/b.txt", "", ""},
         {"two lines, last without a line end", "/a/b.txt\r\n12", "/a/b.txt", "12", ""},
         {"more than three", "/a/b.txt\r\n12\r\nbook\r\nextra\r\n", "/a/b.txt", "12", "book"},
-        {"not a number is returned as it is", "/a/b.txt\r\n 1x2 \r\nbook\r\n", "/a/b.txt", " 1x2 ", "book"},
+        {"not a number is returned as it is", "/a/b.txt\r\n 1x2 \r\nbook\r\n", "/a/b.txt", " 1x2 ",
+         "book"},
         {"empty line 2", "/a/b.txt\r\n\r\nbook\r\n", "/a/b.txt", "", "book"},
         {"Windows-1251 bytes", "/a/\xCA\xED\xE8\xE3\xE0.txt\r\n1\r\n\xCA\xED\xE8\xE3\xE0\r\n",
          "/a/Книга.txt", "1", "Книга"},
@@ -87,6 +86,7 @@ TEST(ProjectFile, ReadsLines) {
         EXPECT_EQ(ReadProjectLine(path, 0, r.messages()), "");
         EXPECT_EQ(ReadProjectLine(path, 4, r.messages()), "");
         EXPECT_TRUE(r.errors.isEmpty());
+        EXPECT_TRUE(r.plains.isEmpty());
     }
 }
 
@@ -109,6 +109,7 @@ TEST(ProjectFile, MissingProjectShowsItsMessage) {
         EXPECT_EQ(ReadProjectLine(path, 1, r.messages()), "");
         EXPECT_EQ(r.errors, QStringList{QString::fromUtf8("Отсутствует файл проекта:\r\r") + path +
                                         QString::fromUtf8("\r\rЗагрузка файла проекта отменена")});
+        EXPECT_TRUE(r.plains.isEmpty());
     }
 }
 

@@ -1,0 +1,250 @@
+// Start-up: from the program's start to its main window shown, with the voices listed
+// and the settings applied (goal: under 300 ms). Each round is a fresh process, so that
+// espeak-ng reads its data as it does at a real start. The anchor in the same run is the
+// floor of that work: a bare Qt window with a list filled straight from espeak-ng.
+//
+//   xvfb-run -a build/bench/startup_bench [rounds]      (or QT_QPA_PLATFORM=offscreen)
+//
+// Prints the median of the rounds for both, and the median time of each start-up step.
+#include "Form1.h"
+#include "Messages.h"
+#include "SettingsFile.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <espeak-ng/speak_lib.h>
+#include <fcntl.h>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits, inside the event loop, until the window has been painted once.
+class FirstPaint : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+void waitUntilPainted(QWidget& w) {
+    FirstPaint probe;
+    w.installEventFilter(&probe);
+    w.show();
+    while (!probe.painted) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    w.removeEventFilter(&probe);
+}
+
+double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// One start of the program, in this process; prints "step <name> <ms>" lines, then "shown".
+int roundOurs(int argc, char** argv, const char* settingsPath, const char* spawnedAt) {
+    const auto start = Clock::now();
+    // The parent's clock reading just before it started this process: the same clock.
+    const Clock::time_point spawned{Clock::duration(std::stoll(spawnedAt))};
+    std::printf("step loading %.2f\n",
+                std::chrono::duration<double, std::milli>(start - spawned).count());
+    auto last = start;
+    auto step = [&](const char* name) {
+        std::printf("step %s %.2f\n", name, msSince(last));
+        last = Clock::now();
+    };
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zvuchar"));
+    step("application");
+    zv::setSettingsFileLocationOverride(QString::fromLocal8Bit(settingsPath));
+    zv::setMessageSink([](const zv::MessageRecord& m) {
+        std::printf("message %s\n", m.text.toUtf8().constData());
+        return QMessageBox::Ok;
+    });
+    zv::TForm1 form;
+    const double created = msSince(last);
+    double steps = 0;
+    for (const auto& [name, ms] : form.StartupStepTimes) {
+        std::printf("step FormCreate:%s %.2f\n", name.toUtf8().constData(), ms);
+        steps += ms;
+    }
+    std::printf("step window-controls %.2f\n", created - steps);
+    last = Clock::now();
+    waitUntilPainted(form);
+    step("shown");
+    std::printf("voices %d, voice %d, format %s\n", form.ComboBoxVoice->count(),
+                form.ComboBoxVoice->currentIndex(),
+                form.ComboBoxFormat->currentText().toUtf8().constData());
+    std::printf("shown\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+// The floor: Qt's own start and window, and espeak-ng's voice list.
+int roundAnchor(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QMainWindow window;
+    auto* list = new QComboBox(&window);
+    window.setCentralWidget(list);
+    if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0) < 0) return 1;
+    for (const espeak_VOICE* const* v = espeak_ListVoices(nullptr); *v; ++v)
+        list->addItem(QString::fromUtf8((*v)->name));
+    window.resize(632, 441);
+    waitUntilPainted(window);
+    std::printf("shown\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+struct Result {
+    double total = 0;  // from the spawn to "shown", as the parent sees it
+    std::map<std::string, double> steps;
+};
+
+// Starts this program for one round and reads its report.
+Result spawnRound(const char* self, const std::vector<std::string>& args) {
+    int pipeFd[2];
+    if (pipe(pipeFd) != 0) std::exit(2);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFd[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFd[0]);
+    const auto start = Clock::now();
+    std::vector<std::string> all = args;
+    all.push_back(std::to_string(start.time_since_epoch().count()));
+    std::vector<char*> argv{const_cast<char*>(self)};
+    for (const std::string& a : all) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ) != 0) std::exit(2);
+    close(pipeFd[1]);
+    Result r;
+    std::string buffer;
+    char chunk[4096];
+    bool shown = false;
+    for (ssize_t n; (n = read(pipeFd[0], chunk, sizeof chunk)) > 0;) {
+        buffer.append(chunk, size_t(n));
+        if (!shown &&
+            (buffer.find("\nshown\n") != std::string::npos || buffer.rfind("shown\n", 0) == 0)) {
+            r.total = msSince(start);
+            shown = true;
+        }
+    }
+    close(pipeFd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    if (!shown || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "round failed:\n%s\n", buffer.c_str());
+        std::exit(1);
+    }
+    size_t pos = 0;
+    while (pos < buffer.size()) {
+        const size_t end = buffer.find('\n', pos);
+        const std::string line = buffer.substr(pos, end - pos);
+        pos = end == std::string::npos ? buffer.size() : end + 1;
+        char name[128];
+        double ms = 0;
+        if (std::sscanf(line.c_str(), "step %127s %lf", name, &ms) == 2)
+            r.steps[name] = ms;
+        else if (line.rfind("voices", 0) == 0 || line.rfind("message", 0) == 0) {
+            static std::string seen;
+            if (seen != line) std::printf("  (%s)\n", line.c_str());
+            seen = line;
+        }
+    }
+    return r;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 5 && std::strcmp(argv[1], "--round") == 0 && std::strcmp(argv[2], "ours") == 0)
+        return roundOurs(1, argv, argv[3], argv[4]);
+    if (argc >= 3 && std::strcmp(argv[1], "--round") == 0 && std::strcmp(argv[2], "anchor") == 0)
+        return roundAnchor(1, argv);
+
+    const int rounds = argc >= 2 ? std::max(3, std::atoi(argv[1])) : 11;
+    char selfPath[4096];
+    const ssize_t len = readlink("/proc/self/exe", selfPath, sizeof selfPath - 1);
+    if (len <= 0) return 2;
+    selfPath[len] = '\0';
+
+    // A settings file with every key, as after a few runs: a voice past the first two,
+    // OGG, a font of its own, a colour.
+    char dirTemplate[] = "/tmp/zv-startup-bench.XXXXXX";
+    if (!mkdtemp(dirTemplate)) return 2;
+    const std::string settings = std::string(dirTemplate) + "/zvuchar.INI";
+    const std::string ini =
+        "[TTS]\r\nVoice=5\r\nRate=2\r\nVolume=80\r\nPitch=-1\r\nFormat=3\r\nKachectvo=2\r\n"
+        "[File]\r\nFileCut=1\r\nStep=20000\r\n"
+        "[Vid]\r\nV_Nastroiki=1\r\nV_NastroikiTage=0\r\nV_MemoTemp=1\r\nLoadLastProject=0\r\n"
+        "LastLoadProject_FileName=\r\n"
+        "[Memo]\r\nFont=-16777208|-16|DejaVu Sans|0|96|12|nnnn\r\nColor=15794175\r\n"
+        "[Path]\r\nElanDic_FileName=/tmp/exc_rus.txt\r\n";
+    if (FILE* f = std::fopen(settings.c_str(), "wb")) {
+        std::fwrite(ini.data(), 1, ini.size(), f);
+        std::fclose(f);
+    }
+
+    std::printf("start-up to the window shown with voices and settings, %d rounds each, ours and "
+                "anchor in turn\n",
+                rounds);
+    spawnRound(selfPath, {"--round", "ours", settings});  // warm-up: the file cache, not counted
+    spawnRound(selfPath, {"--round", "anchor"});
+    std::vector<double> ours, anchor;
+    std::map<std::string, std::vector<double>> steps;
+    for (int i = 0; i < rounds; ++i) {
+        const Result o = spawnRound(selfPath, {"--round", "ours", settings});
+        ours.push_back(o.total);
+        for (const auto& [name, ms] : o.steps) steps[name].push_back(ms);
+        anchor.push_back(spawnRound(selfPath, {"--round", "anchor"}).total);
+    }
+    const double oursMedian = median(ours), anchorMedian = median(anchor);
+    std::printf("ours:   median %.1f ms (min %.1f, max %.1f); goal < 300 ms\n", oursMedian,
+                *std::min_element(ours.begin(), ours.end()),
+                *std::max_element(ours.begin(), ours.end()));
+    std::printf(
+        "anchor: median %.1f ms (min %.1f, max %.1f): bare Qt window + espeak-ng voice list\n",
+        anchorMedian, *std::min_element(anchor.begin(), anchor.end()),
+        *std::max_element(anchor.begin(), anchor.end()));
+    std::printf("ratio ours/anchor: %.2f\n", oursMedian / anchorMedian);
+    std::printf("median per step (loading: from the start of the process to main()):\n");
+    // In the order the program takes them.
+    const char* const known[] = {"loading",
+                                 "application",
+                                 "window-controls",
+                                 "FormCreate:component",
+                                 "FormCreate:voices",
+                                 "FormCreate:format",
+                                 "FormCreate:settings",
+                                 "FormCreate:autoload",
+                                 "shown"};
+    for (const char* name : known)
+        if (steps.count(name)) std::printf("  %-26s %7.2f ms\n", name, median(steps[name]));
+    unlink(settings.c_str());
+    rmdir(dirTemplate);
+    return 0;
+}

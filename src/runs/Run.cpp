@@ -1,0 +1,207 @@
+#include "Run.h"
+
+#include "Chunking.h"
+#include "Convert.h"
+#include "Error.h"
+#include "FileNames.h"
+#include "Playlist.h"
+#include "ProjectFile.h"
+#include "RecordNames.h"
+#include "TextOps.h"
+
+namespace zv {
+
+namespace {
+// One run at a time; the flag drops also when the run ends by an error.
+struct RunScope {
+    bool& active;
+    explicit RunScope(bool& a) : active(a) { active = true; }
+    ~RunScope() { active = false; }
+};
+}  // namespace
+
+TRun::TRun(RunHost& host) : host_(host) {
+    // Idle: no run is going on.
+    state_.StopRequested = true;
+    state_.IsPaused = false;
+}
+
+void TRun::readAloud() {
+    if (active_) return;
+    RunScope scope(active_);
+    TRunState& st = state_;
+
+    st.startSession();
+    st.SessionStartPos = host_.mainSelStart();
+    st.StopRequested = false;
+    // The selection's start offset is used unchanged as a 1-based position: reading begins
+    // with the character just before the caret (or the first one at the very start).
+    st.ChunkStart = host_.mainSelStart();
+    st.ChunkStep = 1;
+
+    while (st.ChunkStart < st.TextLength && !st.StopRequested) {
+        st.ChunkEnd = nextChunkEnd(host_.mainText(), st.ChunkStart, st.ChunkStep, st.TextLength);
+        host_.selectInMain(st.ChunkStart - 1, st.ChunkEnd - st.ChunkStart);
+        const std::string ChunkText = copyRange(host_.mainText(), st.ChunkStart, st.ChunkEnd);
+        host_.setChunkText(ChunkText);
+        if (!ChunkText.empty()) {
+            st.IsReading = true;
+            if (!host_.speak(ChunkText)) return endCutShort();
+        }
+        st.ChunkStart = st.ChunkEnd + 1;  // the LF after the chunk's CR
+        host_.setChunkText({});
+    }
+
+    host_.stopSpeech();
+    stop();  // sends Stop again while the reading flag is up, and releases the lock
+    host_.showInformation(QStringLiteral("Чтение завершено"));
+}
+
+void TRun::recordToFile() {
+    if (active_) return;
+    RunScope scope(active_);
+    TRunState& st = state_;
+
+    st.startSession();
+    st.SessionStartPos = strToInt(host_.startText());
+    st.StopRequested = false;
+
+    if (!host_.cutIntoFragments()) {
+        // The whole text into one file.
+        const QString book = host_.bookName();
+        checkBookName(book);
+        const QString folder = folderOf(host_.sourceFileName());
+        const QString format = host_.formatName();
+        removeStaleTemporaryFiles(folder, book, format);
+        st.ChunkStart = 1;
+        st.ChunkEnd = st.TextLength;
+        host_.setChunkText(host_.mainText());
+        host_.selectInMain(st.ChunkStart - 1, st.ChunkEnd - st.ChunkStart);
+        st.IsRecording = true;
+        host_.setFileTags({book, book, host_.voiceName(), 1});
+        if (!host_.speakToFile(host_.mainText(), singleFileName(folder, book, format)))
+            return endCutShort();
+    } else {
+        st.ChunkStep = strToInt(host_.stepText());
+        st.ChunkStart = strToInt(host_.startText());
+        // Every pass must move forward and no search may start before position 1.
+        if (st.ChunkStep < 1)
+            throw Error(
+                QStringLiteral("Размер фрагмента должен быть не меньше 1 символа, а задано %1")
+                    .arg(st.ChunkStep));
+        if (st.ChunkStart < 0)
+            throw Error(
+                QStringLiteral("Начальная позиция записи не может быть отрицательной, а задано %1")
+                    .arg(st.ChunkStart));
+        checkBookName(host_.bookName());
+        removeStaleTemporaryFiles(folderOf(host_.sourceFileName()), host_.bookName(),
+                                  host_.formatName());
+        while (st.ChunkStart < st.TextLength && !st.StopRequested)
+            if (!recordFragment()) return endCutShort();
+    }
+    endRecording();
+}
+
+bool TRun::recordFragment() {
+    TRunState& st = state_;
+    st.ChunkEnd = nextChunkEnd(host_.mainText(), st.ChunkStart, st.ChunkStep, st.TextLength);
+    host_.selectInMain(st.ChunkStart - 1, st.ChunkEnd - st.ChunkStart);
+    const std::string ChunkText = copyRange(host_.mainText(), st.ChunkStart, st.ChunkEnd);
+    host_.setChunkText(ChunkText);
+    QString written;  // the fragment's file, when one was recorded
+    if (!ChunkText.empty()) {
+        host_.setFragmentLabel(fragmentLabel(st.ChunkStart, st.ChunkEnd, st.TextLength));
+        st.IsRecording = true;
+        const QString book = host_.bookName();
+        checkBookName(book);
+        const QString folder = folderOf(host_.sourceFileName());
+        const QString format = host_.formatName();
+        const QString file = fragmentFileName(folder, host_.fragmentLabel(), book, format);
+        // The track number is the fragment's place in the book's playlist.
+        host_.setFileTags({book, host_.fragmentLabel() + QStringLiteral(" ") + book,
+                           host_.voiceName(),
+                           playlistPlace(folder, book, format, fileNamePart(file))});
+        // Returns when the file is complete, also after a Stop: a file is never cut short.
+        if (!host_.speakToFile(ChunkText, file)) return false;
+        host_.stopSpeech();
+        host_.reselectVoice();
+        written = file;
+    }
+    // Moved on and written down also for an empty chunk, so every pass moves forward.
+    st.ChunkStart = st.ChunkEnd + 1;
+    host_.setChunkText({});
+    host_.setStartText(QString::number(st.ChunkStart));
+    WriteProjectFile(host_.projectFileName(), host_.sourceFileName(), st.ChunkStart,
+                     host_.bookName());
+    // Here the fragment's file is complete and the project file points past it; the
+    // book's playlist comes last, so that a failure to write it leaves the project right.
+    if (!written.isEmpty())
+        writePlaylist(folderOf(written), host_.bookName(), host_.formatName(),
+                      fileNamePart(written),
+                      [this](const QString& path) { return host_.recordedSeconds(path); });
+    return true;
+}
+
+void TRun::endRecording() {
+    host_.stopSpeech();
+    state_.StopRequested = true;
+    releaseLockAfterRun();
+    if (host_.powerOffAfterRecording()) {
+        powerOffCountdown(host_.overlay(), wait);
+        const QString failed = powerOff();
+        if (!failed.isEmpty()) host_.showPowerOffFailure(failed);
+    } else {
+        host_.showInformation(QStringLiteral("Запись завершена"));
+    }
+}
+
+void TRun::endCutShort() {
+    state_.StopRequested = true;
+    releaseLockAfterRun();
+}
+
+void TRun::stop() {
+    if (state_.IsRecording) {
+        host_.overlay().setCaption(QStringLiteral("Остановка записи текущего фрагмента"));
+        host_.overlay().setProgress(0);
+        host_.overlay().setVisible(true);
+    }
+    if (state_.IsReading) host_.stopSpeech();
+    state_.StopRequested = true;
+    releaseLockAfterRun();
+}
+
+void TRun::pause() {
+    if (!state_.IsPaused) {
+        host_.pauseSpeech();
+        state_.IsPaused = true;
+    } else {
+        host_.resumeSpeech();
+        state_.IsPaused = false;
+    }
+}
+
+void TRun::speechStarted() { host_.setLockedControlsEnabled(false); }
+
+void TRun::speechEnded() {
+    if (!state_.StopRequested) return;
+    host_.overlay().setVisible(false);
+    state_.IsReading = false;
+    state_.IsRecording = false;
+    host_.setLockedControlsEnabled(true);
+}
+
+void TRun::speechProgress(int percent) {
+    if (!state_.StopRequested) return;
+    host_.overlay().setProgress(percent);
+}
+
+void TRun::releaseLockAfterRun() {
+    // The component reports the end of each speech call before the call returns, so once
+    // no call is in progress no further end of speech will come to release the lock:
+    // release it here, as that end would have.
+    if (state_.StopRequested && (state_.IsReading || state_.IsRecording) && !host_.speechBusy())
+        speechEnded();
+}
+
+}  // namespace zv

@@ -1,0 +1,63 @@
+#pragma once
+// The read-aloud and record-to-file runs, the Stop and Pause commands and the control
+// lock around speech. The run owns the run state and reaches the window only through
+// RunHost, so it runs without a window in tests.
+//
+// A run is a loop that hands one chunk of the main text after another to the speech
+// component. Each speech call dispatches the window's messages until it returns, so Stop,
+// Pause and the speech events arrive nested inside it; the loop sees their effect on the
+// run state between chunks.
+#include "PowerOff.h"
+#include "RunHost.h"
+#include "RunState.h"
+
+#include <QString>
+#include <functional>
+
+namespace zv {
+
+class TRun {
+public:
+    explicit TRun(RunHost& host);
+
+    TRunState& state() { return state_; }
+    const TRunState& state() const { return state_; }
+    // A run's loop is in progress (a run command given meanwhile is ignored).
+    bool active() const { return active_; }
+
+    // Reads the main text aloud from the caret, one line at a time, and ends with
+    // "Чтение завершено".
+    void readAloud();
+    // Records the main text into one file or into fragments beside the source text, and
+    // ends with "Запись завершена" or the power-off countdown.
+    void recordToFile();
+
+    // Stop: a reading is stopped at once; a recording finishes the file being written.
+    void stop();
+    // Pause and resume in turn.
+    void pause();
+
+    // The speech component's events.
+    void speechStarted();
+    void speechEnded();
+    void speechProgress(int percent);
+
+    // The waits of the power-off countdown and the request at its end; tests replace them.
+    Wait wait = sleepWait;
+    std::function<QString()> powerOff = requestPowerOff;
+
+private:
+    // Runs one pass of the fragment loop; false when the application is quitting.
+    bool recordFragment();
+    // The speech call was cut short by the application quitting: the run ends here,
+    // with nothing moved on and nothing further written.
+    void endCutShort();
+    void endRecording();
+    void releaseLockAfterRun();
+
+    RunHost& host_;
+    TRunState state_;
+    bool active_ = false;
+};
+
+}  // namespace zv

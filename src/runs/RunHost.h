@@ -1,0 +1,72 @@
+#pragma once
+// What a run needs from the window around it: the main text control and the reading
+// buffer, the speech component, the recording fields, the document's file names, the
+// control lock, the progress overlay and the messages. The window implements it over
+// its controls; tests implement it without a window.
+#include "AudioTags.h"
+#include "FormatText.h"  // ProgressOverlay
+
+#include <QString>
+#include <string>
+
+namespace zv {
+
+class RunHost {
+public:
+    virtual ~RunHost() = default;
+
+    // The main text (MemoMane): Windows-1251 bytes, 0-based selection offsets.
+    virtual const std::string& mainText() const = 0;
+    virtual int mainSelStart() const = 0;
+    // Selects `length` characters from `offset` and scrolls them into view; an offset of
+    // -1 removes the selection first and counts from the caret.
+    virtual void selectInMain(int offset, int length) = 0;
+    // The reading buffer (MemoTemp).
+    virtual void setChunkText(const std::string& text) = 0;
+
+    // The speech component. speak and speakToFile block until the text has been spoken
+    // or written (or stopped); they return false when the call was cut short because the
+    // application is quitting, and the run must then end at once.
+    virtual bool speak(const std::string& text) = 0;
+    virtual bool speakToFile(const std::string& text, const QString& fileName) = 0;
+    virtual void stopSpeech() = 0;
+    virtual void pauseSpeech() = 0;
+    virtual void resumeSpeech() = 0;
+    // True while a speech call is in progress.
+    virtual bool speechBusy() const = 0;
+    // Gives the component the voice selected in the voice list again.
+    virtual void reselectVoice() = 0;
+    // The tags the next speakToFile writes into its file before the file takes its name.
+    virtual void setFileTags(const AudioTags& tags) = 0;
+    // The component's voice, the artist of the recorded files.
+    virtual QString voiceName() const = 0;
+    // The playing time of a file recorded in the selected format and quality, in seconds;
+    // negative when unknown.
+    virtual double recordedSeconds(const QString& path) const = 0;
+
+    // The recording fields.
+    virtual QString startText() const = 0;  // Edit_Start
+    virtual void setStartText(const QString& text) = 0;
+    virtual QString stepText() const = 0;                     // Edit_Step
+    virtual bool cutIntoFragments() const = 0;                // CheckBoxFileCut
+    virtual QString bookName() const = 0;                     // Edit_File
+    virtual QString formatName() const = 0;                   // the selected format, e.g. "MP3"
+    virtual void setFragmentLabel(const QString& label) = 0;  // Edit_File_N
+    virtual QString fragmentLabel() const = 0;
+    virtual bool powerOffAfterRecording() const = 0;  // Auto_off_PC
+
+    // The document state.
+    virtual QString sourceFileName() const = 0;
+    virtual QString& projectFileName() = 0;
+
+    // The locked controls, all at once, in their order.
+    virtual void setLockedControlsEnabled(bool enabled) = 0;
+    virtual ProgressOverlay& overlay() = 0;
+
+    // An information box (information icon, one OK button).
+    virtual void showInformation(const QString& text) = 0;
+    // The power-off failure box: no owner, no icon, the text "Exit Error".
+    virtual void showPowerOffFailure(const QString& title) = 0;
+};
+
+}  // namespace zv

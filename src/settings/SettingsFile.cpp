@@ -1,0 +1,154 @@
+#include "SettingsFile.h"
+
+#include "Convert.h"
+#include "Cp1251.h"
+#include "Error.h"
+#include "FileNames.h"
+#include "ProjectFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <variant>
+
+namespace zv {
+
+namespace {
+
+using Member =
+    std::variant<int SettingsRecord::*, bool SettingsRecord::*, QString SettingsRecord::*>;
+
+struct KeyRow {
+    SettingKey key;
+    const char* section;
+    const char* name;
+    Member member;
+    bool path = false;  // a path the code page cannot hold is stored as a "file:" URL
+};
+
+const KeyRow kKeys[kSettingKeyCount] = {
+    {SettingKey::Voice, "TTS", "Voice", &SettingsRecord::Voice},
+    {SettingKey::Rate, "TTS", "Rate", &SettingsRecord::Rate},
+    {SettingKey::Volume, "TTS", "Volume", &SettingsRecord::Volume},
+    {SettingKey::Pitch, "TTS", "Pitch", &SettingsRecord::Pitch},
+    {SettingKey::Format, "TTS", "Format", &SettingsRecord::Format},
+    {SettingKey::Kachectvo, "TTS", "Kachectvo", &SettingsRecord::Kachectvo},
+    {SettingKey::FileCut, "File", "FileCut", &SettingsRecord::FileCut},
+    {SettingKey::Step, "File", "Step", &SettingsRecord::Step},
+    {SettingKey::V_Nastroiki, "Vid", "V_Nastroiki", &SettingsRecord::V_Nastroiki},
+    {SettingKey::V_NastroikiTage, "Vid", "V_NastroikiTage", &SettingsRecord::V_NastroikiTage},
+    {SettingKey::V_MemoTemp, "Vid", "V_MemoTemp", &SettingsRecord::V_MemoTemp},
+    {SettingKey::LoadLastProject, "Vid", "LoadLastProject", &SettingsRecord::LoadLastProject},
+    {SettingKey::LastLoadProject_FileName, "Vid", "LastLoadProject_FileName",
+     &SettingsRecord::LastLoadProject_FileName, true},
+    {SettingKey::Font, "Memo", "Font", &SettingsRecord::Font},
+    {SettingKey::Color, "Memo", "Color", &SettingsRecord::Color},
+    {SettingKey::ElanDic_FileName, "Path", "ElanDic_FileName", &SettingsRecord::ElanDic_FileName,
+     true},
+};
+
+const KeyRow& row(SettingKey key) { return kKeys[std::size_t(key)]; }
+
+// An integer as the run-time library reads one; anything else gives the default.
+int readInteger(const IniFile& ini, const KeyRow& r, int fallback) {
+    const std::optional<std::string> text = ini.readString(r.section, r.name);
+    if (!text) return fallback;
+    try {
+        return strToInt(fromCp1251(*text));
+    } catch (const Error&) {
+        return fallback;
+    }
+}
+
+QString xdgFolder(const char* variable, const char* fallbackUnderHome) {
+    // Only an absolute path counts; a relative one is ignored, as the XDG rules say.
+    const QString set = qEnvironmentVariable(variable);
+    const QString base =
+        !set.isEmpty() && QDir::isAbsolutePath(set)
+            ? set
+            : QDir::homePath() + QLatin1Char('/') + QLatin1String(fallbackUnderHome);
+    return base + QStringLiteral("/zvuchar");
+}
+
+QString& locationOverride() {
+    static QString path;
+    return path;
+}
+
+}  // namespace
+
+QString defaultDictionaryFileName() {
+    return xdgFolder("XDG_DATA_HOME", ".local/share") + QStringLiteral("/exc_rus.txt");
+}
+
+const char* settingSection(SettingKey key) { return row(key).section; }
+const char* settingName(SettingKey key) { return row(key).name; }
+
+SettingsRecord readSettings(const IniFile& ini) {
+    SettingsRecord s;
+    for (const KeyRow& r : kKeys) {
+        if (auto m = std::get_if<int SettingsRecord::*>(&r.member)) {
+            s.*(*m) = readInteger(ini, r, s.*(*m));
+        } else if (auto b = std::get_if<bool SettingsRecord::*>(&r.member)) {
+            s.*(*b) = readInteger(ini, r, s.*(*b) ? 1 : 0) != 0;
+        } else {
+            auto t = std::get<QString SettingsRecord::*>(r.member);
+            if (const std::optional<std::string> text = ini.readString(r.section, r.name))
+                s.*t = r.path ? decodeProjectPath(*text) : fromCp1251(*text);
+        }
+    }
+    return s;
+}
+
+void writeSettings(IniFile& ini, const SettingsRecord& s, const SettingKeys& keys) {
+    for (const KeyRow& r : kKeys) {
+        if (!keys.has(r.key)) continue;
+        std::string value;
+        if (auto m = std::get_if<int SettingsRecord::*>(&r.member))
+            value = std::to_string(s.*(*m));
+        else if (auto b = std::get_if<bool SettingsRecord::*>(&r.member))
+            value = std::string(s.*(*b) ? "1" : "0");
+        else if (r.path)
+            value = encodeProjectPath(s.*std::get<QString SettingsRecord::*>(r.member));
+        else
+            value = toCp1251(s.*std::get<QString SettingsRecord::*>(r.member));
+        ini.writeString(r.section, r.name, value);
+    }
+}
+
+SettingKeys changedKeys(const SettingsRecord& a, const SettingsRecord& b) {
+    SettingKeys out;
+    for (const KeyRow& r : kKeys) {
+        const bool same = std::visit([&](auto m) { return a.*m == b.*m; }, r.member);
+        if (!same) out.add(r.key);
+    }
+    return out;
+}
+
+void saveSettingsFile(const QString& path, const SettingsRecord& settings,
+                      const SettingKeys& keys) {
+    // The file as it is now: another run, or the user, may have changed it meanwhile.
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isReadable())
+        throw Error(QStringLiteral("Unable to write to %1").arg(path));
+    IniFile ini = IniFile::read(path);
+    writeSettings(ini, settings, keys);
+    ini.save(path);
+}
+
+QString settingsFileLocation() {
+    if (!locationOverride().isEmpty()) return locationOverride();
+    return settingsFileLocationFor(QCoreApplication::applicationFilePath());
+}
+
+QString settingsFileLocationFor(const QString& program) {
+    const QString folder = QFileInfo(program).absolutePath();
+    if (!program.isEmpty() && QFileInfo(folder).isDir() && writablePlace(folder))
+        return changeFileExtension(program, QStringLiteral(".INI"));
+    return xdgFolder("XDG_CONFIG_HOME", ".config") + QStringLiteral("/zvuchar.INI");
+}
+
+void setSettingsFileLocationOverride(const QString& path) { locationOverride() = path; }
+QString settingsFileLocationOverride() { return locationOverride(); }
+
+}  // namespace zv

@@ -1,0 +1,100 @@
+#pragma once
+// The user's settings: sixteen keys in five sections of the settings file, read once at
+// start-up and written once at the end of the run.
+#include "ColorValue.h"
+#include "FontText.h"
+#include "IniFile.h"
+
+#include <QString>
+#include <bitset>
+
+namespace zv {
+
+// The keys, in the order in which they are read and written.
+enum class SettingKey {
+    Voice,
+    Rate,
+    Volume,
+    Pitch,
+    Format,
+    Kachectvo,  // [TTS]
+    FileCut,
+    Step,  // [File]
+    V_Nastroiki,
+    V_NastroikiTage,
+    V_MemoTemp,
+    LoadLastProject,
+    LastLoadProject_FileName,  // [Vid]
+    Font,
+    Color,             // [Memo]
+    ElanDic_FileName,  // [Path]
+};
+inline constexpr int kSettingKeyCount = 16;
+
+class SettingKeys : public std::bitset<kSettingKeyCount> {
+public:
+    using std::bitset<kSettingKeyCount>::bitset;
+    SettingKeys(const std::bitset<kSettingKeyCount>& bits) : std::bitset<kSettingKeyCount>(bits) {}
+    static SettingKeys all() { return SettingKeys().set(); }
+    bool has(SettingKey k) const { return test(std::size_t(k)); }
+    SettingKeys& add(SettingKey k) {
+        set(std::size_t(k));
+        return *this;
+    }
+};
+
+// The default exceptions dictionary: exc_rus.txt in the user's data folder for the program.
+QString defaultDictionaryFileName();
+
+// Every stored value, with its default.
+struct SettingsRecord {
+    int Voice = 1;
+    int Rate = 0;
+    int Volume = 100;
+    int Pitch = 0;
+    int Format = 1;
+    int Kachectvo = 4;
+    bool FileCut = true;
+    QString Step = QStringLiteral("10000");
+    bool V_Nastroiki = true;
+    bool V_NastroikiTage = false;
+    bool V_MemoTemp = true;
+    bool LoadLastProject = false;
+    QString LastLoadProject_FileName;
+    QString Font = QString::fromLatin1(kDefaultFontText.data(), qsizetype(kDefaultFontText.size()));
+    int Color = kWindowBackgroundColor;
+    QString ElanDic_FileName = defaultDictionaryFileName();
+};
+
+// Section and key name of a key.
+const char* settingSection(SettingKey key);
+const char* settingName(SettingKey key);
+
+// Reads every key. Integers and booleans that are missing, empty or not whole numbers
+// take their defaults (a boolean is true for any whole number but 0); a text that is
+// missing takes its default and one that is present but empty is empty.
+SettingsRecord readSettings(const IniFile& ini);
+
+// Writes the given keys, in their order.
+void writeSettings(IniFile& ini, const SettingsRecord& settings, const SettingKeys& keys);
+
+// The keys whose values differ.
+SettingKeys changedKeys(const SettingsRecord& a, const SettingsRecord& b);
+
+// Writes the keys into the file as it is now on disk, all at once (IniFile::save); the
+// other lines of the file stay. Raises Error("Unable to write to <path>").
+void saveSettingsFile(const QString& path, const SettingsRecord& settings, const SettingKeys& keys);
+
+// Where the settings file is: the program's executable path with ".INI" for its extension
+// when the executable's folder is writable, else zvuchar.INI in the user's configuration
+// folder for the program ($XDG_CONFIG_HOME/zvuchar, or ~/.config/zvuchar).
+QString settingsFileLocation();
+// The same rule for a given executable path.
+QString settingsFileLocationFor(const QString& programPath);
+
+// Tests run the window on a settings file of their own, never on a user's: a non-empty
+// path here is the location until it is set back to empty.
+void setSettingsFileLocationOverride(const QString& path);
+QString settingsFileLocationOverride();
+
+}  // namespace zv

@@ -1,0 +1,149 @@
+#include "AudioTags.h"
+
+#include "AudioFormats.h"
+#include "Error.h"
+
+#include <QFile>
+#include <aifffile.h>
+#include <algorithm>
+#include <asffile.h>
+#include <memory>
+#include <mpegfile.h>
+#include <sndfile.h>
+#include <vorbisfile.h>
+#include <wavfile.h>
+
+namespace zv {
+namespace {
+TagLib::String tagText(const QString& s) {
+    return TagLib::String(s.toStdString(), TagLib::String::UTF8);
+}
+
+void fill(TagLib::Tag* tag, const AudioTags& tags) {
+    tag->setAlbum(tagText(tags.album));
+    tag->setTitle(tagText(tags.title));
+    tag->setArtist(tagText(tags.artist));
+    tag->setTrack(static_cast<unsigned>(std::max(tags.track, 0)));
+}
+
+[[noreturn]] void fail(const QString& path, AudioFormat format, const QString& what) {
+    throw Error(QStringLiteral("Не удалось записать теги в файл «%1»: %2")
+                    .arg(path, what.arg(audioFormatName(format))));
+}
+
+// Whether the file holds what its format says. TagLib takes any bytes for a RIFF, AIFF or
+// MPEG file (and measures only PCM in RIFF), so those are checked here: the container's
+// signature, an MPEG frame.
+bool isOfItsFormat(TagLib::File& file, AudioFormat format) {
+    if (!file.isValid()) return false;
+    const auto head = [&] {
+        file.seek(0);
+        return file.readBlock(12);
+    };
+    switch (format) {
+    case AudioFormat::Wav: {
+        const TagLib::ByteVector h = head();
+        return h.size() == 12 && (h.startsWith("RIFF") || h.startsWith("RF64")) &&
+               h.mid(8, 4) == "WAVE";
+    }
+    case AudioFormat::Aiff: {
+        const TagLib::ByteVector h = head();
+        return h.size() == 12 && h.startsWith("FORM") &&
+               (h.mid(8, 4) == "AIFF" || h.mid(8, 4) == "AIFC");
+    }
+    case AudioFormat::Mp3: return static_cast<TagLib::MPEG::File&>(file).firstFrameOffset() >= 0;
+    default: return true;  // Ogg and ASF files are checked by TagLib itself
+    }
+}
+
+// Opens the file as its format, fills its tag and saves it; errors name `shown`.
+template <class File, class Tagger, class Saver>
+void tagFile(const QString& path, const QString& shown, AudioFormat format, const AudioTags& tags,
+             Tagger tagOf, Saver save) {
+    File file(QFile::encodeName(path).constData());
+    if (!isOfItsFormat(file, format))
+        fail(shown, format, QStringLiteral("файл не читается как %1"));
+    fill(tagOf(file), tags);
+    if (!save(file)) fail(shown, format, QStringLiteral("файл %1 не удалось сохранить"));
+}
+
+double sndfileSeconds(const QString& path, AudioFormat format, int voxSampleRate) {
+    SF_INFO info{};
+    if (format == AudioFormat::Vox) {
+        info.format = SF_FORMAT_RAW | SF_FORMAT_VOX_ADPCM;
+        info.samplerate = voxSampleRate;
+        info.channels = 1;
+    }
+    SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!f) return -1;
+    sf_close(f);
+    return info.samplerate > 0 ? double(info.frames) / info.samplerate : -1;
+}
+}  // namespace
+
+bool formatHasTags(AudioFormat format) {
+    return format == AudioFormat::Wav || format == AudioFormat::Mp3 || format == AudioFormat::Wma ||
+           format == AudioFormat::Ogg || format == AudioFormat::Aiff;
+}
+
+void writeTags(const QString& path, AudioFormat format, const AudioTags& tags,
+               const QString& shownName) {
+    const QString& shown = shownName.isEmpty() ? path : shownName;
+    // ID3v2.3 with UTF-16 text is the version every player reads; 2.4 is not everywhere.
+    switch (format) {
+    case AudioFormat::Mp3:
+        tagFile<TagLib::MPEG::File>(
+            path, shown, format, tags, [](auto& f) { return f.ID3v2Tag(true); },
+            [](auto& f) {
+                return f.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers,
+                              TagLib::ID3v2::v3);
+            });
+        break;
+    case AudioFormat::Aiff:
+        tagFile<TagLib::RIFF::AIFF::File>(
+            path, shown, format, tags, [](auto& f) { return f.tag(); },
+            [](auto& f) { return f.save(TagLib::ID3v2::v3); });
+        break;
+    case AudioFormat::Wav:
+        tagFile<TagLib::RIFF::WAV::File>(
+            path, shown, format, tags, [](auto& f) { return f.InfoTag(); },
+            [](auto& f) {
+                return f.save(TagLib::RIFF::WAV::File::Info, TagLib::File::StripOthers);
+            });
+        break;
+    case AudioFormat::Ogg:
+        tagFile<TagLib::Ogg::Vorbis::File>(
+            path, shown, format, tags, [](auto& f) { return f.tag(); },
+            [](auto& f) { return f.save(); });
+        break;
+    case AudioFormat::Wma:
+        tagFile<TagLib::ASF::File>(
+            path, shown, format, tags, [](auto& f) { return f.tag(); },
+            [](auto& f) { return f.save(); });
+        break;
+    case AudioFormat::Vox:
+    case AudioFormat::Au: break;  // no tags
+    }
+}
+
+double audioFileSeconds(const QString& path, AudioFormat format, int quality) {
+    if (format == AudioFormat::Mp3 || format == AudioFormat::Wma) {
+        std::unique_ptr<TagLib::File> file;
+        if (format == AudioFormat::Mp3)
+            file = std::make_unique<TagLib::MPEG::File>(QFile::encodeName(path).constData(), true,
+                                                        TagLib::AudioProperties::Accurate);
+        else
+            file = std::make_unique<TagLib::ASF::File>(QFile::encodeName(path).constData(), true,
+                                                       TagLib::AudioProperties::Accurate);
+        if (!file->isValid() || !file->audioProperties() ||
+            file->audioProperties()->sampleRate() <= 0)
+            return -1;
+        return file->audioProperties()->lengthInMilliseconds() / 1000.0;
+    }
+    const auto& qualities = qualitiesFor(format);
+    const int voxRate =
+        quality >= 0 && quality < int(qualities.size()) ? qualities[size_t(quality)].sampleRate : 0;
+    return sndfileSeconds(path, format, voxRate);
+}
+
+}  // namespace zv

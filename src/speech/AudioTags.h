@@ -1,0 +1,35 @@
+#pragma once
+// Tags of recorded files, so that players sort an audiobook: album, title, track number
+// and artist, each in the tag format that players expect for the file's format (ID3v2 for
+// MP3 and AIFF, Vorbis comments for OGG, ASF attributes for WMA, RIFF INFO for WAV).
+// VOX has no header and AU no tag format that players read: they carry none.
+#include "AudioFormats.h"
+
+#include <QString>
+
+namespace zv {
+
+struct AudioTags {
+    QString album;   // the book name
+    QString title;   // the fragment's label and the book name, "012-307 book"
+    QString artist;  // the voice
+    int track = 1;   // the fragment's place in the book's playlist
+};
+
+// Whether files of the format carry tags.
+bool formatHasTags(AudioFormat format);
+
+// Writes the tags into the complete audio file at path, written in the given format
+// (the file's name need not end in it: a temporary file is tagged before it is renamed
+// into place, also one without a name of its own, through /proc/self/fd/N). Does nothing
+// for a format without tags. Throws zv::Error naming the file (shownName, when given)
+// when it cannot be read as that format or the tags cannot be saved.
+void writeTags(const QString& path, AudioFormat format, const AudioTags& tags,
+               const QString& shownName = {});
+
+// The playing time of a complete audio file of the given format, in seconds; VOX has no
+// header and is measured at the rate of its quality (an index into the format's list).
+// Negative when the file cannot be measured.
+double audioFileSeconds(const QString& path, AudioFormat format, int quality);
+
+}  // namespace zv

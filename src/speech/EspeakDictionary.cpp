@@ -1,0 +1,50 @@
+#include "EspeakDictionary.h"
+
+#include <espeak-ng/speak_lib.h>
+
+#include <QString>
+
+namespace zv {
+
+SpeechRewrite EspeakDictionary::rewrite(std::u32string_view text, int voice) {
+    const Lexicon& lexicon = file_.current(path_);
+    if (lexicon.empty()) return {};
+    if (file_.generation() != cacheGeneration_ || voice != cacheVoice_) {
+        cache_.clear();
+        cacheGeneration_ = file_.generation();
+        cacheVoice_ = voice;
+    }
+    return rewriteForSpeech(text, lexicon, [&](int entry) -> std::string_view {
+        auto it = cache_.find(entry);
+        if (it == cache_.end())
+            it = cache_.emplace(entry, phonemes(lexicon.pronunciation(entry))).first;
+        return it->second;
+    });
+}
+
+std::string EspeakDictionary::phonemes(const PreparedPronunciation& p) {
+    std::string out;
+    for (size_t i = 0; i < p.words.size(); ++i) {
+        const QByteArray utf8 =
+            QString::fromUcs4(p.words[i].data(), qsizetype(p.words[i].size())).toUtf8();
+        // Phoneme names separated by "_", so that the vowels can be told apart.
+        std::string separated;
+        const void* next = utf8.constData();
+        while (next) {
+            const void* before = next;
+            const char* ph = espeak_TextToPhonemes(&next, espeakCHARS_UTF8, int('_') << 8);
+            if (ph && *ph) {
+                if (!separated.empty()) separated.push_back(' ');
+                separated += ph;
+            }
+            if (next == before) break;
+        }
+        const std::string word = placeStress(separated, p.stressedVowel[i], p.words[i]);
+        if (word.empty()) continue;
+        if (!out.empty()) out.push_back(' ');
+        out += word;
+    }
+    return out;
+}
+
+}  // namespace zv

@@ -1,0 +1,32 @@
+#pragma once
+// The stress dictionary in espeak-ng's terms: a pronunciation becomes the engine's own
+// phonemes (espeak_TextToPhonemes on the respelling, the primary stress moved to the
+// marked vowel), handed over in "[[ ]]" phoneme input. espeak-ng keeps global state:
+// only the engine's synthesis thread uses this, with the voice already loaded.
+#include "Lexicon.h"
+
+#include <QString>
+#include <string>
+#include <unordered_map>
+
+namespace zv {
+
+class EspeakDictionary {
+public:
+    void setFile(const QString& path) { path_ = path; }
+    // The text to synthesise for the loaded voice; unchanged (changed() false) when no
+    // word of the text is in the dictionary.
+    SpeechRewrite rewrite(std::u32string_view text, int voice);
+
+private:
+    std::string phonemes(const PreparedPronunciation& pronunciation);
+
+    QString path_;
+    LexiconFile file_;
+    // Phonemes per entry, for one lexicon and one voice.
+    std::unordered_map<int, std::string> cache_;
+    std::uint64_t cacheGeneration_ = 0;
+    int cacheVoice_ = -1;
+};
+
+}  // namespace zv

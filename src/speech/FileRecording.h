@@ -1,0 +1,68 @@
+#pragma once
+// Recording a text into an audio file: the one path from a call's text, a file name, a
+// format and a quality to a finished file, reporting word, sentence and progress events
+// on the way.
+//
+// The file is checked and opened first, on the caller's thread, so that a bad name fails
+// before anything starts. record() then synthesises on the engine thread; synthesis and
+// encoding overlap on threads of their own, so a file is written at the speed of the
+// slower of the two; with several workers, pieces of the text are synthesised side by side
+// in processes of their own. commit() puts the finished file in place; without it no file
+// is left.
+#include "AudioFormats.h"
+#include "AudioTags.h"
+#include "SpeechEvents.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zv {
+
+class AudioFileWriter;
+class ParallelRecording;
+class SpeechCall;
+class SpeechEngine;
+
+class FileRecording {
+public:
+    // Throws zv::Error naming the file and the reason.
+    // tags, when given, are written into the file before it takes its name. workers > 1:
+    // record with that many synthesis processes, speaking with the engine's voice number
+    // `voice` and the stress dictionary `dictionary`.
+    FileRecording(const QString& fileName, AudioFormat format, int quality, int engineRate,
+                  std::optional<AudioTags> tags = {}, int workers = 0, int voice = 0,
+                  const QString& dictionary = {});
+    ~FileRecording();
+
+    // On the engine thread, with the voice and parameters already set: synthesises the
+    // call's text into the file and completes it under its temporary name. Holds while the
+    // call is held; returns early, leaving the file incomplete, when the call is cancelled.
+    // Word and sentence events and progress (0 to 99; 100 is the caller's to report once
+    // the file is in place) go to report. Throws zv::Error.
+    void record(SpeechEngine& engine, SpeechCall& call,
+                const std::function<void(SpeechEvent)>& report);
+
+    // From the caller's thread, with the call cancelled: the encoding stops and a
+    // synthesis waiting for the encoder goes on to its end.
+    void cancel();
+
+    // From the caller's thread, with the call held: on return nothing more is written to
+    // the file until hold(false).
+    void hold(bool on);
+
+    // Replaces the target with the completed file. Throws zv::Error.
+    void commit();
+
+private:
+    std::unique_ptr<AudioFileWriter> writer_;
+    QString fileName_;
+    AudioFormat format_;
+    std::optional<AudioTags> tags_;
+    std::unique_ptr<ParallelRecording> parallel_;
+    int voice_ = 0;
+    QString dictionary_;
+};
+
+}  // namespace zv

@@ -1,0 +1,90 @@
+#pragma once
+// Recording one text into one file with several synthesis processes at once. The text is cut
+// at sentence ends into pieces; worker processes synthesise them side by side; the pieces are
+// encoded on threads (MP3) or fed in order to the one encoder of the file (the other formats,
+// whose encoding costs little or whose streams cannot be joined), and joined into the file a
+// single pass would make. The file is written under a temporary name and renamed into place
+// only by commit().
+#include "AudioFormats.h"
+#include "SpeechEngine.h"
+
+#include <QString>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zv {
+
+// What the recording reports and asks for while it runs; called from its threads.
+struct RecordingHooks {
+    std::function<void(const WordMark&)> mark;  // offsets in the whole text, in text order
+    std::function<bool()> cancelled;
+    std::function<void()> holdWhilePaused;  // returns once not paused (or cancelled)
+    std::function<bool(EngineParams&)> changedParams;
+};
+
+// Where the time of the last recording went, in seconds of processor time.
+struct RecordingCosts {
+    double encoding = 0;  // the threads that convert and encode pieces
+    double joining = 0;   // the thread that joins them and writes the file (bridges included)
+    int workers = 0;
+    int pieces = 0;
+    long workerPeakKb = 0;      // the largest worker's peak resident memory
+    long workersPrivateKb = 0;  // the workers' own memory at the end, all together
+};
+
+class ParallelRecording {
+public:
+    // The number of worker processes a recording of this text in this format and quality
+    // uses; 0 or 1: record in this process as a single pass.
+    static int workersFor(std::size_t textBytes, AudioFormat format, int quality);
+
+    // Checks the name, folder, format and quality and creates the temporary file. Throws
+    // zv::Error naming the file, as the single-pass writer does.
+    ParallelRecording(const QString& finalPath, AudioFormat format, int quality, int inputRate,
+                      int workers);
+    // Without commit(): ends the workers and removes the temporary file.
+    ~ParallelRecording();
+
+    ParallelRecording(const ParallelRecording&) = delete;
+    ParallelRecording& operator=(const ParallelRecording&) = delete;
+
+    // Records the Windows-1251 text and completes the file under its temporary name, or
+    // returns early when cancelled. Throws zv::Error when a worker, the encoder or the disk
+    // fails.
+    // dictionary: the stress dictionary the engine applies (empty: none).
+    void record(const std::string& text, int voice, const QString& dictionary, EngineParams params,
+                const RecordingHooks& hooks);
+
+    // From another thread, the call cancelled: record() stops at once, also when it waits
+    // for the encoder.
+    void cancel();
+
+    // From another thread, the call held: on return nothing more is written to the file
+    // until hold(false).
+    void hold(bool on);
+
+    // Replaces the target with the completed file, after beforeRename (if any) has had its
+    // say on the temporary one. Throws zv::Error.
+    void commit(const std::function<void(const QString& openPath)>& beforeRename = {});
+
+    static RecordingCosts lastCosts();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// How many worker processes recordings use: 0 restores the default, all processors this
+// program may run on but one.
+void setRecordingWorkers(int count);
+
+// Cuts the text into pieces of about `target` bytes, each ending after a sentence end and
+// the blanks that follow it where the text has one; [start, length) pairs covering the text.
+std::vector<std::pair<std::size_t, std::size_t>> cutAtSentences(const std::string& text,
+                                                                std::size_t target);
+
+}  // namespace zv

@@ -1,0 +1,40 @@
+#include "SpeechText.h"
+
+#include "Cp1251.h"
+
+#include <cmath>
+
+namespace zv {
+
+namespace {
+
+int mapCentered(int value, const ParamRange& r) {
+    const double span = value >= 0 ? r.max - r.normal : r.normal - r.min;
+    return r.normal + int(std::lround(span * value / 10.0));
+}
+
+int mapVolume(int value, const ParamRange& r) {
+    return r.min + int(std::lround(double(r.max - r.min) * value / 100.0));
+}
+
+}  // namespace
+
+std::string engineText(std::string_view cp1251Text) { return fromCp1251(cp1251Text).toStdString(); }
+
+int sentenceLength(std::string_view text, int start) {
+    auto isEnd = [](unsigned char c) { return c == '.' || c == '!' || c == '?' || c == 0x85; };
+    auto closes = [&](unsigned char c) {
+        return isEnd(c) || c == '"' || c == 0xBB || c == ')' || c == 0x94;
+    };
+    size_t i = size_t(start);
+    while (i < text.size() && !isEnd(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && closes(static_cast<unsigned char>(text[i]))) ++i;
+    return int(i) - start;
+}
+
+EngineParams engineParams(int rate, int volume, int pitch, const EngineRanges& ranges) {
+    return {mapCentered(rate, ranges.rate), mapVolume(volume, ranges.volume),
+            mapCentered(pitch, ranges.pitch)};
+}
+
+}  // namespace zv

@@ -1,0 +1,85 @@
+// The component hands the dictionary to espeak-ng: a recording with a Russian voice
+// speaks the entry's stress, and the highlight positions in the Windows-1251 text stay
+// those of the text without the dictionary. No sound: recordings.
+#include "Cp1251.h"
+#include "DictionaryFile.h"
+#include "Lexicon.h"
+#include "SpeechEngine.h"
+#include "TextToSpeech.h"
+
+#include <QTemporaryDir>
+#include <espeak-ng/speak_lib.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace zv;
+
+namespace {
+
+struct Said {
+    std::vector<std::pair<int, int>> words;
+    std::string phonemes;
+};
+
+Said record(TCTextToSpeech& tts, const std::string& text, const QString& wav) {
+    Said said;
+    QObject guard;
+    QObject::connect(&tts, &TCTextToSpeech::OnTTSWord, &guard, [&](int s, int n) {
+        said.words.push_back({s, n});
+    });
+    FILE* trace = std::tmpfile();
+    espeak_SetPhonemeTrace(espeakPHONEMES_SHOW, trace);
+    tts.SpeakToFile(text, wav, 0);
+    espeak_SetPhonemeTrace(0, nullptr);
+    std::rewind(trace);
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, trace)) > 0;)
+        said.phonemes.append(buffer, n);
+    std::fclose(trace);
+    return said;
+}
+
+}  // namespace
+
+TEST(ComponentDictionary, RecordingWithTheDictionary) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("exc_rus.txt"));
+    SaveDictionary(path,
+                   {{1, QStringLiteral("замок"), QStringLiteral("з+амок"), QStringLiteral("/i")}});
+    TCTextToSpeech tts(nullptr);  // the real engine
+    tts.setDictionaryFileName(path);
+    tts.setVoice(0);
+    ASSERT_TRUE(dictionaryAppliesToLanguage(tts.VoiceLanguage()));
+    tts.setFileFormat(0);
+    tts.setQuality(0);
+    const std::string text = cp1251("В старом «Замке» — замок.\r\nЗАМОК, замок!");
+    const QString wav = dir.filePath(QStringLiteral("a.wav"));
+
+    const Said with = record(tts, text, wav);
+    EXPECT_EQ(with.phonemes.find("zam'ok"), std::string::npos) << with.phonemes;
+    EXPECT_NE(with.phonemes.find("z'AmVk"), std::string::npos) << with.phonemes;
+
+    tts.setDictionaryFileName(QString());
+    const Said without = record(tts, text, wav);
+    EXPECT_NE(without.phonemes.find("zam'ok"), std::string::npos) << without.phonemes;
+    EXPECT_EQ(with.words, without.words);
+    ASSERT_GE(with.words.size(), 6u);
+    // "замок" at byte 19, "ЗАМОК" after the line break.
+    EXPECT_NE(std::find(with.words.begin(), with.words.end(), std::pair<int, int>{19, 5}),
+              with.words.end());
+    EXPECT_NE(std::find(with.words.begin(), with.words.end(), std::pair<int, int>{27, 5}),
+              with.words.end());
+
+    // Another language: the dictionary is not applied.
+    tts.setDictionaryFileName(path);
+    int english = -1;
+    for (int i = 0; i < tts.VoiceCount() && english < 0; ++i) {
+        tts.setVoice(i);
+        if (tts.VoiceLanguage().startsWith(QLatin1String("en"))) english = i;
+    }
+    ASSERT_GE(english, 0);
+    EXPECT_FALSE(dictionaryAppliesToLanguage(tts.VoiceLanguage()));
+}

@@ -1,0 +1,223 @@
+// The editor's list order and entry list, and the dictionary as speech applies it:
+// stress marks, phoneme stress, whole-word lookup, the rewritten text and its positions,
+// and the file read again when it changes.
+#include "DictionaryFile.h"
+#include "EntryList.h"
+#include "Lexicon.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zv;
+
+namespace {
+
+std::u32string u32(const QString& s) {
+    std::u32string out;
+    for (char32_t c : s.toUcs4()) out.push_back(c);
+    return out;
+}
+
+TRecord entry(const char* word, const char* pronunciation, const char* flags = "") {
+    return {0, QString::fromUtf8(word), QString::fromUtf8(pronunciation), QString::fromUtf8(flags)};
+}
+
+}  // namespace
+
+TEST(ListOrder, Collation) {
+    const char* ordered[] = {"-x", "=",       "=абв",  "1",   "9б", "a",  "B",
+                             "c",  "абрикос", "Банан", "ель", "ёж", "яма"};
+    for (size_t i = 0; i + 1 < std::size(ordered); ++i) {
+        const QString a = QString::fromUtf8(ordered[i]), b = QString::fromUtf8(ordered[i + 1]);
+        EXPECT_LT(compareListTexts(a, b), 0) << ordered[i] << " < " << ordered[i + 1];
+        EXPECT_GT(compareListTexts(b, a), 0) << ordered[i + 1] << " > " << ordered[i];
+    }
+    EXPECT_EQ(compareListTexts(u"замок", u"замок"), 0);
+}
+
+TEST(ListOrder, EntryListKeepsRowsWhereASortedListWould) {
+    EntryList list;
+    std::vector<TRecord> records{entry("замок", "з+амок"), entry("атлас", "атл+ас"),
+                                 entry("замок", "зам+ок")};
+    for (int i = 0; i < 3; ++i) records[size_t(i)].Id = i + 1;
+    list.assign(records);
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list.row(0).text, QStringLiteral("атлас=атл+ас"));
+    EXPECT_EQ(list.row(1).text, QStringLiteral("замок=з+амок"));  // equal words keep file order
+    EXPECT_EQ(list.row(2).record.Id, 3);
+    // A new entry's row "=" goes first; a changed text stays until the next sort.
+    EXPECT_EQ(list.add({7, {}, {}, QStringLiteral("/i")}), 0);
+    list.record(0).Word = QStringLiteral("я");
+    list.updateText(0);
+    EXPECT_EQ(list.row(0).text, QStringLiteral("я="));
+    list.sort();
+    EXPECT_EQ(list.indexOfId(7), 3);
+    list.remove(list.indexOfId(1));
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list.records()[1].Id, 3);
+}
+
+TEST(Stress, MarksInAPronunciation) {
+    struct Case {
+        const char* pronunciation;
+        std::vector<const char*> words;
+        std::vector<int> stressed;
+    };
+    const Case cases[] = {
+        {"з+амок", {"замок"}, {0}},
+        {"зам+ок", {"замок"}, {1}},
+        {"замок", {"замок"}, {-1}},   // a respelling
+        {"+замок", {"замок"}, {-1}},  // before a consonant
+        {"замок+", {"замок"}, {-1}},  // at the end
+        {"з++амок", {"замок"}, {0}},
+        {"+а+о+у+", {"аоу"}, {0}},  // more marks than vowels: the first counts
+        {"дв+а  сл+ова", {"два", "слова"}, {0, 0}},
+        {"+", {}, {}},
+        {"молок+о", {"молоко"}, {2}},
+    };
+    for (const Case& c : cases) {
+        const PreparedPronunciation p =
+            preparePronunciation(u32(QString::fromUtf8(c.pronunciation)));
+        ASSERT_EQ(p.words.size(), c.words.size()) << c.pronunciation;
+        for (size_t i = 0; i < c.words.size(); ++i)
+            EXPECT_EQ(p.words[i], u32(QString::fromUtf8(c.words[i]))) << c.pronunciation;
+        EXPECT_EQ(p.stressedVowel, c.stressed) << c.pronunciation;
+    }
+}
+
+TEST(Stress, MovedInTheEnginesPhonemes) {
+    struct Case {
+        const char* phonemes;  // espeak-ng's, separated
+        int vowel;
+        const char* word;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"z_a_m_'o_k", 0, "замок", "z'amVk"},        // the "о" that loses the stress is reduced
+        {"z_a_m_'o_k", 1, "замок", "zam'ok"},        // already there
+        {"z_a_m_'o_k", -1, "замок", "zam'ok"},       // no mark: the engine's own stress
+        {"z_a_m_'o_k", 2, "замок", "zam'ok"},        // no such vowel
+        {"z_a_m_'o_k", 0, "замоко", "zam'ok"},       // vowels do not pair with letters
+        {"'A_t_l_V_s", 1, "атлас", "Vtl'as"},        // the reduced vowel takes its full sound
+        {"'ja_b_l_V_k_V", 2, "яблоко", "jIblVk'o"},  // "я" is one vowel phoneme, its glide stays
+        {"@-_r_a_j_'o_n_", 0, "район", "@-r'ajVn"},  // the glide before "р" is no vowel
+        {",a_b_'o", 0, "або", "'abV"},
+        {"m_'A_m_a#", 1, "мама", "mVm'a"},
+        {"S_t_'o s_t_'o", 0, "что", "St'o st'o"},  // two engine words for one: as they are
+        {"", 0, "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(placeStress(c.phonemes, c.vowel, u32(QString::fromUtf8(c.word))), c.expected)
+            << c.phonemes << " " << c.vowel;
+}
+
+TEST(Lexicon, AppliesToRussianVoices) {
+    for (const char* language : {"ru", "ru-lv"})
+        EXPECT_TRUE(dictionaryAppliesToLanguage(QString::fromUtf8(language)));
+    for (const char* language : {"", "en", "en-gb", "rue", "uk", "be"})
+        EXPECT_FALSE(dictionaryAppliesToLanguage(QString::fromUtf8(language))) << language;
+}
+
+TEST(Lexicon, WholeWordsExactOrIgnoringCase) {
+    const Lexicon lexicon({entry("замок", "з+амок"), entry("Атлас", "атл+ас", "/i"),
+                           entry("два слова", "дв+а сл+ова"), entry("два", "дв+а"),
+                           entry("Кто-то", "кт+о-то")});
+    struct Case {
+        const char* text;
+        std::vector<std::pair<int, int>> matches;  // start, length
+    };
+    const Case cases[] = {
+        {"замок", {{0, 5}}},
+        {"Замок ЗАМОК замки замоку", {}},  // exact only
+        {"в замок, и замок.", {{2, 5}, {11, 5}}},
+        {"атлас АТЛАС Атлас", {{0, 5}, {6, 5}, {12, 5}}},  // "/i"
+        {"два  слова", {{0, 10}}},                         // the longest entry wins
+        {"два, слова", {{0, 3}}},  // a phrase has only blanks between its words
+        {"два", {{0, 3}}},
+        {"Кто-то", {}},  // no whole word of the text has a hyphen
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Lexicon::Match> got = lexicon.find(u32(QString::fromUtf8(c.text)));
+        std::vector<std::pair<int, int>> spans;
+        for (const Lexicon::Match& m : got) spans.push_back({m.start, m.length});
+        EXPECT_EQ(spans, c.matches) << c.text;
+    }
+}
+
+TEST(Lexicon, RewrittenTextAndItsPositions) {
+    const Lexicon lexicon(
+        {entry("замок", "з+амок"), entry("два слова", "дв+а сл+ова"), entry("пусто", "")});
+    auto phonemes = [&](int e) -> std::string_view {
+        const PreparedPronunciation& p = lexicon.pronunciation(e);
+        if (p.words.empty()) return {};
+        return p.words.size() == 2 ? "dv'a sl'ovV" : "z'amok";
+    };
+    const QString text = QStringLiteral("[замок [[x]] два слова, пусто конец");
+    const SpeechRewrite rw = rewriteForSpeech(u32(text), lexicon, phonemes);
+    ASSERT_TRUE(rw.changed());
+    EXPECT_EQ(QString::fromStdString(rw.utf8()),
+              QStringLiteral(" [[z'amok]] [ x]] [[dv'a sl'ovV]], пусто конец"));
+    const QString out = QString::fromStdString(rw.utf8());
+    // Every position of the rewritten text maps into the original.
+    struct Probe {
+        QString at;  // text at the rewritten position
+        int start, length;
+    };
+    const Probe probes[] = {
+        {QStringLiteral("z'amok"), 1, 5},  {QStringLiteral("dv'a"), 13, 3},
+        {QStringLiteral("sl'ovV"), 17, 5}, {QStringLiteral("x]]"), 9, -1},
+        {QStringLiteral("пусто"), 24, -1}, {QStringLiteral("конец"), 30, -1},
+    };
+    for (const Probe& p : probes) {
+        const int at = int(out.indexOf(p.at));
+        ASSERT_GE(at, 0) << p.at.toStdString();
+        int length = -1;
+        EXPECT_EQ(rw.toOriginal(at, length), p.start) << p.at.toStdString();
+        EXPECT_EQ(length, p.length) << p.at.toStdString();
+        if (p.length < 0) {
+            EXPECT_EQ(text.mid(p.start, 3), out.mid(at, 3)) << p.at.toStdString();
+        }
+    }
+    // No word of the dictionary: the text is left as it is.
+    EXPECT_FALSE(
+        rewriteForSpeech(u32(QStringLiteral("ничего [[x]]")), lexicon, phonemes).changed());
+}
+
+TEST(Lexicon, FileIsReadAgainWhenItChanges) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("exc_rus.txt"));
+    LexiconFile file;
+    EXPECT_TRUE(file.current(path).empty());  // missing
+    SaveDictionary(path, {entry("замок", "з+амок")});
+    EXPECT_EQ(file.current(path).size(), 1u);
+    const auto generation = file.generation();
+    EXPECT_EQ(file.current(path).size(), 1u);
+    EXPECT_EQ(file.generation(), generation);  // unchanged: not read again
+    SaveDictionary(path, {entry("замок", "з+амок"), entry("атлас", "атл+ас")});
+    EXPECT_EQ(file.current(path).size(), 2u);
+    EXPECT_NE(file.generation(), generation);
+    // Edited by hand in place: same file, other contents.
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(formatDictionary({entry("x", "y")}).c_str());
+    }
+    ASSERT_EQ(file.current(path).size(), 1u);
+    EXPECT_EQ(file.current(path).find(U"x").size(), 1u);
+    QFile::remove(path);
+    EXPECT_TRUE(file.current(path).empty());
+}
+
+TEST(Lexicon, BadInputIsHarmless) {
+    std::vector<TRecord> records{entry("+", "+"), entry("а", "+++++"), entry("б", "б+"),
+                                 entry("в", "")};
+    records.push_back({0, QString(100000, u'ж'), QString(100000, u'+'), {}});
+    const Lexicon lexicon(records);
+    const std::vector<Lexicon::Match> m =
+        lexicon.find(u32(QStringLiteral("а б в + ") + QString(100000, u'ж')));
+    EXPECT_EQ(m.size(), 4u);
+    for (int e = 0; e < int(lexicon.size()); ++e)
+        for (const int s : lexicon.pronunciation(e).stressedVowel) EXPECT_EQ(s, -1);
+}

@@ -1,0 +1,72 @@
+// A recording in fragments tags every file and keeps the book's playlist: the tags and
+// track numbers read back with ffprobe, and a resumed recording extends the list.
+#include "AudioFiles.h"
+#include "Cp1251.h"
+#include "FileBytes.h"
+#include "RunRig.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace zv;
+using zv::test::ffprobeTags;
+using zv::test::readBytes;
+using zv::test::RunRig;
+
+namespace {
+// Three lines, a fragment each at step 1: 00-12, 13-25, 26-36.
+const std::string kText = cp1251("раз два три\r\nчетыре пять\r\nшесть семь");
+
+// A rig on the book "Книга" beside its text in folder, MP3, one line a fragment.
+std::unique_ptr<RunRig> bookRig(const QString& folder, const QString& from) {
+    auto rig = std::make_unique<RunRig>(ScriptedEngine::Options{.wordMs = 20, .realTime = true});
+    rig->setText(kText);
+    rig->source = folder + QString::fromUtf8("/Книга.txt");
+    rig->book = QString::fromUtf8("Книга");
+    rig->format = "MP3";
+    rig->speech->setFileFormat(1);
+    rig->step = "1";
+    rig->start = from;
+    return rig;
+}
+
+TEST(RecordTagsPlaylist, FragmentsAreTaggedAndListedAndAResumeExtendsTheList) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QString::fromUtf8("Книга.txt"));
+    QString next;
+    {  // The first recording is stopped during its first fragment.
+        const auto rig = bookRig(dir.path(), "0");
+        QTimer::singleShot(30, [&] { rig->run->stop(); });
+        rig->run->recordToFile();
+        next = rig->start;
+        EXPECT_EQ(rig->logOf({"tags:"}), QStringList{QString::fromUtf8("tags:00-12 Книга/1")});
+    }
+    const QString list = dir.filePath(QString::fromUtf8("Книга.m3u8"));
+    EXPECT_EQ(readBytes(list), "#EXTM3U\n#EXTINF:0,00-12 Книга\n00-12 Книга.MP3\n");
+    {  // Resumed from where it stopped, another day.
+        const auto rig = bookRig(dir.path(), next);
+        rig->run->recordToFile();
+        EXPECT_EQ(rig->logOf({"tags:"}), (QStringList{QString::fromUtf8("tags:13-25 Книга/2"),
+                                                      QString::fromUtf8("tags:26-36 Книга/3")}));
+    }
+    const QStringList files = {QString::fromUtf8("00-12 Книга.MP3"),
+                               QString::fromUtf8("13-25 Книга.MP3"),
+                               QString::fromUtf8("26-36 Книга.MP3")};
+    QStringList listed;
+    for (const QString& line : QString::fromStdString(readBytes(list)).split('\n'))
+        if (!line.isEmpty() && !line.startsWith('#')) listed << line;
+    EXPECT_EQ(listed, files);
+    for (int i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].toStdString());
+        const QMap<QString, QString> tags = ffprobeTags(dir.filePath(files[i]));
+        EXPECT_EQ(tags.value("album"), QString::fromUtf8("Книга"));
+        EXPECT_EQ(tags.value("title"), files[i].chopped(4));
+        EXPECT_EQ(tags.value("track"), QString::number(i + 1));
+        EXPECT_FALSE(tags.value("artist").isEmpty());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,397 @@
+// Recording with several synthesis processes, on the real engine and encoders: the file must
+// be the one a single pass makes (format, rate, channels, bit rate, length, the same speech),
+// the events the same, and stopping, pausing and a worker that dies must leave nothing behind.
+#include "AudioFiles.h"
+#include "Cp1251.h"
+#include "Error.h"
+#include "ParallelRecording.h"
+#include "Programs.h"
+#include "SpeechRig.h"
+#include "TextToSpeech.h"
+#include "Tmpfs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace zv;
+using namespace zv::test;
+
+namespace {
+
+// One component for the process: espeak-ng holds global state.
+TCTextToSpeech& component() { return zv::test::sharedComponent(); }
+
+struct Events {
+    Events() {
+        TCTextToSpeech& tts = component();
+        QObject::connect(&tts, &TCTextToSpeech::OnTTSStart, &guard,
+                         [this] { log.push_back("start"); });
+        QObject::connect(&tts, &TCTextToSpeech::OnTTSEnd, &guard, [this] { log.push_back("end"); });
+        QObject::connect(&tts, &TCTextToSpeech::OnTTSWord, &guard, [this](int s, int n) {
+            words.push_back({s, n});
+        });
+        QObject::connect(&tts, &TCTextToSpeech::OnTTSProgress, &guard,
+                         [this](int p) { progress.push_back(p); });
+    }
+    QObject guard;
+    std::vector<std::string> log;
+    std::vector<std::pair<int, int>> words;
+    std::vector<int> progress;
+};
+
+// Prose of a few thousand bytes: several pieces for four workers.
+std::string prose(int paragraphs) {
+    const char* sentences[] = {
+        "Утро выдалось тихое и ясное, и над рекой ещё стоял лёгкий туман.",
+        "«Ты опять опоздал», — сказала она и улыбнулась!",
+        "Поезд отходил в семь часов двадцать минут, и времени оставалось мало.",
+        "Никто не знал, откуда взялся этот человек и зачем он приехал?",
+        "Весной река разливалась так широко, что другого берега не было видно.",
+    };
+    std::string text;
+    for (int p = 0; p < paragraphs; ++p) {
+        for (int i = 0; i < 5; ++i) text += cp1251(sentences[(p + i) % 5]) + " ";
+        text += "\r\n";
+    }
+    return text;
+}
+
+// The synthesis workers this process has running.
+std::vector<pid_t> workerProcesses() {
+    std::vector<pid_t> out;
+    for (const QString& name : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = name.toInt(&number);
+        if (!number) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        const int close = line.lastIndexOf(')');
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.contains("(zvuchar-synth)") && rest.size() > 1 && rest[1].toInt() == getpid() &&
+            rest[0] != "Z")
+            out.push_back(pid);
+    }
+    return out;
+}
+
+// Short bursts in silence: a 5 ms block with a peak over 1500 between blocks of silence (below
+// 60) on both sides.
+int clicksInPauses(const std::vector<int16_t>& s) {
+    constexpr size_t kBlock = 110;
+    std::vector<int> peak;
+    for (size_t i = 0; i + kBlock <= s.size(); i += kBlock) {
+        int p = 0;
+        for (size_t j = i; j < i + kBlock; ++j) p = std::max(p, std::abs(int(s[j])));
+        peak.push_back(p);
+    }
+    int clicks = 0;
+    for (size_t i = 4; i + 4 < peak.size(); ++i)
+        if (peak[i] > 1500 && *std::max_element(&peak[i - 4], &peak[i - 1]) < 60 &&
+            *std::max_element(&peak[i + 2], &peak[i + 5]) < 60)
+            ++clicks;
+    return clicks;
+}
+
+double duration(const QString& path) {
+    return ffprobe(path).value("format").toObject().value("duration").toString().toDouble();
+}
+
+QJsonObject stream(const QString& path) {
+    return ffprobe(path).value("streams").toArray().at(0).toObject();
+}
+
+void record(const std::string& text, const QString& path, int workers) {
+    setRecordingWorkers(workers);
+    component().SpeakToFile(text, path, 0);
+    setRecordingWorkers(0);
+}
+
+// What the events of one recording said.
+struct Seen {
+    std::vector<std::string> log;
+    std::vector<std::pair<int, int>> words;
+    std::vector<int> progress;
+};
+
+Seen recordSeen(const std::string& text, const QString& path, int workers) {
+    Events ev;
+    record(text, path, workers);
+    return {ev.log, ev.words, ev.progress};
+}
+
+struct Case {
+    int format;
+    int quality;
+    const char* name;
+};
+
+}  // namespace
+
+TEST(ParallelRecording, MakesTheFileASinglePassMakes) {
+    QTemporaryDir dir;
+    const std::string text = prose(12);
+    ASSERT_GT(text.size(), 3000u);
+    const Case cases[] = {
+        {1, 4, "mp3"},  // 64 kbit/s, 22 kHz mono
+        {1, 6, "mp3"},  // 192 kbit/s, 44 kHz stereo: other frame size, resampled
+        {0, 5, "wav"},  // 16-bit 22 kHz: sizes in the header
+        {3, 2, "ogg"}, {2, 0, "wma"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " quality " + std::to_string(c.quality));
+        component().setFileFormat(c.format);
+        component().setQuality(c.quality);
+        const QString single = dir.filePath(QStringLiteral("один%1.%2").arg(c.quality).arg(c.name));
+        const QString joined =
+            dir.filePath(QStringLiteral("четыре%1.%2").arg(c.quality).arg(c.name));
+        const Seen one = recordSeen(text, single, 1);
+        const Seen four = recordSeen(text, joined, 4);
+        EXPECT_EQ(ParallelRecording::lastCosts().workers, 4);
+        EXPECT_GE(ParallelRecording::lastCosts().pieces, 4);
+
+        // The same events: every word at its place in the text given, in order.
+        EXPECT_EQ(four.log, (std::vector<std::string>{"start", "end"}));
+        EXPECT_EQ(four.words, one.words);
+        EXPECT_GT(four.words.size(), 400u);
+        ASSERT_FALSE(four.progress.empty());
+        EXPECT_EQ(four.progress.front(), 0);
+        EXPECT_EQ(four.progress.back(), 100);
+        EXPECT_TRUE(std::is_sorted(four.progress.begin(), four.progress.end()));
+        EXPECT_GT(four.progress.size(), 10u);
+
+        // The same kind of file, as long.
+        const QJsonObject a = stream(single), b = stream(joined);
+        for (const char* key : {"codec_name", "sample_rate", "channels"})
+            EXPECT_EQ(b.value(key).toVariant(), a.value(key).toVariant()) << key;
+        if (c.format == 1) {
+            EXPECT_EQ(b.value("bit_rate").toString(), a.value("bit_rate").toString());
+        }
+        const double da = duration(single), db = duration(joined);
+        EXPECT_GT(da, 100);
+        EXPECT_NEAR(db, da, da * 0.005);
+        if (c.format == 0) {
+            // The header's sizes describe the whole file.
+            EXPECT_EQ(QFileInfo(joined).size() - soxi(joined, "-s").toLongLong() * 2,
+                      QFileInfo(single).size() - soxi(single, "-s").toLongLong() * 2);
+        }
+        // The same speech all through. The engine itself is not exactly repeatable (a
+        // synthesis depends a little on the ones before it in the same process, a few
+        // milliseconds a minute), so two seconds at a time, each with its own small shift.
+        const std::vector<int16_t> sa = decodeToEngineRate(single, false, 0),
+                                   sb = decodeToEngineRate(joined, false, 0);
+        constexpr size_t kSpan = 22050 * 2;
+        std::vector<double> similar;
+        for (size_t at = 0; at + kSpan <= std::min(sa.size(), sb.size()); at += kSpan)
+            similar.push_back(
+                envelopeCorrelation(std::vector<int16_t>(sa.begin() + ptrdiff_t(at),
+                                                         sa.begin() + ptrdiff_t(at + kSpan)),
+                                    std::vector<int16_t>(sb.begin() + ptrdiff_t(at),
+                                                         sb.begin() + ptrdiff_t(at + kSpan))));
+        std::sort(similar.begin(), similar.end());
+        ASSERT_GT(similar.size(), 50u);
+        EXPECT_GT(similar[similar.size() / 2], 0.85);
+        EXPECT_GT(similar.front(), 0.5);
+        // A join out of step shows as a click in the pause where it lies.
+        EXPECT_LE(clicksInPauses(sb), clicksInPauses(sa));
+        EXPECT_EQ(folderEntries(dir.path()).filter(".part").size(), 0);
+    }
+    EXPECT_TRUE(workerProcesses().empty());
+}
+
+TEST(ParallelRecording, ATextWithoutSoundStillMakesAFileReadersTake) {
+    QTemporaryDir dir;
+    component().setFileFormat(1);
+    component().setQuality(4);
+    const QString single = dir.filePath("тишина1.mp3"), path = dir.filePath("тишина4.mp3");
+    record(std::string(3000, ' '), single, 1);
+    record(std::string(3000, ' '), path, 4);
+    EXPECT_EQ(stream(path).value("codec_name").toString(), "mp3");
+    EXPECT_GT(duration(path), 0.2);
+    EXPECT_NEAR(duration(path), duration(single), 0.01);
+}
+
+TEST(ParallelRecording, StopEndsTheWorkersAndLeavesNoFile) {
+    QTemporaryDir dir;
+    component().setFileFormat(1);
+    component().setQuality(4);
+    const QString path = dir.filePath("стоп.mp3");
+    Events ev;
+    size_t workersSeen = 0;
+    QObject::connect(&component(), &TCTextToSpeech::OnTTSWord, &ev.guard, [&](int, int) {
+        if (ev.words.size() == 30) {
+            workersSeen = workerProcesses().size();
+            component().Stop();
+        }
+    });
+    record(prose(40), path, 4);
+    EXPECT_EQ(workersSeen, 4u);
+    EXPECT_EQ(ev.words.size(), 30u);
+    EXPECT_EQ(ev.log, (std::vector<std::string>{"start", "end"}));
+    EXPECT_TRUE(folderEntries(dir.path()).isEmpty());
+    EXPECT_TRUE(workerProcesses().empty());
+    EXPECT_FALSE(component().isBusy());
+}
+
+TEST(ParallelRecording, AWorkerThatDiesEndsTheCallWithAnError) {
+    QTemporaryDir dir;
+    for (const int format : {1, 0}) {  // encoded on the workers' threads, and by one encoder
+        SCOPED_TRACE(format);
+        component().setFileFormat(format);
+        component().setQuality(format == 1 ? 4 : 5);
+        const QString path = dir.filePath(QStringLiteral("сбой.%1").arg(format));
+        Events ev;
+        QObject::connect(&component(), &TCTextToSpeech::OnTTSWord, &ev.guard, [&](int, int) {
+            if (ev.words.size() == 20) {
+                const std::vector<pid_t> workers = workerProcesses();
+                ASSERT_FALSE(workers.empty());
+                ::kill(workers.back(), SIGKILL);
+            }
+        });
+        try {
+            record(prose(40), path, 4);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            // Killed at work or while still starting up: either way the call says so.
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Процесс синтеза речи ")))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("сигналом 9")))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(ev.log, (std::vector<std::string>{"start", "end"}));
+        EXPECT_TRUE(folderEntries(dir.path()).isEmpty());
+        EXPECT_TRUE(workerProcesses().empty());
+        EXPECT_FALSE(component().isBusy());
+    }
+    // The next recording starts new workers.
+    const QString next = dir.filePath("дальше.mp3");
+    component().setFileFormat(1);
+    component().setQuality(4);
+    record(prose(6), next, 4);
+    EXPECT_GT(duration(next), 30);
+}
+
+TEST(ParallelRecording, PauseHoldsTheWorkersUntilResume) {
+    QTemporaryDir dir;
+    component().setFileFormat(1);
+    component().setQuality(4);
+    const std::string text = prose(8);
+    const QString reference = dir.filePath("сразу.mp3");
+    const Seen straight = recordSeen(text, reference, 4);
+
+    const QString path = dir.filePath("пауза.mp3");
+    Events ev;
+    bool resumed = false;
+    size_t wordsWhilePaused = 0;
+    QObject::connect(&component(), &TCTextToSpeech::OnTTSWord, &ev.guard, [&](int, int) {
+        if (ev.words.size() == 5) {
+            component().Pause();
+            // Words already on their way arrive; then nothing moves until the resume.
+            QTimer::singleShot(250, &ev.guard, [&] { wordsWhilePaused = ev.words.size(); });
+            QTimer::singleShot(600, &ev.guard, [&] {
+                EXPECT_EQ(ev.words.size(), wordsWhilePaused);
+                EXPECT_LT(wordsWhilePaused, straight.words.size());
+                resumed = true;
+                component().Resume();
+            });
+        }
+    });
+    record(text, path, 4);
+    EXPECT_TRUE(resumed);
+    EXPECT_EQ(ev.words, straight.words);
+    EXPECT_NEAR(duration(path), duration(reference), 0.05);
+}
+
+TEST(ParallelRecording, WithoutTheWorkerProgramRecordsInOneProcess) {
+    QTemporaryDir dir;
+    const QByteArray saved = qgetenv("ZV_SYNTH_WORKER");
+    qputenv("ZV_SYNTH_WORKER", QFile::encodeName(dir.filePath("нет такой программы")));
+    component().setFileFormat(1);
+    component().setQuality(4);
+    const QString path = dir.filePath("один.mp3");
+    Events ev;
+    record(prose(6), path, 4);
+    qputenv("ZV_SYNTH_WORKER", saved);
+    EXPECT_GT(duration(path), 30);
+    EXPECT_EQ(ev.progress.back(), 100);
+}
+
+TEST(ParallelRecording, AFullDiskIsAnErrorNamingTheFile) {
+    QTemporaryDir dir;
+    const QString mountPoint = dir.filePath("tiny");
+    QDir().mkpath(mountPoint);
+    const TmpfsMount tiny(mountPoint, "size=256k");
+    if (!tiny.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    for (const int format : {1, 0}) {
+        SCOPED_TRACE(format);
+        component().setFileFormat(format);
+        component().setQuality(format == 1 ? 6 : 5);
+        const QString path = mountPoint + QStringLiteral("/книга.%1").arg(format);
+        Events ev;
+        try {
+            record(prose(30), path, 4);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("книга"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("нет места на диске")))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(ev.log, (std::vector<std::string>{"start", "end"}));
+        EXPECT_TRUE(folderEntries(mountPoint).isEmpty());
+        EXPECT_TRUE(workerProcesses().empty());
+    }
+}
+
+TEST(ParallelRecording, TextIsCutAfterSentenceEnds) {
+    struct Cut {
+        const char* text;
+        size_t target;
+        std::vector<std::string> pieces;
+    };
+    const Cut cuts[] = {
+        // After the end and the blanks that follow it, closing quotes staying with it; a
+        // remainder too small for a piece stays with the one before.
+        {"Раз два. Три четыре! Пять шесть? Семь.",
+         8,
+         {"Раз два. ", "Три четыре! ", "Пять шесть? ", "Семь."}},
+        {"Раз два три. Да.", 10, {"Раз два три. Да."}},
+        {"Он сказал: «Да.» Потом ушёл. Всё.", 10, {"Он сказал: «Да.» ", "Потом ушёл. Всё."}},
+        // A paragraph break is a blank like any other.
+        {"Первый абзац.\r\nВторой абзац.\r\nТретий.",
+         12,
+         {"Первый абзац.\r\n", "Второй абзац.\r\n", "Третий."}},
+        // No sentence end: the next blank.
+        {"слово слово слово слово слово слово",
+         10,
+         {"слово слово ", "слово слово ", "слово слово"}},
+        // A number's point is not a sentence end.
+        {"Было ровно 3.5 л воды. Хватило.", 12, {"Было ровно 3.5 л воды. ", "Хватило."}},
+        // Short: one piece.
+        {"Коротко.", 100, {"Коротко."}},
+    };
+    for (const Cut& c : cuts) {
+        const std::string text = cp1251(c.text);
+        std::vector<std::string> got;
+        size_t at = 0;
+        for (const auto& [start, length] : cutAtSentences(text, c.target)) {
+            EXPECT_EQ(start, at);
+            got.push_back(text.substr(start, length));
+            at += length;
+        }
+        EXPECT_EQ(at, text.size());
+        std::vector<std::string> expected;
+        for (const std::string& p : c.pieces) expected.push_back(cp1251(p.c_str()));
+        EXPECT_EQ(got, expected) << c.text;
+    }
+}

@@ -1,0 +1,155 @@
+// Tags of recorded files, written with TagLib into files the recorder made in every
+// format, and read back by a real reader (ffprobe); the files still play as long as before.
+#include "AudioFiles.h"
+
+#include "AudioFileWriter.h"
+#include "AudioFormats.h"
+#include "AudioTags.h"
+#include "Error.h"
+#include "FileBytes.h"
+
+#include <QJsonArray>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <cmath>
+
+using zv::test::ffprobeTags;
+using zv::test::ProcessResult;
+using zv::test::runProgram;
+
+namespace {
+constexpr int kRate = 22050;
+constexpr zv::AudioFormat kTagged[] = {zv::AudioFormat::Wav, zv::AudioFormat::Mp3,
+                                       zv::AudioFormat::Wma, zv::AudioFormat::Ogg,
+                                       zv::AudioFormat::Aiff};
+
+// The quality a test records in: the default (entry 4), or the last of a shorter list.
+int qualityIndex(zv::AudioFormat format) {
+    return std::min<int>(4, int(zv::qualitiesFor(format).size()) - 1);
+}
+
+// One second of a 440 Hz tone, written as the recorder writes it.
+QString record(const QString& path, zv::AudioFormat format, int quality) {
+    std::vector<int16_t> tone(kRate);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(8000 * std::sin(2 * M_PI * 440 * double(i) / kRate));
+    zv::AudioFileWriter writer(path, format, quality, kRate);
+    writer.write(tone.data(), tone.size());
+    writer.finish();
+    return path;
+}
+
+double probeSeconds(const QString& path, const QStringList& before = {}) {
+    const ProcessResult r = runProgram(
+        "ffprobe", before + QStringList{"-v", "error", "-show_entries", "format=duration", "-of",
+                                        "default=nw=1:nk=1", path});
+    return r.exitCode == 0 ? QString::fromUtf8(r.out).trimmed().toDouble() : -1;
+}
+
+TEST(AudioTags, EachTaggedFormatCarriesTheFourTagsPlayersRead) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const zv::AudioTags tags{QString::fromUtf8("Война и мир"),
+                             QString::fromUtf8("0012-0307 Война и мир"),
+                             QString::fromUtf8("Русский (ru)"), 7};
+    for (zv::AudioFormat format : kTagged) {
+        SCOPED_TRACE(zv::audioFormatName(format).toStdString());
+        ASSERT_TRUE(zv::formatHasTags(format));
+        for (int quality : {0, qualityIndex(format)}) {  // the first codec and the default
+            SCOPED_TRACE(quality);
+            // Tagged under a name without the format's extension, as a temporary file is.
+            const QString name =
+                ".partial-" + zv::audioFormatName(format) + QString::number(quality);
+            const QString path = record(dir.filePath(name), format, quality);
+            const double before = probeSeconds(path);
+            zv::writeTags(path, format, tags);
+            const QMap<QString, QString> got = ffprobeTags(path);
+            EXPECT_EQ(got.value("album"), tags.album);
+            EXPECT_EQ(got.value("title"), tags.title);
+            EXPECT_EQ(got.value("artist"), tags.artist);
+            EXPECT_EQ(got.value("track"), "7");
+            EXPECT_NEAR(probeSeconds(path), before, 0.01);
+            EXPECT_NEAR(zv::audioFileSeconds(path, format, quality), before,
+                        0.05);  // as ffprobe measures it
+            EXPECT_NEAR(before, 1.0, 0.2);
+            // Tagging again replaces the tags instead of adding a second set.
+            zv::AudioTags again = tags;
+            again.track = 8;
+            zv::writeTags(path, format, again);
+            EXPECT_EQ(ffprobeTags(path).value("track"), "8");
+        }
+    }
+}
+
+TEST(AudioTags, ATemporaryFileIsTaggedThroughItsDescriptorBeforeItIsPutInPlace) {
+    // A recording is saved as every file is (QSaveFile): a temporary file, possibly without
+    // a name, opened for writing only, renamed into place once complete. Tagged through
+    // /proc/self/fd before that, the file under the final name carries the tags.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string audio =
+        zv::test::readBytes(record(dir.filePath("source"), zv::AudioFormat::Mp3, 4));
+    const QString final = dir.filePath(QString::fromUtf8("0001-0100 Книга.MP3"));
+    QSaveFile file(final);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    ASSERT_EQ(file.write(audio.data(), qint64(audio.size())), qint64(audio.size()));
+    ASSERT_TRUE(file.flush());
+    zv::writeTags("/proc/self/fd/" + QString::number(file.handle()), zv::AudioFormat::Mp3,
+                  {QString::fromUtf8("Книга"), QString::fromUtf8("0001-0100 Книга"), "ru", 3},
+                  final);
+    EXPECT_FALSE(QFile::exists(final));
+    ASSERT_TRUE(file.commit());
+    const QMap<QString, QString> got = ffprobeTags(final);
+    EXPECT_EQ(got.value("title"), QString::fromUtf8("0001-0100 Книга"));
+    EXPECT_EQ(got.value("track"), "3");
+    EXPECT_NEAR(zv::audioFileSeconds(final, zv::AudioFormat::Mp3, 4), 1.0, 0.1);
+    // A failure names the file the user knows, not the descriptor.
+    QSaveFile text(dir.filePath("text.MP3"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray(4096, 'x'));
+    text.flush();
+    try {
+        zv::writeTags("/proc/self/fd/" + QString::number(text.handle()), zv::AudioFormat::Mp3,
+                      {"b", "t", "v", 1}, "/x/text.MP3");
+        ADD_FAILURE() << "tagged";
+    } catch (const zv::Error& e) {
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8("«/x/text.MP3»")))
+            << e.message().toStdString();
+    }
+}
+
+TEST(AudioTags, VoxAndAuAreLeftAsTheyAre) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (zv::AudioFormat format : {zv::AudioFormat::Vox, zv::AudioFormat::Au}) {
+        SCOPED_TRACE(zv::audioFormatName(format).toStdString());
+        EXPECT_FALSE(zv::formatHasTags(format));
+        const QString path =
+            record(dir.filePath("f." + zv::audioFormatName(format)), format, qualityIndex(format));
+        const std::string bytes = zv::test::readBytes(path);
+        zv::writeTags(path, format, {"book", "0-9 book", "voice", 1});
+        EXPECT_EQ(zv::test::readBytes(path), bytes);
+        EXPECT_NEAR(zv::audioFileSeconds(path, format, qualityIndex(format)), 1.0, 0.01);
+    }
+}
+
+TEST(AudioTags, AFileThatIsNotOfItsFormatIsReportedByName) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (zv::AudioFormat format : kTagged) {
+        SCOPED_TRACE(zv::audioFormatName(format).toStdString());
+        const QString path = dir.filePath("text." + zv::audioFormatName(format));
+        zv::test::writeBytes(path, std::string(4096, 'x'));
+        try {
+            zv::writeTags(path, format, {"book", "0-9 book", "voice", 1});
+            ADD_FAILURE() << "tagged";
+        } catch (const zv::Error& e) {
+            EXPECT_TRUE(e.message().startsWith(
+                QString::fromUtf8("Не удалось записать теги в файл «") + path + "»"))
+                << e.message().toStdString();
+        }
+        EXPECT_LT(zv::audioFileSeconds(path, format, 0), 0);  // unknown
+    }
+}
+
+}  // namespace

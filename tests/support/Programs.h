@@ -1,0 +1,144 @@
+#pragma once
+// Running other programs from tests (the audio readers, espeak-ng, pactl, parec...).
+//
+// Programs start with fork and exec: QProcess's vfork-like start runs the child inside the
+// parent's memory for a moment, which a thread-sanitizer build cannot follow (it then
+// reports races on data that its mutexes guard).
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace zv::test {
+
+struct ProcessResult {
+    int exitCode = -1;  // -1: could not start, or did not exit normally
+    QByteArray out;
+    QByteArray err;
+};
+
+// A child process. Environment entries given replace those of the same name.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess() { terminate(); }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // stdoutFile empty: the output is read by finish(). stdin is /dev/null.
+    bool start(const QString& program, const QStringList& args, const QString& stdoutFile = {},
+               const QStringList& environment = {}) {
+        std::vector<QByteArray> argStore{program.toLocal8Bit()};
+        for (const QString& a : args) argStore.push_back(a.toLocal8Bit());
+        std::vector<char*> argv;
+        for (QByteArray& a : argStore) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<QByteArray> envStore;
+        for (char** e = environ; *e; ++e) {
+            const QByteArray var(*e);
+            bool replaced = false;
+            for (const QString& mine : environment)
+                replaced = replaced ||
+                           var.startsWith(mine.section(QLatin1Char('='), 0, 0).toLocal8Bit() + '=');
+            if (!replaced) envStore.push_back(var);
+        }
+        for (const QString& mine : environment) envStore.push_back(mine.toLocal8Bit());
+        std::vector<char*> envp;
+        for (QByteArray& v : envStore) envp.push_back(v.data());
+        envp.push_back(nullptr);
+
+        int out[2] = {-1, -1}, err[2] = {-1, -1};
+        int file = -1;
+        if (stdoutFile.isEmpty()) {
+            if (::pipe2(out, O_CLOEXEC) != 0) return false;
+        } else {
+            file = ::open(stdoutFile.toLocal8Bit().constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (file < 0) return false;
+        }
+        if (::pipe2(err, O_CLOEXEC) != 0) return false;
+        const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(null, 0);
+            ::dup2(file >= 0 ? file : out[1], 1);
+            ::dup2(err[1], 2);
+            ::execvpe(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(null);
+        if (file >= 0) ::close(file);
+        if (out[1] >= 0) ::close(out[1]);
+        ::close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+        return pid_ > 0;
+    }
+
+    // Waits for the end, collecting what the program wrote.
+    ProcessResult finish() {
+        ProcessResult r;
+        while (out_ >= 0 || err_ >= 0) {
+            pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) break;
+            drain(fds[0], out_, r.out);
+            drain(fds[1], err_, r.err);
+        }
+        if (pid_ > 0) {
+            int status = 0;
+            if (::waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status))
+                r.exitCode = WEXITSTATUS(status);
+            pid_ = -1;
+        }
+        return r;
+    }
+
+    // Ends it (SIGTERM) and waits.
+    void terminate() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            finish();
+        }
+    }
+    // Ends it at once (SIGKILL), as a crash would.
+    void kill() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            finish();
+        }
+    }
+
+private:
+    static void drain(const pollfd& p, int& fd, QByteArray& into) {
+        if (fd < 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) return;
+        char buf[65536];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            into.append(buf, n);
+        } else {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+};
+
+inline ProcessResult runProgram(const QString& program, const QStringList& args,
+                                const QStringList& environment = {}) {
+    ChildProcess p;
+    if (!p.start(program, args, {}, environment)) return {};
+    return p.finish();
+}
+
+}  // namespace zv::test

@@ -1,0 +1,163 @@
+#pragma once
+// A run without a window: the run's host over plain values and a speech component on
+// the scripted engine (rendering silence, so that recordings are real files), with
+// everything the run showed recorded.
+#include "Run.h"
+#include "ScriptedEngine.h"
+#include "TextToSpeech.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Failures show texts, not their bytes.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace zv::test {
+
+struct RunRig final : RunHost, ProgressOverlay {
+    // The run's view of the window.
+    std::string text;
+    int selStart = 0;
+    std::pair<int, int> selection{-2, -2};
+    std::string chunk;
+    QString start = QStringLiteral("0"), step = QStringLiteral("10000"),
+            book = QStringLiteral("book"), format = QStringLiteral("WAV"), label;
+    bool cut = true;
+    bool autoOff = false;
+    QString source, project;
+    int voiceIndex = 0;
+
+    // What the run did, in order: "speak:<text>", "file:<name>", "stop", "voice", "lock",
+    // "unlock", "info:<text>", "failure:<title>", "caption:<text>", "bar:<n>", "show",
+    // "hide", "process", "wait:<ms>", "start:<text>", "pause", "resume".
+    QStringList log;
+    std::vector<std::string> spokenChunks;  // as handed to speak or speakToFile
+
+    std::shared_ptr<ScriptedEngine::Record> engine;
+    std::unique_ptr<TCTextToSpeech> speech;
+    std::unique_ptr<TRun> run;
+
+    // renderSilence: recordings get real audio; without it nothing is played either, so
+    // reading aloud needs no sound server.
+    explicit RunRig(ScriptedEngine::Options options = {}, bool renderSilence = true) {
+        options.silence = renderSilence;
+        auto e = std::make_unique<ScriptedEngine>(options);
+        engine = e->record();
+        speech = std::make_unique<TCTextToSpeech>(nullptr, std::move(e));
+        speech->setVoice(0);  // the component's format and quality start at WAV, entry 0
+        run = std::make_unique<TRun>(*this);
+        run->wait = [this](int ms) { log << QStringLiteral("wait:%1").arg(ms); };
+        run->powerOff = [this] {
+            log << QStringLiteral("poweroff");
+            return QString();
+        };
+        QObject::connect(speech.get(), &TCTextToSpeech::OnTTSStart,
+                         [this] { run->speechStarted(); });
+        QObject::connect(speech.get(), &TCTextToSpeech::OnTTSEnd, [this] { run->speechEnded(); });
+        QObject::connect(speech.get(), &TCTextToSpeech::OnTTSProgress,
+                         [this](int p) { run->speechProgress(p); });
+    }
+    ~RunRig() override {
+        run.reset();
+        speech.reset();
+    }
+
+    TRunState& st() { return run->state(); }
+    void setText(std::string t) {
+        text = std::move(t);
+        st().TextLength = static_cast<int>(text.size());
+    }
+    // Only the entries of the log that start with one of the prefixes.
+    QStringList logOf(const QStringList& prefixes) const {
+        QStringList out;
+        for (const QString& e : log)
+            for (const QString& p : prefixes)
+                if (e.startsWith(p)) {
+                    out << e;
+                    break;
+                }
+        return out;
+    }
+
+    // RunHost
+    const std::string& mainText() const override { return text; }
+    int mainSelStart() const override { return selStart; }
+    void selectInMain(int offset, int length) override { selection = {offset, length}; }
+    void setChunkText(const std::string& t) override { chunk = t; }
+    bool speak(const std::string& t) override {
+        spokenChunks.push_back(t);
+        log << QStringLiteral("speak:") + QString::fromStdString(t);
+        return speech->Speak(t, 0);
+    }
+    bool speakToFile(const std::string& t, const QString& file) override {
+        spokenChunks.push_back(t);
+        log << QStringLiteral("file:") + file;
+        return speech->SpeakToFile(t, file, 0);
+    }
+    void stopSpeech() override {
+        log << QStringLiteral("stop");
+        speech->Stop();
+    }
+    void pauseSpeech() override {
+        log << QStringLiteral("pause");
+        speech->Pause();
+    }
+    void resumeSpeech() override {
+        log << QStringLiteral("resume");
+        speech->Resume();
+    }
+    bool speechBusy() const override { return speech->isBusy(); }
+    void reselectVoice() override {
+        log << QStringLiteral("voice");
+        speech->setVoice(voiceIndex);
+    }
+    void setFileTags(const AudioTags& tags) override {
+        log << QStringLiteral("tags:%1/%2").arg(tags.title).arg(tags.track);
+        speech->setFileTags(tags);
+    }
+    QString voiceName() const override { return speech->VoiceName(); }
+    double recordedSeconds(const QString& path) const override {
+        const std::optional<AudioFormat> f = audioFormatAt(speech->FileFormat());
+        return f ? audioFileSeconds(path, *f, speech->Quality()) : -1;
+    }
+    QString startText() const override { return start; }
+    void setStartText(const QString& t) override {
+        start = t;
+        log << QStringLiteral("start:") + t;
+    }
+    QString stepText() const override { return step; }
+    bool cutIntoFragments() const override { return cut; }
+    QString bookName() const override { return book; }
+    QString formatName() const override { return format; }
+    void setFragmentLabel(const QString& l) override { label = l; }
+    QString fragmentLabel() const override { return label; }
+    bool powerOffAfterRecording() const override { return autoOff; }
+    QString sourceFileName() const override { return source; }
+    QString& projectFileName() override { return project; }
+    void setLockedControlsEnabled(bool enabled) override { log << (enabled ? "unlock" : "lock"); }
+    ProgressOverlay& overlay() override { return *this; }
+    void showInformation(const QString& t) override { log << QStringLiteral("info:") + t; }
+    void showPowerOffFailure(const QString& title) override {
+        log << QStringLiteral("failure:") + title;
+    }
+
+    // ProgressOverlay
+    void setCaption(const QString& c) override { log << QStringLiteral("caption:") + c; }
+    void setVisible(bool v) override { log << (v ? "show" : "hide"); }
+    void setProgress(int p) override { log << QStringLiteral("bar:%1").arg(p); }
+    void processPendingMessages() override {
+        log << QStringLiteral("process");
+        if (onProcess) onProcess();
+    }
+    // Runs where the window would handle its pending messages.
+    std::function<void()> onProcess;
+};
+
+}  // namespace zv::test

@@ -1,0 +1,83 @@
+#pragma once
+// Speech components for tests, and what their events reported.
+#include "ScriptedEngine.h"
+#include "TextToSpeech.h"
+
+#include <QObject>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zv::test {
+
+// What a component's events reported, in order, while this recorder lives.
+struct SpeechEvents {
+    explicit SpeechEvents(TCTextToSpeech& tts) {
+        QObject::connect(&tts, &TCTextToSpeech::OnTTSStart, &guard,
+                         [this] { log.push_back("start"); });
+        QObject::connect(&tts, &TCTextToSpeech::OnTTSEnd, &guard, [this] { log.push_back("end"); });
+        QObject::connect(&tts, &TCTextToSpeech::OnTTSWord, &guard, [this](int s, int n) {
+            words.push_back({s, n});
+            log.push_back("word");
+        });
+        QObject::connect(&tts, &TCTextToSpeech::OnTTSProgress, &guard, [this](int p) {
+            progress.push_back(p);
+            log.push_back("progress");
+        });
+    }
+    QObject guard;  // disconnects the recorder when it goes
+    std::vector<std::string> log;
+    std::vector<std::pair<int, int>> words;
+    std::vector<int> progress;
+};
+
+// A component on the scripted engine, with a recorder of its events.
+struct Rig {
+    explicit Rig(ScriptedEngine::Options options = {})
+        : record(std::make_shared<ScriptedEngine::Record>()), tts(make(options, record)),
+          events(*tts), log(events.log), words(events.words), progress(events.progress) {}
+
+    std::shared_ptr<ScriptedEngine::Record> record;
+    std::unique_ptr<TCTextToSpeech> tts;
+    SpeechEvents events;
+    std::vector<std::string>& log;
+    std::vector<std::pair<int, int>>& words;
+    std::vector<int>& progress;
+
+private:
+    static std::unique_ptr<TCTextToSpeech> make(ScriptedEngine::Options options,
+                                                std::shared_ptr<ScriptedEngine::Record>& record) {
+        auto engine = std::make_unique<ScriptedEngine>(options);
+        record = engine->record();
+        return std::make_unique<TCTextToSpeech>(nullptr, std::move(engine));
+    }
+};
+
+// The one component on the real engine for the whole test process: espeak-ng holds
+// global state. Voice 0, WAV at its first quality, rate 0.
+inline TCTextToSpeech& sharedComponent() {
+    static TCTextToSpeech* tts = [] {
+        auto* t = new TCTextToSpeech(nullptr);
+        t->setVoice(0);
+        t->setFileFormat(0);
+        t->setQuality(0);
+        return t;
+    }();
+    return *tts;
+}
+
+// The words of a Windows-1251 text: runs of non-blank bytes.
+inline std::vector<std::pair<int, int>> wordsOf(const std::string& text) {
+    std::vector<std::pair<int, int>> out;
+    for (size_t i = 0; i < text.size();) {
+        while (i < text.size() && static_cast<unsigned char>(text[i]) <= 32) ++i;
+        const size_t start = i;
+        while (i < text.size() && static_cast<unsigned char>(text[i]) > 32) ++i;
+        if (i > start) out.push_back({int(start), int(i - start)});
+    }
+    return out;
+}
+
+}  // namespace zv::test

@@ -1,0 +1,27 @@
+#pragma once
+// The recording settings of a main window as its voice and format controls would give
+// them to the speech component.
+#include "Form1.h"
+#include "TextToSpeech.h"
+
+#include <QComboBox>
+
+namespace zv::test {
+
+// The format (index in ComboBoxFormat) and the quality entry.
+inline void chooseFormat(TForm1& f, int format, int quality) {
+    f.ComboBoxFormat->setCurrentIndex(format);
+    f.Speech->setFileFormat(format);
+    f.Speech->setQuality(quality);
+}
+
+// The voice list filled (when the window has not filled it) and its first voice selected.
+inline void chooseFirstVoice(TForm1& f) {
+    if (f.ComboBoxVoice->count() == 0)
+        for (int i = 0; i < f.Speech->VoiceCount(); ++i)
+            f.ComboBoxVoice->addItem(f.Speech->GetVoiceNameAt(i));
+    f.ComboBoxVoice->setCurrentIndex(0);
+    f.Speech->setVoice(0);
+}
+
+}  // namespace zv::test
