@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <malloc.h>
 #include <mutex>
 #include <optional>
 #include <sched.h>
@@ -33,7 +34,7 @@ RecordingCosts costs;
 // Below this a text is spoken before the workers would have started.
 constexpr std::size_t kMinimumText = 2000;
 constexpr std::size_t kMinimumPiece = 600;
-constexpr std::size_t kMaximumPiece = 3000;
+constexpr std::size_t kMaximumPiece = 1500;
 // Audio held for pieces that wait for their turn to be written; beyond it the workers of
 // later pieces are held back until the file has caught up.
 constexpr std::size_t kBufferBudget = std::size_t(64) << 20;
@@ -430,6 +431,11 @@ ParallelRecording::~ParallelRecording() = default;
 
 void ParallelRecording::record(const std::string& text, int voice, const QString& dictionary,
                                EngineParams params, const RecordingHooks& hooks) {
+    // The pieces' audio is held in blocks of hundreds of KB on many threads. glibc's sliding
+    // threshold would soon put such blocks in each thread's own arena, where they stay after
+    // they are freed; a fixed one gives them back to the system as soon as a piece is written.
+    static std::once_flag mallocTuned;
+    std::call_once(mallocTuned, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
     Impl& m = *d;
     m.dictionary = dictionary;
     const double joinStart = threadCpuSeconds();

@@ -200,8 +200,17 @@ void Mp3Joiner::write(const std::vector<unsigned char>& bytes,
     from = std::max<std::int64_t>(from, 0);
     to = std::min(to, available);
     if (from >= to) return;
-    for (std::int64_t f = from; f < to; ++f)
+    constexpr std::size_t kMaxStarts = 4096;
+    for (std::int64_t f = from; f < to; ++f) {
+        if ((written_ + f - from) % frameStride_ != 0) continue;
         frameStarts_.push_back(bytes_ + std::int64_t(offsets[size_t(f)] - offsets[size_t(from)]));
+        if (frameStarts_.size() == kMaxStarts) {
+            // Every other point kept: the stride doubles.
+            for (std::size_t i = 0; i < kMaxStarts / 2; ++i) frameStarts_[i] = frameStarts_[2 * i];
+            frameStarts_.resize(kMaxStarts / 2);
+            frameStride_ *= 2;
+        }
+    }
     const unsigned char* p = bytes.data() + offsets[size_t(from)];
     const std::size_t size = offsets[size_t(to)] - offsets[size_t(from)];
     if (sink_.write(p, std::int64_t(size)) != std::int64_t(size)) sink_.throwIfFailed();
@@ -298,9 +307,19 @@ void Mp3Joiner::finish() {
     t.delay = delay_;
     t.padding = int(written_ * frameSize_ - delay_ - samples_);
     const std::int64_t audioBytes = bytes_ - std::int64_t(info_.size());
+    // The offset of audio frame f, between the two points kept around it.
+    auto frameStart = [&](std::int64_t f) {
+        const std::size_t j = std::size_t(f / frameStride_);
+        const std::int64_t before = frameStarts_[j];
+        const std::int64_t after = j + 1 < frameStarts_.size() ? frameStarts_[j + 1] : bytes_;
+        const std::int64_t span = j + 1 < frameStarts_.size()
+                                      ? frameStride_
+                                      : written_ - std::int64_t(j) * frameStride_;
+        return before + (after - before) * (f - std::int64_t(j) * frameStride_) / span;
+    };
     for (int i = 0; i < 100 && written_ > 0 && audioBytes > 0; ++i) {
         const std::int64_t at =
-            frameStarts_[size_t(std::int64_t(i) * written_ / 100)] - std::int64_t(info_.size());
+            frameStart(std::int64_t(i) * written_ / 100) - std::int64_t(info_.size());
         t.toc[size_t(i)] = std::uint8_t(std::min<std::int64_t>(255, 256 * at / audioBytes));
     }
     patchInfoFrame(info_, t);

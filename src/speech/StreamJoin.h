@@ -108,7 +108,10 @@ private:
     std::int64_t samples_ = 0;        // sample frames of the whole recording so far
     std::int64_t bytes_ = 0;
     std::uint16_t crc_ = 0;
-    std::vector<std::int64_t> frameStarts_;  // offset of each audio frame, for the seek table
+    // Offsets of every frameStride_-th audio frame, for the seek table: a recording of a day
+    // has millions of frames, the table needs a hundred points.
+    std::vector<std::int64_t> frameStarts_;
+    std::int64_t frameStride_ = 1;
     bool first_ = true;
     double bridgeSeconds_ = 0;
 };

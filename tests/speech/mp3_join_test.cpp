@@ -173,3 +173,35 @@ TEST(Mp3Join, InfoFrameIsTheOneLameWritesForTheWholeStream) {
     ASSERT_TRUE(mp3::patchInfoFrame(ours, t));
     EXPECT_EQ(ours, lame);
 }
+
+TEST(Mp3Join, SeekTableOfALongJoinedStreamIsLames) {
+    // Long enough that the joiner keeps only every few frames' offsets: its seek table must
+    // still be the one LAME computes for the single pass.
+    QTemporaryDir dir;
+    const QualityInfo q = qualitiesFor(AudioFormat::Mp3)[4];  // 22 kHz mono, MPEG-2
+    mp3::PieceEncoder probe(q, false);
+    const size_t fs = size_t(probe.frameSize());
+    const std::vector<size_t> lengths = {fs * 5000, fs * 7000, fs * 4000 + 300, fs * 3001};
+    size_t total = 0;
+    for (const size_t n : lengths) total += n;
+    const std::vector<int16_t> samples = tone(total, q.channels, q.sampleRate);
+    const auto tableOf = [](const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray head = f.read(4 + 9 + 116);
+        EXPECT_EQ(head.mid(4 + 9, 4), QByteArray("Info"));
+        return head.mid(4 + 9 + 16, 100);
+    };
+    const QByteArray whole =
+        tableOf(encodeWhole(q, samples, dir.filePath(QStringLiteral("whole.mp3"))));
+    const QByteArray joined =
+        tableOf(encodeJoined(q, samples, lengths, dir.filePath(QStringLiteral("joined.mp3"))));
+    ASSERT_EQ(joined.size(), 100);
+    ASSERT_EQ(whole.size(), 100);
+    int rising = 0;
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_NEAR(uint8_t(joined[i]), uint8_t(whole[i]), 1) << "seek table entry " << i;
+        if (i > 0 && uint8_t(joined[i]) > uint8_t(joined[i - 1])) ++rising;
+    }
+    EXPECT_GT(rising, 90);
+}
