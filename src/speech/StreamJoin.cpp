@@ -312,9 +312,8 @@ void Mp3Joiner::finish() {
         const std::size_t j = std::size_t(f / frameStride_);
         const std::int64_t before = frameStarts_[j];
         const std::int64_t after = j + 1 < frameStarts_.size() ? frameStarts_[j + 1] : bytes_;
-        const std::int64_t span = j + 1 < frameStarts_.size()
-                                      ? frameStride_
-                                      : written_ - std::int64_t(j) * frameStride_;
+        const std::int64_t span =
+            j + 1 < frameStarts_.size() ? frameStride_ : written_ - std::int64_t(j) * frameStride_;
         return before + (after - before) * (f - std::int64_t(j) * frameStride_) / span;
     };
     for (int i = 0; i < 100 && written_ > 0 && audioBytes > 0; ++i) {
