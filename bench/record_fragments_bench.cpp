@@ -91,6 +91,9 @@ int main(int argc, char** argv) {
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each round shows as soon as it is done
+    // The synthesis worker is built beside the program, not beside the benchmarks.
+    if (qEnvironmentVariableIsEmpty("ZV_SYNTH_WORKER"))
+        qputenv("ZV_SYNTH_WORKER", ZV_SYNTH_WORKER_PATH);
     setMessageSink([](const MessageRecord&) { return QMessageBox::Ok; });
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const bool single = mode == QLatin1String("single"),

@@ -34,10 +34,107 @@ RecordingCosts costs;
 // Below this a text is spoken before the workers would have started.
 constexpr std::size_t kMinimumText = 2000;
 constexpr std::size_t kMinimumPiece = 600;
+// Each piece held waiting for its turn costs memory (its encoded audio); every join is a
+// place where the joined file may differ slightly from a single pass.
 constexpr std::size_t kMaximumPiece = 1500;
 // Audio held for pieces that wait for their turn to be written; beyond it the workers of
 // later pieces are held back until the file has caught up.
 constexpr std::size_t kBufferBudget = std::size_t(64) << 20;
+
+// Worker processes of a recording that ended well, kept for the next one for a while: a
+// book recorded in fragments would otherwise wait at every fragment for the engines to
+// load (about a tenth of a second for each fragment of 10,000 characters). A thread of its
+// own ends them when they have been idle long enough.
+class WorkerPool {
+public:
+    static WorkerPool& instance() {
+        static WorkerPool pool;
+        return pool;
+    }
+    ~WorkerPool() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        if (reaper_.joinable()) reaper_.join();
+    }
+
+    // A kept worker of this program that can take a request, or none.
+    std::unique_ptr<SynthesisProcess> take(const QString& program) {
+        std::vector<std::unique_ptr<SynthesisProcess>> spoilt;
+        std::unique_ptr<SynthesisProcess> found;
+        {
+            std::lock_guard lock(mutex_);
+            while (!found && !idle_.empty()) {
+                std::unique_ptr<SynthesisProcess> p = std::move(idle_.back());
+                idle_.pop_back();
+                if (program == program_ && p->idle())
+                    found = std::move(p);
+                else
+                    spoilt.push_back(std::move(p));
+            }
+        }
+        return found;  // the spoilt ones are killed and reaped outside the lock
+    }
+
+    void give(std::vector<std::unique_ptr<SynthesisProcess>>& processes, const QString& program) {
+        std::vector<std::unique_ptr<SynthesisProcess>> old;
+        {
+            std::lock_guard lock(mutex_);
+            if (keep_.count() <= 0 || quit_) return;  // the caller's vector ends them
+            if (program != program_) old.swap(idle_);
+            program_ = program;
+            for (auto& p : processes) idle_.push_back(std::move(p));
+            processes.clear();
+            deadline_ = std::chrono::steady_clock::now() + keep_;
+            if (!reaper_.joinable()) reaper_ = std::thread([this] { reap(); });
+        }
+        changed_.notify_all();
+    }
+
+    void setIdleTime(std::chrono::milliseconds time) {
+        std::vector<std::unique_ptr<SynthesisProcess>> old;
+        {
+            std::lock_guard lock(mutex_);
+            keep_ = time;
+            if (time.count() <= 0) old.swap(idle_);
+            deadline_ = std::chrono::steady_clock::now() + keep_;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    void reap() {
+        std::unique_lock lock(mutex_);
+        while (!quit_) {
+            if (idle_.empty()) {
+                changed_.wait(lock);
+                continue;
+            }
+            if (changed_.wait_until(lock, deadline_) == std::cv_status::timeout &&
+                std::chrono::steady_clock::now() >= deadline_) {
+                std::vector<std::unique_ptr<SynthesisProcess>> old;
+                old.swap(idle_);
+                lock.unlock();
+                old.clear();
+                lock.lock();
+            }
+        }
+        std::vector<std::unique_ptr<SynthesisProcess>> old;
+        old.swap(idle_);
+        lock.unlock();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::unique_ptr<SynthesisProcess>> idle_;
+    QString program_;
+    std::chrono::milliseconds keep_{20000};
+    std::chrono::steady_clock::time_point deadline_;
+    std::thread reaper_;
+    bool quit_ = false;
+};
 
 int processors() {
     cpu_set_t set;
@@ -195,6 +292,25 @@ struct ParallelRecording::Impl {
             if (t.joinable()) t.join();
         threads.clear();
         processes.clear();  // reaps
+    }
+
+    // After a recording that ended well: the workers, idle now, are kept for the next one.
+    void release(const QString& program) {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        // Every piece is done: the threads have left their loops or are about to.
+        for (std::thread& t : threads)
+            if (t.joinable()) t.join();
+        threads.clear();
+        for (auto& p : processes) {
+            workerPeakKb = std::max(workerPeakKb, p->peakKb());
+            workersPrivateKb += p->privateKb();
+        }
+        WorkerPool::instance().give(processes, program);
+        processes.clear();
     }
 
     void fail(const QString& message) {
@@ -455,8 +571,11 @@ void ParallelRecording::record(const std::string& text, int voice, const QString
     if (program.isEmpty())
         throw Error(QStringLiteral("Не найдена программа синтеза речи zvuchar-synth"));
     try {
-        for (std::size_t i = 0; i < count; ++i)
-            m.processes.push_back(std::make_unique<SynthesisProcess>(program));
+        for (std::size_t i = 0; i < count; ++i) {
+            std::unique_ptr<SynthesisProcess> kept = WorkerPool::instance().take(program);
+            m.processes.push_back(kept ? std::move(kept)
+                                       : std::make_unique<SynthesisProcess>(program));
+        }
         for (std::size_t i = 0; i < count; ++i)
             m.threads.emplace_back([&m, &hooks, p = m.processes[i].get()] { m.slot(*p, hooks); });
         m.join(hooks);
@@ -464,7 +583,10 @@ void ParallelRecording::record(const std::string& text, int voice, const QString
         m.stop();
         throw;
     }
-    m.stop();
+    if (hooks.cancelled())
+        m.stop();  // workers may be in the middle of a piece
+    else
+        m.release(program);
     {
         std::lock_guard lock(costsMutex);
         costs.encoding = m.encodingCpu;
@@ -517,6 +639,10 @@ RecordingCosts ParallelRecording::lastCosts() {
 }
 
 void setRecordingWorkers(int count) { configuredWorkers = std::max(0, count); }
+
+void setRecordingWorkersIdleTime(std::chrono::milliseconds time) {
+    WorkerPool::instance().setIdleTime(time);
+}
 
 std::vector<std::pair<std::size_t, std::size_t>> cutAtSentences(const std::string& text,
                                                                 std::size_t target) {

@@ -9,6 +9,7 @@
 #include "SpeechEngine.h"
 
 #include <QString>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -81,6 +82,11 @@ private:
 // How many worker processes recordings use: 0 restores the default, all processors this
 // program may run on but one.
 void setRecordingWorkers(int count);
+
+// How long the worker processes of a recording that ended well are kept for the next one,
+// so that a book recorded in fragments does not wait at every fragment for its engines to
+// load; 0 ends them at once, also those kept now. The default is 20 seconds.
+void setRecordingWorkersIdleTime(std::chrono::milliseconds time);
 
 // Cuts the text into pieces of about `target` bytes, each ending after a sentence end and
 // the blanks that follow it where the text has one; [start, length) pairs covering the text.

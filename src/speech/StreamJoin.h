@@ -95,7 +95,7 @@ public:
 private:
     void write(const std::vector<unsigned char>& bytes, const std::vector<std::size_t>& offsets,
                std::int64_t from, std::int64_t to);
-    std::vector<std::int16_t> rounded(const EncodedPiece& piece, std::int64_t& length) const;
+    std::vector<std::int16_t> rounded(const EncodedPiece& piece, std::int64_t& length);
 
     QualityInfo quality_;
     AudioFileSink& sink_;
@@ -114,6 +114,7 @@ private:
     std::int64_t frameStride_ = 1;
     bool first_ = true;
     double bridgeSeconds_ = 0;
+    std::int64_t shift_ = 0;  // samples the joins have added (less those dropped) so far
 };
 
 }  // namespace mp3

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -207,6 +208,7 @@ SynthesisProcess::~SynthesisProcess() {
 }
 
 int SynthesisProcess::waitReady() {
+    if (rate_ > 0) return rate_;
     synthesis::Header h;
     std::string body;
     if (!next(h, body))
@@ -216,7 +218,14 @@ int SynthesisProcess::waitReady() {
     if (h.type != synthesis::Hello || body.size() != sizeof rate)
         throw Error(QStringLiteral("Процесс синтеза речи ответил не по правилам"));
     std::memcpy(&rate, body.data(), sizeof rate);
+    rate_ = rate;
     return rate;
+}
+
+bool SynthesisProcess::idle() const {
+    if (rate_ <= 0 || fd_ < 0) return false;
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;  // anything to read (an end of stream too) spoils it
 }
 
 void SynthesisProcess::request(int voice, const EngineParams& params, bool endPause,

@@ -57,8 +57,11 @@ public:
     SynthesisProcess(const SynthesisProcess&) = delete;
     SynthesisProcess& operator=(const SynthesisProcess&) = delete;
 
-    // Waits for the worker's greeting; returns its sample rate. Throws zv::Error.
+    // Waits for the worker's greeting (once); returns its sample rate. Throws zv::Error.
     int waitReady();
+    // True when the worker has greeted, has nothing unread to say and still has its end of
+    // the socket open: it can take a request.
+    bool idle() const;
     // Sends one text to speak. Throws zv::Error when the worker is gone.
     void request(int voice, const EngineParams& params, bool endPause, const QString& dictionary,
                  const std::string& utf8);
@@ -79,6 +82,7 @@ private:
     bool readAll(void* data, size_t size);
     pid_t pid_ = -1;
     int fd_ = -1;
+    int rate_ = 0;  // from the greeting
 };
 
 // The worker program: $ZV_SYNTH_WORKER when set, else zvuchar-synth beside the running

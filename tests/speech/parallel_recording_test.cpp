@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -31,6 +32,13 @@ namespace {
 
 // One component for the process: espeak-ng holds global state.
 TCTextToSpeech& component() { return zv::test::sharedComponent(); }
+
+// Workers end with each recording here, so that each test sees only its own; the test of
+// kept workers turns keeping on.
+struct NoKeptWorkers : ::testing::Environment {
+    void SetUp() override { setRecordingWorkersIdleTime(std::chrono::milliseconds(0)); }
+};
+const auto* const noKeptWorkers = ::testing::AddGlobalTestEnvironment(new NoKeptWorkers);
 
 struct Events {
     Events() {
@@ -310,7 +318,48 @@ TEST(ParallelRecording, PauseHoldsTheWorkersUntilResume) {
     record(text, path, 4);
     EXPECT_TRUE(resumed);
     EXPECT_EQ(ev.words, straight.words);
-    EXPECT_NEAR(duration(path), duration(reference), 0.05);
+    // Nothing lost or spoken twice. Two recordings of one text differ a little all the same:
+    // the joins put each piece on the frame grid, a frame (26 ms) either way at most, and
+    // the engine's audio depends slightly on what the same process spoke before.
+    EXPECT_NEAR(duration(path), duration(reference), 0.1);
+}
+
+TEST(ParallelRecording, KeptWorkersServeTheNextRecordingUntilIdleTooLong) {
+    QTemporaryDir dir;
+    component().setFileFormat(1);
+    component().setQuality(4);
+    setRecordingWorkersIdleTime(std::chrono::milliseconds(1500));
+    const std::string text = prose(8);
+    const Seen first = recordSeen(text, dir.filePath("1.mp3"), 4);
+    std::vector<pid_t> kept = workerProcesses();
+    std::sort(kept.begin(), kept.end());
+    ASSERT_EQ(kept.size(), 4u);
+
+    // The next recording takes the same processes and makes the same file.
+    const Seen second = recordSeen(text, dir.filePath("2.mp3"), 4);
+    std::vector<pid_t> again = workerProcesses();
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(again, kept);
+    EXPECT_EQ(second.words, first.words);
+    EXPECT_NEAR(duration(dir.filePath("2.mp3")), duration(dir.filePath("1.mp3")), 0.1);
+
+    // A kept worker that died meanwhile is not taken: a new one stands in for it.
+    ::kill(kept.front(), SIGKILL);
+    QTest::qWait(100);
+    const Seen third = recordSeen(text, dir.filePath("3.mp3"), 4);
+    EXPECT_EQ(third.words, first.words);
+    std::vector<pid_t> now = workerProcesses();
+    EXPECT_EQ(now.size(), 4u);
+    EXPECT_EQ(std::count(now.begin(), now.end(), kept.front()), 0);
+    EXPECT_EQ(std::count_if(
+                  now.begin(), now.end(),
+                  [&](pid_t p) { return std::find(kept.begin(), kept.end(), p) != kept.end(); }),
+              3);
+
+    // Idle for longer than the time set: they end.
+    QTest::qWait(2500);
+    EXPECT_TRUE(workerProcesses().empty());
+    setRecordingWorkersIdleTime(std::chrono::milliseconds(0));
 }
 
 TEST(ParallelRecording, WithoutTheWorkerProgramRecordsInOneProcess) {
