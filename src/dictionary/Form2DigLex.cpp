@@ -1,6 +1,7 @@
 #include "Form2DigLex.h"
 
 #include "Cp1251.h"
+#include "Error.h"
 #include "ErrorReport.h"
 #include "Form1.h"
 #include "Messages.h"
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyledItemDelegate>
+#include <QTemporaryDir>
 
 namespace zv {
 
@@ -332,7 +334,32 @@ void TForm2DigLex::speak(const QString& text) {
 }
 
 void TForm2DigLex::Button1Click(QObject*) { speak(FromText->text()); }
-void TForm2DigLex::Button2Click(QObject*) { speak(ToText->text()); }
+
+void TForm2DigLex::Button2Click(QObject*) {
+    // Read as written, "з+амок" would be heard as "з плюс амок". The pronunciation is heard
+    // as the dictionary will speak it: its letters, through a dictionary of this one entry.
+    const QString pronunciation = ToText->text();
+    QString letters = pronunciation;
+    letters.remove(QLatin1Char('+'));
+    if (!main_->Speech || letters.trimmed().isEmpty() || letters == pronunciation) {
+        speak(pronunciation);
+        return;
+    }
+    QTemporaryDir dir;
+    const QString preview = dir.filePath(QStringLiteral("preview.txt"));
+    try {
+        SaveDictionary(preview, {{1, letters.simplified(), pronunciation, QStringLiteral("/i")}});
+    } catch (const Error&) {
+        speak(pronunciation);  // no room for the preview: as written
+        return;
+    }
+    struct Restore {
+        TForm2DigLex& editor;
+        ~Restore() { editor.main_->Speech->setDictionaryFileName(editor.dictionaryPath()); }
+    } restore{*this};
+    main_->Speech->setDictionaryFileName(preview);
+    speak(letters);
+}
 
 void TForm2DigLex::MenuAddClick(QObject*) { AddButton->click(); }
 void TForm2DigLex::MenuDeleteClick(QObject*) { DeleteButton->click(); }

@@ -404,14 +404,39 @@ TEST(Editor, KeysAndExit) {
 
 TEST(Editor, SpeakButtonsUseTheMainWindowsSpeech) {
     Editor e;
-    writeBytes(e.path, file("замок :\t<з+амок> \r\n"));
+    writeBytes(e.path, file("замок :\t<з+амок> \r\nчто :\t<што> \r\n"));
     e.main.form->Speech->setVoice(0);
     e.open();
+    // The dictionary each call was given, and what it held then.
+    QStringList dictionaries;
+    std::vector<std::vector<TRecord>> held;
+    QObject guard;
+    QObject::connect(e.main.form->Speech, &TCTextToSpeech::OnTTSEnd, &guard, [&] {
+        std::lock_guard lock(e.main.engine->mutex);
+        dictionaries << e.main.engine->dictionaryFile;
+        held.push_back(LoadDictionary(e.main.engine->dictionaryFile, {}).entries);
+    });
     e.click(0);
     e.editor->Button1->click();
+    // The pronunciation with its stress mark: its letters, through a dictionary of this one
+    // entry, so that the stress is heard and not the word "плюс".
     e.editor->Button2->click();
-    EXPECT_EQ(e.main.spoken(), (QStringList{QStringLiteral("замок"), QStringLiteral("з+амок")}));
-    // The component applies the main window's dictionary.
+    // A respelling without a mark is spoken as written.
+    e.click(1);
+    e.editor->Button2->click();
+    EXPECT_EQ(e.main.spoken(), (QStringList{QStringLiteral("замок"), QStringLiteral("замок"),
+                                            QStringLiteral("што")}));
+    ASSERT_EQ(dictionaries.size(), 3);
+    EXPECT_EQ(dictionaries[0], e.path);
+    EXPECT_NE(dictionaries[1], e.path);
+    ASSERT_EQ(held[1].size(), 1u);
+    EXPECT_EQ(held[1][0].Word, QStringLiteral("замок"));
+    EXPECT_EQ(held[1][0].Pronunciation, QStringLiteral("з+амок"));
+    EXPECT_EQ(held[1][0].Flags, QStringLiteral("/i"));
+    EXPECT_EQ(dictionaries[2], e.path);
+    // Afterwards the component has the main window's dictionary again, and the preview's
+    // file is gone.
+    EXPECT_FALSE(QFile::exists(dictionaries[1]));
     std::lock_guard lock(e.main.engine->mutex);
     EXPECT_EQ(e.main.engine->dictionaryFile, e.path);
 }

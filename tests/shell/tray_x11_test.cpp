@@ -4,12 +4,16 @@
 #include "FormFixture.h"
 #include "StatusBar.h"
 #include "TrayIcon.h"
+#include "WindowRecording.h"
 #include "XServer.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -221,29 +225,46 @@ TEST_F(TrayX11, TheIconLeavesTheTrayWhenTheProgramEnds) {
     EXPECT_TRUE(QTest::qWaitFor([] { return iconsInTray() == 0; }, 3000));
 }
 
-TEST_F(TrayX11, AReadingGoesOnWhileTheWindowIsInTheTray) {
-    fx_.reset();
-    ScriptedEngine::Options o;
-    o.wordMs = 40;
-    fx_ = std::make_unique<FormFixture>(o);
-    form().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form()));
-    std::string text;
-    for (int i = 0; i < 30; ++i) text += "word ";
-    form().MemoMane->setText(text + "\r\nend\r\n");
-    form().MemoMane->Select(0, 0);
+TEST_F(TrayX11, ARunGoesOnWhileTheWindowIsInTheTray) {
+    for (const bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "recording" : "reading");
+        fx_.reset();
+        ScriptedEngine::Options o;
+        o.wordMs = 40;
+        o.realTime = true;
+        fx_ = std::make_unique<FormFixture>(o);
+        form().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form()));
+        std::string text;
+        for (int i = 0; i < 30; ++i) text += "word ";
+        form().MemoMane->setText(text + "\r\nend\r\n");
+        form().MemoMane->Select(0, 0);
+        QTemporaryDir dir;
+        form().SourceFileName = dir.filePath(QStringLiteral("book.txt"));
+        form().CheckBoxFileCut->setChecked(false);
+        zv::test::chooseFormat(form(), 0, 0);
+        zv::test::chooseFirstVoice(form());
 
-    int wordsInTray = 0;
-    QObject::connect(form().Speech, &TCTextToSpeech::OnTTSWord, [&](int, int) {
-        if (tray().IconVisible() && !form().isVisible()) ++wordsInTray;
-    });
-    QTimer::singleShot(100, &form(), [&] { form().showMinimized(); });
-    form().TTS_ReadExecute();  // returns when the whole text has been read
+        int wordsInTray = 0;
+        QObject::connect(form().Speech, &TCTextToSpeech::OnTTSWord, [&](int, int) {
+            if (tray().IconVisible() && !form().isVisible()) ++wordsInTray;
+        });
+        QTimer::singleShot(100, &form(), [&] { form().showMinimized(); });
+        // Each returns when the whole text has been read or recorded.
+        if (recording)
+            form().TTS_Read_FileExecute();
+        else
+            form().TTS_ReadExecute();
 
-    EXPECT_GT(wordsInTray, 10);
-    EXPECT_EQ(fx_->messageTexts(), QStringList{QStringLiteral("Чтение завершено")});
-    EXPECT_TRUE(tray().IconVisible());  // the window stays in the tray until clicked
-    EXPECT_FALSE(form().isVisible());
+        EXPECT_GT(wordsInTray, 10);
+        EXPECT_EQ(fx_->messageTexts(), QStringList{recording ? QStringLiteral("Запись завершена")
+                                                             : QStringLiteral("Чтение завершено")});
+        if (recording) {
+            EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.WAV")}, QDir::Files).size(), 1);
+        }
+        EXPECT_TRUE(tray().IconVisible());  // the window stays in the tray until clicked
+        EXPECT_FALSE(form().isVisible());
+    }
 }
 
 }  // namespace
