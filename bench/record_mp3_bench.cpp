@@ -174,6 +174,8 @@ int recordOnce(int workers, const QString& textPath, const QString& out) {
     TCTextToSpeech speech(nullptr);
     prepare(speech);
     setRecordingWorkers(workers);
+    // The workers end with the recording, so that their processor time is counted.
+    setRecordingWorkersIdleTime(std::chrono::milliseconds(0));
     const double seconds = recordWithComponent(speech, text, out);
     rusage self{}, children{};
     getrusage(RUSAGE_SELF, &self);
