@@ -121,6 +121,13 @@ bool TRun::recordFragment() {
         host_.setFileTags({book, host_.fragmentLabel() + QStringLiteral(" ") + book,
                            host_.voiceName(),
                            playlistPlace(folder, book, format, fileNamePart(file))});
+        // The next fragment's text, so that idle synthesis may begin on it meanwhile.
+        const std::int32_t nextStart = st.ChunkEnd + 1;
+        host_.setUpcomingRecording(
+            nextStart < st.TextLength
+                ? copyRange(host_.mainText(), nextStart,
+                            nextChunkEnd(host_.mainText(), nextStart, st.ChunkStep, st.TextLength))
+                : std::string());
         // Returns when the file is complete, also after a Stop: a file is never cut short.
         if (!host_.speakToFile(ChunkText, file)) return false;
         host_.stopSpeech();

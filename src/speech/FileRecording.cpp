@@ -80,9 +80,9 @@ private:
 
 FileRecording::FileRecording(const QString& fileName, AudioFormat format, int quality,
                              int engineRate, std::optional<AudioTags> tags, int workers, int voice,
-                             const QString& dictionary)
+                             const QString& dictionary, std::string upcoming)
     : fileName_(fileName), format_(format), tags_(std::move(tags)), voice_(voice),
-      dictionary_(dictionary) {
+      dictionary_(dictionary), upcoming_(std::move(upcoming)) {
     if (workers > 1)
         parallel_ =
             std::make_unique<ParallelRecording>(fileName, format, quality, engineRate, workers);
@@ -100,7 +100,8 @@ void FileRecording::record(SpeechEngine& engine, SpeechCall& call,
         parallel_->record(call.text(), voice_, dictionary_, call.params(),
                           {[&](const WordMark& m) { reportMark(call, m, report, percent); },
                            [&] { return call.cancelled(); }, [&] { call.waitWhileHeld(); },
-                           [&](EngineParams& p) { return call.takeParams(p); }});
+                           [&](EngineParams& p) { return call.takeParams(p); }},
+                          upcoming_);
         return;
     }
     RecordingSink sink(call, *writer_, report);

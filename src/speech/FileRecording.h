@@ -30,10 +30,11 @@ public:
     // Throws zv::Error naming the file and the reason.
     // tags, when given, are written into the file before it takes its name. workers > 1:
     // record with that many synthesis processes, speaking with the engine's voice number
-    // `voice` and the stress dictionary `dictionary`.
+    // `voice` and the stress dictionary `dictionary`; upcoming: the text the recording after
+    // this one will have, which idle workers may begin on.
     FileRecording(const QString& fileName, AudioFormat format, int quality, int engineRate,
                   std::optional<AudioTags> tags = {}, int workers = 0, int voice = 0,
-                  const QString& dictionary = {});
+                  const QString& dictionary = {}, std::string upcoming = {});
     ~FileRecording();
 
     // On the engine thread, with the voice and parameters already set: synthesises the
@@ -63,6 +64,7 @@ private:
     std::unique_ptr<ParallelRecording> parallel_;
     int voice_ = 0;
     QString dictionary_;
+    std::string upcoming_;
 };
 
 }  // namespace zv

@@ -41,101 +41,6 @@ constexpr std::size_t kMaximumPiece = 1500;
 // later pieces are held back until the file has caught up.
 constexpr std::size_t kBufferBudget = std::size_t(64) << 20;
 
-// Worker processes of a recording that ended well, kept for the next one for a while: a
-// book recorded in fragments would otherwise wait at every fragment for the engines to
-// load (about a tenth of a second for each fragment of 10,000 characters). A thread of its
-// own ends them when they have been idle long enough.
-class WorkerPool {
-public:
-    static WorkerPool& instance() {
-        static WorkerPool pool;
-        return pool;
-    }
-    ~WorkerPool() {
-        {
-            std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        changed_.notify_all();
-        if (reaper_.joinable()) reaper_.join();
-    }
-
-    // A kept worker of this program that can take a request, or none.
-    std::unique_ptr<SynthesisProcess> take(const QString& program) {
-        std::vector<std::unique_ptr<SynthesisProcess>> spoilt;
-        std::unique_ptr<SynthesisProcess> found;
-        {
-            std::lock_guard lock(mutex_);
-            while (!found && !idle_.empty()) {
-                std::unique_ptr<SynthesisProcess> p = std::move(idle_.back());
-                idle_.pop_back();
-                if (program == program_ && p->idle())
-                    found = std::move(p);
-                else
-                    spoilt.push_back(std::move(p));
-            }
-        }
-        return found;  // the spoilt ones are killed and reaped outside the lock
-    }
-
-    void give(std::vector<std::unique_ptr<SynthesisProcess>>& processes, const QString& program) {
-        std::vector<std::unique_ptr<SynthesisProcess>> old;
-        {
-            std::lock_guard lock(mutex_);
-            if (keep_.count() <= 0 || quit_) return;  // the caller's vector ends them
-            if (program != program_) old.swap(idle_);
-            program_ = program;
-            for (auto& p : processes) idle_.push_back(std::move(p));
-            processes.clear();
-            deadline_ = std::chrono::steady_clock::now() + keep_;
-            if (!reaper_.joinable()) reaper_ = std::thread([this] { reap(); });
-        }
-        changed_.notify_all();
-    }
-
-    void setIdleTime(std::chrono::milliseconds time) {
-        std::vector<std::unique_ptr<SynthesisProcess>> old;
-        {
-            std::lock_guard lock(mutex_);
-            keep_ = time;
-            if (time.count() <= 0) old.swap(idle_);
-            deadline_ = std::chrono::steady_clock::now() + keep_;
-        }
-        changed_.notify_all();
-    }
-
-private:
-    void reap() {
-        std::unique_lock lock(mutex_);
-        while (!quit_) {
-            if (idle_.empty()) {
-                changed_.wait(lock);
-                continue;
-            }
-            if (changed_.wait_until(lock, deadline_) == std::cv_status::timeout &&
-                std::chrono::steady_clock::now() >= deadline_) {
-                std::vector<std::unique_ptr<SynthesisProcess>> old;
-                old.swap(idle_);
-                lock.unlock();
-                old.clear();
-                lock.lock();
-            }
-        }
-        std::vector<std::unique_ptr<SynthesisProcess>> old;
-        old.swap(idle_);
-        lock.unlock();
-    }
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::unique_ptr<SynthesisProcess>> idle_;
-    QString program_;
-    std::chrono::milliseconds keep_{20000};
-    std::chrono::steady_clock::time_point deadline_;
-    std::thread reaper_;
-    bool quit_ = false;
-};
-
 int processors() {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -232,8 +137,9 @@ private:
 };
 
 struct Piece {
-    std::size_t start = 0;
+    std::size_t start = 0;  // in its recording's text
     std::size_t length = 0;
+    EngineParams params;  // as it was synthesised
     std::vector<WordMark> marks;
     std::size_t marksPosted = 0;
     std::deque<std::vector<std::int16_t>> pcm;  // single-encoder formats: audio not yet written
@@ -242,39 +148,114 @@ struct Piece {
     bool done = false;
 };
 
-}  // namespace
+// One text to record: a run of the pipeline's pieces.
+struct Job {
+    std::string text;
+    std::size_t first = 0;  // the number of its first piece
+    std::size_t count = 0;
+    bool recording = false;  // a call is recording it
+    bool failed = false;     // a piece could not be made before its call began
+};
 
-struct ParallelRecording::Impl {
-    QualityInfo quality;
+// What a pipeline is made for: a recording takes a kept one only when all of this is the
+// same, the number of workers aside (a kept pipeline keeps its own).
+struct Setup {
+    QString program;
+    AudioFormat format = AudioFormat::Wav;
+    int quality = 0;
     int inputRate = 0;
     int workers = 0;
-    bool mp3 = false;
-    std::unique_ptr<AudioFileSink> sink;      // MP3: the joined stream goes straight into it
-    std::unique_ptr<AudioFileWriter> writer;  // other formats: one encoder for the file
-    std::unique_ptr<mp3::Mp3Joiner> joiner;
-
-    std::vector<std::unique_ptr<SynthesisProcess>> processes;
-    std::vector<std::thread> threads;
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<Piece> pieces;
-    std::size_t next = 0;  // the piece a free worker takes next
-    std::size_t head = 0;  // the piece being written into the file
-    std::size_t held = 0;
-    bool stopping = false;
-    QString error;
-    EngineParams params;
     int voice = 0;
     QString dictionary;
-    double encodingCpu = 0;
-    std::mutex writeMutex;
-    std::condition_variable unheld;
-    bool fileHeld = false;
-    long workerPeakKb = 0;
-    long workersPrivateKb = 0;
+    bool serves(const Setup& o) const {
+        return program == o.program && format == o.format && quality == o.quality &&
+               inputRate == o.inputRate && voice == o.voice && dictionary == o.dictionary;
+    }
+};
 
-    ~Impl() { stop(); }
+}  // namespace
+
+// The worker processes and their threads, with the pieces they make: those of the
+// recording in progress and, while it ends, those of the next one (the next fragment of a
+// book), so that the processors do not wait while a fragment is finished and the next one
+// begins. It outlives a recording that announced the next, or for a while to serve one.
+class Pipeline {
+public:
+    explicit Pipeline(const Setup& s, const EngineParams& initial)
+        : setup(s), quality(qualitiesFor(s.format).at(std::size_t(s.quality))),
+          mp3(quality.codec == AudioCodec::Mp3), params(initial) {}
+    ~Pipeline() { stop(); }
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    const Setup setup;
+    const QualityInfo quality;
+    const bool mp3;
+
+    // Cuts the text into pieces for the workers, after those already there.
+    Job& add(const std::string& text) {
+        std::lock_guard lock(mutex);
+        Job job;
+        job.text = text;
+        job.first = base + pieces.size();
+        // The cut depends on the text and the number of workers alone.
+        const std::size_t target = std::clamp(text.size() / (std::size_t(setup.workers) * 3),
+                                              kMinimumPiece, kMaximumPiece);
+        for (const auto& [start, length] : cutAtSentences(job.text, target)) {
+            Piece p;
+            p.start = start;
+            p.length = length;
+            pieces.push_back(std::move(p));
+        }
+        job.count = base + pieces.size() - job.first;
+        jobs.push_back(std::move(job));
+        changed.notify_all();
+        return jobs.back();
+    }
+
+    // The job kept for the text, when it is the first one held and was begun with these
+    // parameters; marked as recorded from now on, with `prepared` its pieces already begun.
+    // Else none.
+    Job* adopt(const std::string& text, const EngineParams& now, int& prepared) {
+        std::lock_guard lock(mutex);
+        if (jobs.empty() || jobs.front().text != text || jobs.front().failed || !error.isEmpty() ||
+            stopping || !(params == now))
+            return nullptr;
+        Job& job = jobs.front();
+        const std::size_t begun = std::min(next, job.first + job.count);
+        for (std::size_t k = job.first; k < begun; ++k)
+            if (!(at(k).params == now)) return nullptr;
+        prepared = int(begun - job.first);
+        job.recording = true;
+        return &job;
+    }
+
+    // Starts the workers; throws zv::Error when a process cannot be started.
+    void start() {
+        std::size_t count;
+        {
+            std::lock_guard lock(mutex);
+            count = std::min(pieces.size(), std::size_t(setup.workers));
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            processes.push_back(std::make_unique<SynthesisProcess>(setup.program));
+        for (std::size_t i = 0; i < count; ++i)
+            threads.emplace_back([this, p = processes[i].get()] { slot(*p); });
+    }
+    bool started() const { return !threads.empty(); }
+    // Every worker still runs (one may have been ended while the pipeline was kept).
+    bool allAlive() const {
+        return std::all_of(processes.begin(), processes.end(),
+                           [](const auto& p) { return p->alive(); });
+    }
+    // With nothing to do and nothing gone wrong, it takes a new text, whatever the parameters.
+    bool idle(const EngineParams& now) {
+        std::lock_guard lock(mutex);
+        if (!jobs.empty() || !error.isEmpty() || stopping) return false;
+        params = now;
+        return true;
+    }
+    int workerCount() const { return int(processes.size()); }
 
     // Ends the workers and their threads; safe to call more than once.
     void stop() {
@@ -294,23 +275,98 @@ struct ParallelRecording::Impl {
         processes.clear();  // reaps
     }
 
-    // After a recording that ended well: the workers, idle now, are kept for the next one.
-    void release(const QString& program) {
+    void hold(bool on) {
         {
             std::lock_guard lock(mutex);
-            stopping = true;
+            paused = on;
         }
         changed.notify_all();
-        // Every piece is done: the threads have left their loops or are about to.
-        for (std::thread& t : threads)
-            if (t.joinable()) t.join();
-        threads.clear();
-        for (auto& p : processes) {
-            workerPeakKb = std::max(workerPeakKb, p->peakKb());
-            workersPrivateKb += p->privateKb();
+    }
+
+    void wake() { changed.notify_all(); }
+
+    // The calling thread: writes the job's pieces in order and reports their words.
+    void join(Job& job, const RecordingHooks& hooks,
+              const std::function<void(const std::vector<std::int16_t>&)>& writePcm,
+              const std::function<void(mp3::EncodedPiece&, bool last)>& writeMp3) {
+        for (std::size_t k = job.first; k < job.first + job.count; ++k) {
+            Piece* piece = nullptr;
+            {
+                std::lock_guard lock(mutex);
+                piece = &at(k);
+            }
+            for (;;) {
+                EngineParams fresh;
+                if (hooks.changedParams(fresh)) {
+                    std::lock_guard lock(mutex);
+                    params = fresh;
+                }
+                std::vector<WordMark> marks;
+                std::deque<std::vector<std::int16_t>> pcm;
+                bool done = false;
+                {
+                    std::unique_lock lock(mutex);
+                    // Polled: stopping and pausing are flags of the caller's, not of this lock.
+                    changed.wait_for(lock, std::chrono::milliseconds(50), [&] {
+                        return !error.isEmpty() || piece->done ||
+                               piece->marks.size() > piece->marksPosted || !piece->pcm.empty();
+                    });
+                    if (!error.isEmpty()) throw Error(error);
+                    marks.assign(piece->marks.begin() + std::ptrdiff_t(piece->marksPosted),
+                                 piece->marks.end());
+                    piece->marksPosted = piece->marks.size();
+                    pcm.swap(piece->pcm);
+                    done = piece->done;
+                    for (const auto& block : pcm) {
+                        held -= block.size() * sizeof(std::int16_t);
+                        piece->held -= block.size() * sizeof(std::int16_t);
+                    }
+                }
+                changed.notify_all();
+                // Each word waits out a pause, so that a pause holds the events at once.
+                for (const WordMark& m : marks) {
+                    hooks.holdWhilePaused();
+                    if (hooks.cancelled()) return;
+                    hooks.mark(m);
+                }
+                hooks.holdWhilePaused();
+                if (hooks.cancelled()) return;
+                for (const auto& block : pcm) writePcm(block);
+                if (done) break;
+            }
+            if (mp3) {
+                writeMp3(piece->encoded, k + 1 == job.first + job.count);
+                if (hooks.cancelled()) return;
+                piece->encoded = {};
+            }
+            {
+                std::lock_guard lock(mutex);
+                held -= piece->held;
+                piece->held = 0;
+                head = k + 1;
+            }
+            changed.notify_all();
         }
-        WorkerPool::instance().give(processes, program);
-        processes.clear();
+        // The job is written: its pieces go.
+        std::lock_guard lock(mutex);
+        while (!pieces.empty() && base < job.first + job.count) {
+            pieces.pop_front();
+            ++base;
+        }
+        jobs.pop_front();
+    }
+
+    double encodingCpu = 0;  // of the threads that have ended
+    long workerPeakKb = 0;
+    long workersPrivateKb = 0;
+
+private:
+    Piece& at(std::size_t k) { return pieces[k - base]; }
+    // The job a piece belongs to; there are only the one being written and the next.
+    Job& jobOf(std::size_t k) {
+        for (Job& j : jobs)
+            if (k < j.first + j.count) return j;
+        return jobs.back();
     }
 
     void fail(const QString& message) {
@@ -321,32 +377,47 @@ struct ParallelRecording::Impl {
         changed.notify_all();
     }
 
+    bool isStopping() {
+        std::lock_guard lock(mutex);
+        return stopping || !error.isEmpty();
+    }
+
     // One worker process and the thread that feeds it pieces and encodes what it says.
-    void slot(SynthesisProcess& process, const RecordingHooks& hooks) {
+    void slot(SynthesisProcess& process) {
         try {
             const int rate = process.waitReady();
-            if (rate != inputRate)
+            if (rate != setup.inputRate)
                 throw Error(
                     QStringLiteral("Процесс синтеза речи работает с частотой %1 Гц вместо %2 Гц")
                         .arg(rate)
-                        .arg(inputRate));
+                        .arg(setup.inputRate));
             for (;;) {
                 std::size_t k = 0;
                 EngineParams p;
                 {
                     std::unique_lock lock(mutex);
-                    // Pieces far ahead of the file would only pile up in memory.
-                    changed.wait(lock, [&] {
-                        return stopping || !error.isEmpty() || next >= pieces.size() ||
-                               next < head + std::size_t(workers) + 2;
-                    });
-                    if (stopping || !error.isEmpty() || next >= pieces.size()) break;
+                    // Pieces far ahead of the file would only pile up in memory; the next
+                    // recording's pieces wait while a piece of theirs could not be made.
+                    const auto canTake = [&] {
+                        return !paused && next < base + pieces.size() &&
+                               next < head + std::size_t(setup.workers) + 2 && !jobOf(next).failed;
+                    };
+                    changed.wait(lock, [&] { return stopping || !error.isEmpty() || canTake(); });
+                    if (stopping || !error.isEmpty()) break;
                     k = next++;
-                    EngineParams fresh;
-                    if (hooks.changedParams(fresh)) params = fresh;
                     p = params;
+                    at(k).params = p;
                 }
-                synthesize(process, k, p, hooks);
+                try {
+                    synthesize(process, k, p);
+                } catch (...) {
+                    std::lock_guard lock(mutex);
+                    Job& job = jobOf(k);
+                    if (job.recording) throw;
+                    // Only an early start is lost: its recording begins with workers anew.
+                    job.failed = true;
+                    break;
+                }
             }
         } catch (const Error& e) {
             fail(e.message());
@@ -358,25 +429,27 @@ struct ParallelRecording::Impl {
         encodingCpu += cpu;
     }
 
-    bool isStopping() {
-        std::lock_guard lock(mutex);
-        return stopping || !error.isEmpty();
-    }
-
-    void synthesize(SynthesisProcess& process, std::size_t k, const EngineParams& p,
-                    const RecordingHooks& hooks) {
-        Piece& piece = pieces[k];
-        process.request(voice, p, k + 1 < pieces.size(), dictionary,
-                        engineText(std::string_view(text).substr(piece.start, piece.length)));
+    void synthesize(SynthesisProcess& process, std::size_t k, const EngineParams& p) {
+        Piece* piecePtr = nullptr;
+        const Job* job = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            piecePtr = &at(k);
+            job = &jobOf(k);
+        }
+        Piece& piece = *piecePtr;
+        const bool first = k == job->first, last = k + 1 == job->first + job->count;
+        process.request(setup.voice, p, !last, setup.dictionary,
+                        engineText(std::string_view(job->text).substr(piece.start, piece.length)));
         std::optional<Converter> converter;
         std::optional<mp3::PieceEncoder> encoder;
         std::vector<std::int16_t> converted;
         if (mp3) {
-            converter.emplace(inputRate, quality);
-            encoder.emplace(quality, k == 0);
+            converter.emplace(setup.inputRate, quality);
+            encoder.emplace(quality, first);
         }
         const std::size_t ch = std::size_t(quality.channels);
-        const std::size_t edge = mp3 ? joiner->edge() * ch : 0;
+        const std::size_t edge = mp3 ? mp3::Mp3Joiner::edgeFor(encoder->frameSize()) * ch : 0;
         const std::size_t tailKeep = mp3 ? edge + std::size_t(encoder->frameSize()) * ch : 0;
         mp3::EncodedPiece& out = piece.encoded;
         auto encode = [&](const std::int16_t* samples, std::size_t count) {
@@ -419,7 +492,11 @@ struct ParallelRecording::Impl {
                 }
                 changed.notify_all();
             } else if (h.type == synthesis::Audio) {
-                hooks.holdWhilePaused();
+                {
+                    // A pause holds the workers too.
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return !paused || stopping || !error.isEmpty(); });
+                }
                 const auto* samples = reinterpret_cast<const std::int16_t*>(body.data());
                 const std::size_t count = body.size() / sizeof(std::int16_t);
                 std::size_t grown = 0;
@@ -455,6 +532,131 @@ struct ParallelRecording::Impl {
         changed.notify_all();
     }
 
+    std::vector<std::unique_ptr<SynthesisProcess>> processes;
+    std::vector<std::thread> threads;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Piece> pieces;  // from piece number `base` on
+    std::size_t base = 0;
+    std::deque<Job> jobs;  // the job being written (or to be) first
+    std::size_t next = 0;  // the piece a free worker takes next
+    std::size_t head = 0;  // the piece being written into the file
+    std::size_t held = 0;
+    bool stopping = false;
+    bool paused = false;
+    QString error;
+    EngineParams params;  // for the pieces begun from now on
+};
+
+namespace {
+
+// A pipeline whose recording ended well, kept for the next recording for a while: a book
+// recorded in fragments would otherwise wait at every fragment for the engines to load,
+// and for the last pieces of a fragment to be made before the first ones of the next are
+// begun. A thread of its own ends it when it has been idle long enough.
+class WorkerPool {
+public:
+    static WorkerPool& instance() {
+        static WorkerPool pool;
+        return pool;
+    }
+    ~WorkerPool() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        if (reaper_.joinable()) reaper_.join();
+    }
+
+    std::unique_ptr<Pipeline> take() {
+        std::lock_guard lock(mutex_);
+        return std::move(kept_);
+    }
+
+    bool keeping() {
+        std::lock_guard lock(mutex_);
+        return keep_.count() > 0 && !quit_;
+    }
+
+    void give(std::unique_ptr<Pipeline> pipeline) {
+        std::unique_ptr<Pipeline> old;
+        {
+            std::lock_guard lock(mutex_);
+            if (keep_.count() <= 0 || quit_) {
+                old = std::move(pipeline);
+            } else {
+                old = std::move(kept_);
+                kept_ = std::move(pipeline);
+                deadline_ = std::chrono::steady_clock::now() + keep_;
+                if (!reaper_.joinable()) reaper_ = std::thread([this] { reap(); });
+            }
+        }
+        changed_.notify_all();
+        // `old` is stopped and ended here, outside the lock.
+    }
+
+    void setIdleTime(std::chrono::milliseconds time) {
+        std::unique_ptr<Pipeline> old;
+        {
+            std::lock_guard lock(mutex_);
+            keep_ = time;
+            if (time.count() <= 0) old = std::move(kept_);
+            deadline_ = std::chrono::steady_clock::now() + keep_;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    void reap() {
+        std::unique_lock lock(mutex_);
+        while (!quit_) {
+            if (!kept_) {
+                changed_.wait(lock);
+                continue;
+            }
+            if (changed_.wait_until(lock, deadline_) == std::cv_status::timeout &&
+                std::chrono::steady_clock::now() >= deadline_) {
+                std::unique_ptr<Pipeline> old = std::move(kept_);
+                lock.unlock();
+                old.reset();
+                lock.lock();
+            }
+        }
+        std::unique_ptr<Pipeline> old = std::move(kept_);
+        lock.unlock();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::unique_ptr<Pipeline> kept_;
+    std::chrono::milliseconds keep_{20000};
+    std::chrono::steady_clock::time_point deadline_;
+    std::thread reaper_;
+    bool quit_ = false;
+};
+
+}  // namespace
+
+struct ParallelRecording::Impl {
+    QualityInfo quality;
+    AudioFormat format = AudioFormat::Wav;
+    int qualityIndex = 0;
+    int inputRate = 0;
+    int workers = 0;
+    bool mp3 = false;
+    std::unique_ptr<AudioFileSink> sink;      // MP3: the joined stream goes straight into it
+    std::unique_ptr<AudioFileWriter> writer;  // other formats: one encoder for the file
+    std::unique_ptr<mp3::Mp3Joiner> joiner;
+
+    std::mutex writeMutex;
+    std::condition_variable unheld;
+    bool fileHeld = false;
+
+    // The pipeline of the recording in progress, for hold() and cancel() from other threads.
+    std::mutex activeMutex;
+    Pipeline* active = nullptr;
+
     // The joining thread's right to write into the MP3 file: waits while the file is held.
     std::unique_lock<std::mutex> waitUnheld(const RecordingHooks& hooks) {
         std::unique_lock lock(writeMutex);
@@ -462,61 +664,10 @@ struct ParallelRecording::Impl {
         return lock;
     }
 
-    // The calling thread: writes the pieces in order and reports their words.
-    void join(const RecordingHooks& hooks) {
-        for (std::size_t k = 0; k < pieces.size(); ++k) {
-            Piece& piece = pieces[k];
-            for (;;) {
-                std::vector<WordMark> marks;
-                std::deque<std::vector<std::int16_t>> pcm;
-                bool done = false;
-                {
-                    std::unique_lock lock(mutex);
-                    // Polled: stopping and pausing are flags of the caller's, not of this lock.
-                    changed.wait_for(lock, std::chrono::milliseconds(50), [&] {
-                        return !error.isEmpty() || piece.done ||
-                               piece.marks.size() > piece.marksPosted || !piece.pcm.empty();
-                    });
-                    if (!error.isEmpty()) throw Error(error);
-                    marks.assign(piece.marks.begin() + std::ptrdiff_t(piece.marksPosted),
-                                 piece.marks.end());
-                    piece.marksPosted = piece.marks.size();
-                    pcm.swap(piece.pcm);
-                    done = piece.done;
-                    for (const auto& block : pcm) {
-                        held -= block.size() * sizeof(std::int16_t);
-                        piece.held -= block.size() * sizeof(std::int16_t);
-                    }
-                }
-                changed.notify_all();
-                // Each word waits out a pause, so that a pause holds the events at once.
-                for (const WordMark& m : marks) {
-                    hooks.holdWhilePaused();
-                    if (hooks.cancelled()) return;
-                    hooks.mark(m);
-                }
-                hooks.holdWhilePaused();
-                if (hooks.cancelled()) return;
-                for (const auto& block : pcm) writer->write(block.data(), block.size());
-                if (done) break;
-            }
-            if (mp3) {
-                std::unique_lock write = waitUnheld(hooks);
-                if (hooks.cancelled()) return;
-                joiner->add(piece.encoded, k + 1 == pieces.size());
-                piece.encoded = {};
-            }
-            {
-                std::lock_guard lock(mutex);
-                held -= piece.held;
-                piece.held = 0;
-                head = k + 1;
-            }
-            changed.notify_all();
-        }
+    void setActive(Pipeline* p) {
+        std::lock_guard lock(activeMutex);
+        active = p;
     }
-
-    std::string text;
 };
 
 int ParallelRecording::workersFor(std::size_t textBytes, AudioFormat format, int quality) {
@@ -532,6 +683,8 @@ ParallelRecording::ParallelRecording(const QString& finalPath, AudioFormat forma
                                      int inputRate, int workers)
     : d(std::make_unique<Impl>()) {
     d->quality = qualitiesFor(format).at(std::size_t(quality));
+    d->format = format;
+    d->qualityIndex = quality;
     d->inputRate = inputRate;
     d->workers = std::max(1, workers);
     d->mp3 = d->quality.codec == AudioCodec::Mp3;
@@ -546,55 +699,83 @@ ParallelRecording::ParallelRecording(const QString& finalPath, AudioFormat forma
 ParallelRecording::~ParallelRecording() = default;
 
 void ParallelRecording::record(const std::string& text, int voice, const QString& dictionary,
-                               EngineParams params, const RecordingHooks& hooks) {
+                               EngineParams params, const RecordingHooks& hooks,
+                               const std::string& upcoming) {
     // The pieces' audio is held in blocks of hundreds of KB on many threads. glibc's sliding
     // threshold would soon put such blocks in each thread's own arena, where they stay after
     // they are freed; a fixed one gives them back to the system as soon as a piece is written.
     static std::once_flag mallocTuned;
     std::call_once(mallocTuned, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
     Impl& m = *d;
-    m.dictionary = dictionary;
     const double joinStart = threadCpuSeconds();
-    m.text = text;
-    m.voice = voice;
-    m.params = params;
-    const std::size_t target =
-        std::clamp(text.size() / (std::size_t(m.workers) * 3), kMinimumPiece, kMaximumPiece);
-    for (const auto& [start, length] : cutAtSentences(text, target)) {
-        Piece p;
-        p.start = start;
-        p.length = length;
-        m.pieces.push_back(std::move(p));
-    }
-    const std::size_t count = std::min(m.pieces.size(), std::size_t(m.workers));
     const QString program = synthesisWorkerProgram();
     if (program.isEmpty())
         throw Error(QStringLiteral("Не найдена программа синтеза речи zvuchar-synth"));
-    try {
-        for (std::size_t i = 0; i < count; ++i) {
-            std::unique_ptr<SynthesisProcess> kept = WorkerPool::instance().take(program);
-            m.processes.push_back(kept ? std::move(kept)
-                                       : std::make_unique<SynthesisProcess>(program));
+    const Setup setup{program, m.format, m.qualityIndex, m.inputRate, m.workers, voice, dictionary};
+
+    // The pipeline the recording before left, when it has begun on this text for all of
+    // this; else one of its own.
+    std::unique_ptr<Pipeline> pipe = WorkerPool::instance().take();
+    Job* job = nullptr;
+    int prepared = 0;
+    if (pipe && pipe->setup.serves(setup) && pipe->allAlive()) {
+        job = pipe->adopt(text, params, prepared);
+        if (!job && pipe->idle(params)) {
+            pipe->add(text);
+            job = pipe->adopt(text, params, prepared);
         }
-        for (std::size_t i = 0; i < count; ++i)
-            m.threads.emplace_back([&m, &hooks, p = m.processes[i].get()] { m.slot(*p, hooks); });
-        m.join(hooks);
+    }
+    if (!job) {
+        pipe = std::make_unique<Pipeline>(setup, params);
+        job = &pipe->add(text);
+        pipe->adopt(text, params, prepared);
+    }
+    if (!upcoming.empty()) pipe->add(upcoming);
+    m.setActive(pipe.get());
+    struct Inactive {
+        Impl& m;
+        ~Inactive() { m.setActive(nullptr); }
+    } inactive{m};
+    const std::size_t pieces = job->count;
+    try {
+        if (!pipe->started()) pipe->start();
+        pipe->join(
+            *job, hooks,
+            [&](const std::vector<std::int16_t>& block) {
+                m.writer->write(block.data(), block.size());
+            },
+            [&](mp3::EncodedPiece& piece, bool last) {
+                const std::unique_lock write = m.waitUnheld(hooks);
+                if (!hooks.cancelled()) m.joiner->add(piece, last);
+            });
     } catch (...) {
-        m.stop();
+        m.setActive(nullptr);
+        pipe.reset();  // ends the workers at once
         throw;
     }
-    if (hooks.cancelled())
-        m.stop();  // workers may be in the middle of a piece
-    else
-        m.release(program);
+    m.setActive(nullptr);
+    const int workers = pipe->workerCount();
+    if (hooks.cancelled()) {
+        pipe.reset();  // workers may be in the middle of a piece
+    } else if (!upcoming.empty() || WorkerPool::instance().keeping()) {
+        // The workers go on with the next recording's first pieces meanwhile, or wait for one.
+        WorkerPool::instance().give(std::move(pipe));
+    } else {
+        pipe->stop();
+    }
     {
         std::lock_guard lock(costsMutex);
-        costs.encoding = m.encodingCpu;
-        costs.workers = int(count);
-        costs.pieces = int(m.pieces.size());
-        costs.workerPeakKb = m.workerPeakKb;
-        costs.workersPrivateKb = m.workersPrivateKb;
+        costs = {};
+        costs.workers = workers;
+        costs.pieces = int(pieces);
+        costs.prepared = prepared;
+        if (pipe) {  // ended: what its threads and workers used is known
+            costs.encoding = pipe->encodingCpu;
+            costs.workerPeakKb = pipe->workerPeakKb;
+            costs.workersPrivateKb = pipe->workersPrivateKb;
+        }
     }
+    pipe.reset();
     if (hooks.cancelled()) return;  // the destructor removes the temporary file
     if (m.mp3) {
         const std::unique_lock write = m.waitUnheld(hooks);
@@ -609,11 +790,19 @@ void ParallelRecording::record(const std::string& text, int voice, const QString
 
 void ParallelRecording::cancel() {
     if (d->writer) d->writer->cancel();
-    d->changed.notify_all();
+    {
+        std::lock_guard lock(d->activeMutex);
+        if (d->active) d->active->wake();
+    }
     d->unheld.notify_all();
 }
 
 void ParallelRecording::hold(bool on) {
+    {
+        // A pause holds the workers too.
+        std::lock_guard lock(d->activeMutex);
+        if (d->active) d->active->hold(on);
+    }
     if (d->writer) {
         d->writer->hold(on);
         return;

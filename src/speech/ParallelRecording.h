@@ -33,6 +33,7 @@ struct RecordingCosts {
     double joining = 0;   // the thread that joins them and writes the file (bridges included)
     int workers = 0;
     int pieces = 0;
+    int prepared = 0;           // pieces the recording before had begun
     long workerPeakKb = 0;      // the largest worker's peak resident memory
     long workersPrivateKb = 0;  // the workers' own memory at the end, all together
 };
@@ -57,8 +58,12 @@ public:
     // returns early when cancelled. Throws zv::Error when a worker, the encoder or the disk
     // fails.
     // dictionary: the stress dictionary the engine applies (empty: none).
+    // upcoming: the text of the recording after this one (the next fragment of a book).
+    // Workers left without a piece of this text begin on it, and go on with it after this
+    // call; the next recording takes what they made when its text, voice, dictionary,
+    // format, quality and parameters are the same.
     void record(const std::string& text, int voice, const QString& dictionary, EngineParams params,
-                const RecordingHooks& hooks);
+                const RecordingHooks& hooks, const std::string& upcoming = {});
 
     // From another thread, the call cancelled: record() stops at once, also when it waits
     // for the encoder.
@@ -85,7 +90,8 @@ void setRecordingWorkers(int count);
 
 // How long the worker processes of a recording that ended well are kept for the next one,
 // so that a book recorded in fragments does not wait at every fragment for its engines to
-// load; 0 ends them at once, also those kept now. The default is 20 seconds.
+// load; 0 ends them at once, also those kept now (and no recording goes on with the next
+// fragment's text after its own). The default is 20 seconds.
 void setRecordingWorkersIdleTime(std::chrono::milliseconds time);
 
 // Cuts the text into pieces of about `target` bytes, each ending after a sentence end and

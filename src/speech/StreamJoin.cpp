@@ -170,7 +170,9 @@ Mp3Joiner::Mp3Joiner(const QualityInfo& quality, AudioFileSink& sink)
     delay_ = probe.delay();
 }
 
-std::size_t Mp3Joiner::edge() const { return std::size_t(2 * kMargin * frameSize_); }
+std::size_t Mp3Joiner::edge() const { return edgeFor(frameSize_); }
+
+std::size_t Mp3Joiner::edgeFor(int frameSize) { return std::size_t(2 * kMargin * frameSize); }
 
 std::vector<std::int16_t> Mp3Joiner::rounded(const EncodedPiece& piece, std::int64_t& length) {
     // The piece ends in the pause after a sentence: the part of a frame beyond the frame grid

@@ -88,6 +88,8 @@ public:
     Mp3Joiner(const QualityInfo& quality, AudioFileSink& sink);
     // Samples a piece must keep at each end for the join (per channel).
     std::size_t edge() const;
+    // The same for an encoder of this frame size, before a joiner is made.
+    static std::size_t edgeFor(int frameSize);
     void add(EncodedPiece& piece, bool last);  // throws zv::Error
     void finish();                             // writes the Info frame; throws zv::Error
     double bridgeSeconds() const { return bridgeSeconds_; }

@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -222,10 +221,12 @@ int SynthesisProcess::waitReady() {
     return rate;
 }
 
-bool SynthesisProcess::idle() const {
-    if (rate_ <= 0 || fd_ < 0) return false;
-    pollfd p{fd_, POLLIN, 0};
-    return ::poll(&p, 1, 0) == 0;  // anything to read (an end of stream too) spoils it
+bool SynthesisProcess::alive() const {
+    if (pid_ <= 0) return false;
+    siginfo_t info{};
+    // Not reaped here: the destructor does that.
+    if (::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+    return info.si_pid == 0;
 }
 
 void SynthesisProcess::request(int voice, const EngineParams& params, bool endPause,

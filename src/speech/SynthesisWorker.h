@@ -59,9 +59,8 @@ public:
 
     // Waits for the worker's greeting (once); returns its sample rate. Throws zv::Error.
     int waitReady();
-    // True when the worker has greeted, has nothing unread to say and still has its end of
-    // the socket open: it can take a request.
-    bool idle() const;
+    // True while the process runs (it has not exited or been killed).
+    bool alive() const;
     // Sends one text to speak. Throws zv::Error when the worker is gone.
     void request(int voice, const EngineParams& params, bool endPause, const QString& dictionary,
                  const std::string& utf8);

@@ -58,6 +58,7 @@ struct TCTextToSpeech::Impl {
     int rate = 0, volume = 100, pitch = 0;
     int format = 0, quality = 0;
     std::optional<AudioTags> fileTags;  // for the next SpeakToFile's file
+    std::string upcomingRecording;      // the text of the SpeakToFile after the next
     QString dictionaryFile;
 
     SpeechEventQueue queue{[this] { pump(); }};
@@ -262,6 +263,7 @@ struct TCTextToSpeech::Impl {
 
     bool run(const std::string& text, const QString* fileName) {
         std::optional<AudioTags> tags = fileName ? std::exchange(fileTags, {}) : std::nullopt;
+        std::string upcoming = fileName ? std::exchange(upcomingRecording, {}) : std::string();
         if (call)
             throw Error(
                 QStringLiteral("Синтезатор речи занят: предыдущий текст ещё не произнесён"));
@@ -283,9 +285,9 @@ struct TCTextToSpeech::Impl {
             const int workers = dynamic_cast<EspeakEngine*>(engine.get())
                                     ? ParallelRecording::workersFor(text.size(), *f, quality)
                                     : 0;
-            c->recording =
-                std::make_unique<FileRecording>(*fileName, *f, quality, sampleRate, std::move(tags),
-                                                workers, voice, dictionaryFile);
+            c->recording = std::make_unique<FileRecording>(*fileName, *f, quality, sampleRate,
+                                                           std::move(tags), workers, voice,
+                                                           dictionaryFile, std::move(upcoming));
         } else {
             if (engine->producesAudio()) {
                 c->audio = std::make_unique<AudioOutput>();
@@ -431,6 +433,8 @@ const std::vector<QualityInfo>& qualityList(int format) {
 int TCTextToSpeech::FileFormat() { return d->format; }
 void TCTextToSpeech::setFileFormat(int index) { d->format = index; }
 void TCTextToSpeech::setFileTags(const std::optional<AudioTags>& tags) { d->fileTags = tags; }
+
+void TCTextToSpeech::setUpcomingRecording(const std::string& text) { d->upcomingRecording = text; }
 int TCTextToSpeech::QualityCount() { return int(qualityList(d->format).size()); }
 int TCTextToSpeech::Quality() { return d->quality; }
 void TCTextToSpeech::setQuality(int index) { d->quality = index; }

@@ -66,6 +66,11 @@ public:
     // The tags the next SpeakToFile writes into its file before the file takes its name
     // (in the formats that carry tags); that call uses them up, whatever its outcome.
     void setFileTags(const std::optional<AudioTags>& tags);
+    // The text the SpeakToFile after the next one will record (the next fragment of a
+    // book): workers may begin on it while the next call ends, and the call after takes
+    // what they made when its text, voice and settings are the same. Used up by the next
+    // SpeakToFile, whatever its outcome.
+    void setUpcomingRecording(const std::string& text);
     int QualityCount();
     int Quality();
     void setQuality(int index);

@@ -343,7 +343,7 @@ TEST(ParallelRecording, KeptWorkersServeTheNextRecordingUntilIdleTooLong) {
     EXPECT_EQ(second.words, first.words);
     EXPECT_NEAR(duration(dir.filePath("2.mp3")), duration(dir.filePath("1.mp3")), 0.1);
 
-    // A kept worker that died meanwhile is not taken: a new one stands in for it.
+    // A kept worker that died meanwhile: the next recording starts workers anew.
     ::kill(kept.front(), SIGKILL);
     QTest::qWait(100);
     const Seen third = recordSeen(text, dir.filePath("3.mp3"), 4);
@@ -351,15 +351,52 @@ TEST(ParallelRecording, KeptWorkersServeTheNextRecordingUntilIdleTooLong) {
     std::vector<pid_t> now = workerProcesses();
     EXPECT_EQ(now.size(), 4u);
     EXPECT_EQ(std::count(now.begin(), now.end(), kept.front()), 0);
-    EXPECT_EQ(std::count_if(
-                  now.begin(), now.end(),
-                  [&](pid_t p) { return std::find(kept.begin(), kept.end(), p) != kept.end(); }),
-              3);
 
     // Idle for longer than the time set: they end.
     QTest::qWait(2500);
     EXPECT_TRUE(workerProcesses().empty());
     setRecordingWorkersIdleTime(std::chrono::milliseconds(0));
+}
+
+TEST(ParallelRecording, TheNextFragmentIsBegunWhileOneEnds) {
+    QTemporaryDir dir;
+    component().setFileFormat(1);
+    component().setQuality(4);
+    setRecordingWorkersIdleTime(std::chrono::milliseconds(5000));
+    const std::string first = prose(10), second = prose(9).substr(200), other = prose(7);
+    const QString alone = dir.filePath("один.mp3");
+    const Seen reference = recordSeen(second, alone, 4);
+    ASSERT_EQ(ParallelRecording::lastCosts().prepared, 0);
+
+    // The first fragment announces the second: the second finds pieces made and makes the
+    // recording it makes alone.
+    component().setUpcomingRecording(second);
+    recordSeen(first, dir.filePath("1.mp3"), 4);
+    const Seen next = recordSeen(second, dir.filePath("2.mp3"), 4);
+    EXPECT_GT(ParallelRecording::lastCosts().prepared, 0);
+    EXPECT_EQ(next.log, (std::vector<std::string>{"start", "end"}));
+    EXPECT_EQ(next.words, reference.words);
+    EXPECT_EQ(next.progress.back(), 100);
+    EXPECT_NEAR(duration(dir.filePath("2.mp3")), duration(alone), 0.1);
+
+    // Announced but not recorded (another text comes): nothing of it is taken.
+    component().setUpcomingRecording(second);
+    recordSeen(first, dir.filePath("3.mp3"), 4);
+    const Seen instead = recordSeen(other, dir.filePath("4.mp3"), 4);
+    EXPECT_EQ(ParallelRecording::lastCosts().prepared, 0);
+    EXPECT_EQ(instead.words, recordSeen(other, dir.filePath("5.mp3"), 1).words);
+
+    // Announced, then stopped: no worker is left behind.
+    component().setUpcomingRecording(second);
+    Events ev;
+    QObject::connect(&component(), &TCTextToSpeech::OnTTSWord, &ev.guard, [&](int, int) {
+        if (ev.words.size() == 30) component().Stop();
+    });
+    record(first, dir.filePath("6.mp3"), 4);
+    EXPECT_TRUE(workerProcesses().empty());
+    EXPECT_FALSE(QFile::exists(dir.filePath("6.mp3")));
+    setRecordingWorkersIdleTime(std::chrono::milliseconds(0));
+    EXPECT_TRUE(workerProcesses().empty());
 }
 
 TEST(ParallelRecording, WithoutTheWorkerProgramRecordsInOneProcess) {

@@ -38,7 +38,8 @@ struct RunRig final : RunHost, ProgressOverlay {
     // "unlock", "info:<text>", "failure:<title>", "caption:<text>", "bar:<n>", "show",
     // "hide", "process", "wait:<ms>", "start:<text>", "pause", "resume".
     QStringList log;
-    std::vector<std::string> spokenChunks;  // as handed to speak or speakToFile
+    std::vector<std::string> spokenChunks;    // as handed to speak or speakToFile
+    std::vector<std::string> upcomingChunks;  // announced before each speakToFile of a fragment
 
     std::shared_ptr<ScriptedEngine::Record> engine;
     std::unique_ptr<TCTextToSpeech> speech;
@@ -121,6 +122,10 @@ struct RunRig final : RunHost, ProgressOverlay {
     void setFileTags(const AudioTags& tags) override {
         log << QStringLiteral("tags:%1/%2").arg(tags.title).arg(tags.track);
         speech->setFileTags(tags);
+    }
+    void setUpcomingRecording(const std::string& text) override {
+        upcomingChunks.push_back(text);
+        speech->setUpcomingRecording(text);
     }
     QString voiceName() const override { return speech->VoiceName(); }
     double recordedSeconds(const QString& path) const override {
