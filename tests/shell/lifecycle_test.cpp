@@ -80,7 +80,10 @@ TEST(Lifecycle, StopWhileRecordingShowsTheOverlayThatFollowsProgress) {
     f.InfoProgressBar->setValue(70);
     bool overlayShown = false, stillRecording = false, lockedMeanwhile = false;
     int barAtStop = -1, barAfterProgress = -1;
-    QTimer::singleShot(40, &f, [&] {
+    // At the first word, so that the stop surely comes while the fragment is spoken.
+    QObject guard;
+    QObject::connect(f.Speech, &TCTextToSpeech::OnTTSWord, &guard, [&] {
+        if (overlayShown) return;
         f.TTS_StopExecute();  // during the fragment: it is not interrupted
         overlayShown = !f.InfoPanel->isHidden() &&
                        f.InfoLabel->text() == QStringLiteral("Остановка записи текущего фрагмента");
