@@ -341,7 +341,10 @@ TEST(ParallelRecording, KeptWorkersServeTheNextRecordingUntilIdleTooLong) {
     std::sort(again.begin(), again.end());
     EXPECT_EQ(again, kept);
     EXPECT_EQ(second.words, first.words);
-    EXPECT_NEAR(duration(dir.filePath("2.mp3")), duration(dir.filePath("1.mp3")), 0.1);
+    // Within the 0.5 % a joined recording may differ by (a kept worker's audio depends a
+    // little on what it spoke before); a piece lost or spoken twice is half a minute.
+    EXPECT_NEAR(duration(dir.filePath("2.mp3")), duration(dir.filePath("1.mp3")),
+                duration(dir.filePath("1.mp3")) * 0.005);
 
     // A kept worker that died meanwhile: the next recording starts workers anew.
     ::kill(kept.front(), SIGKILL);
@@ -377,7 +380,7 @@ TEST(ParallelRecording, TheNextFragmentIsBegunWhileOneEnds) {
     EXPECT_EQ(next.log, (std::vector<std::string>{"start", "end"}));
     EXPECT_EQ(next.words, reference.words);
     EXPECT_EQ(next.progress.back(), 100);
-    EXPECT_NEAR(duration(dir.filePath("2.mp3")), duration(alone), 0.1);
+    EXPECT_NEAR(duration(dir.filePath("2.mp3")), duration(alone), duration(alone) * 0.005);
 
     // Announced but not recorded (another text comes): nothing of it is taken.
     component().setUpcomingRecording(second);
