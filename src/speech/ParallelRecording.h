@@ -6,6 +6,7 @@
 // single pass would make. The file is written under a temporary name and renamed into place
 // only by commit().
 #include "AudioFormats.h"
+#include "SentenceCut.h"
 #include "SpeechEngine.h"
 
 #include <QString>
@@ -14,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace zv {
@@ -93,10 +93,5 @@ void setRecordingWorkers(int count);
 // load; 0 ends them at once, also those kept now (and no recording goes on with the next
 // fragment's text after its own). The default is 20 seconds.
 void setRecordingWorkersIdleTime(std::chrono::milliseconds time);
-
-// Cuts the text into pieces of about `target` bytes, each ending after a sentence end and
-// the blanks that follow it where the text has one; [start, length) pairs covering the text.
-std::vector<std::pair<std::size_t, std::size_t>> cutAtSentences(const std::string& text,
-                                                                std::size_t target);
 
 }  // namespace zv

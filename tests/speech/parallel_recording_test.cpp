@@ -6,6 +6,7 @@
 #include "Error.h"
 #include "ParallelRecording.h"
 #include "Programs.h"
+#include "SentenceCut.h"
 #include "SpeechRig.h"
 #include "TextToSpeech.h"
 #include "Tmpfs.h"

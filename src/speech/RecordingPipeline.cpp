@@ -1,0 +1,423 @@
+#include "RecordingPipeline.h"
+
+#include "Error.h"
+#include "SampleConverter.h"
+#include "SentenceCut.h"
+#include "SpeechText.h"
+#include "SynthesisWorker.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <time.h>
+
+namespace zv::pipeline {
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+Pipeline::Pipeline(const Setup& s, const EngineParams& initial)
+    : setup(s), quality(qualitiesFor(s.format).at(std::size_t(s.quality))),
+      mp3(quality.codec == AudioCodec::Mp3), params(initial) {}
+
+Pipeline::~Pipeline() { stop(); }
+
+Job& Pipeline::add(const std::string& text, bool series) {
+    std::lock_guard lock(mutex);
+    Job job;
+    job.text = text;
+    job.first = base + pieces.size();
+    // A text alone is cut so that every worker has pieces of it till near its end. A text of
+    // a series needs no more pieces than it is long: workers left without one go on with the
+    // next text, and every piece costs an engine start and a join.
+    const std::size_t target = series ? kMaximumPiece
+                                      : std::clamp(text.size() / (std::size_t(setup.workers) * 3),
+                                                   kMinimumPiece, kMaximumPiece);
+    for (const auto& [start, length] : cutAtSentences(job.text, target)) {
+        Piece p;
+        p.start = start;
+        p.length = length;
+        pieces.push_back(std::move(p));
+    }
+    job.count = base + pieces.size() - job.first;
+    jobs.push_back(std::move(job));
+    changed.notify_all();
+    return jobs.back();
+}
+
+Job* Pipeline::adopt(const std::string& text, const EngineParams& now, int& prepared) {
+    std::lock_guard lock(mutex);
+    if (jobs.empty() || jobs.front().text != text || jobs.front().failed || !error.isEmpty() ||
+        stopping || !(params == now))
+        return nullptr;
+    Job& job = jobs.front();
+    const std::size_t begun = std::min(next, job.first + job.count);
+    for (std::size_t k = job.first; k < begun; ++k)
+        if (!(at(k).params == now)) return nullptr;
+    prepared = int(begun - job.first);
+    job.recording = true;
+    return &job;
+}
+
+void Pipeline::start() {
+    std::size_t count;
+    {
+        std::lock_guard lock(mutex);
+        count = std::min(pieces.size(), std::size_t(setup.workers));
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        processes.push_back(std::make_unique<SynthesisProcess>(setup.program));
+    for (std::size_t i = 0; i < count; ++i)
+        threads.emplace_back([this, p = processes[i].get()] { slot(*p); });
+}
+
+bool Pipeline::allAlive() const {
+    return std::all_of(processes.begin(), processes.end(),
+                       [](const auto& p) { return p->alive(); });
+}
+
+bool Pipeline::idle(const EngineParams& now) {
+    std::lock_guard lock(mutex);
+    if (!jobs.empty() || !error.isEmpty() || stopping) return false;
+    params = now;
+    return true;
+}
+
+void Pipeline::stop() {
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    changed.notify_all();
+    for (auto& p : processes) {
+        workerPeakKb = std::max(workerPeakKb, p->peakKb());
+        workersPrivateKb += p->privateKb();
+        p->kill();
+    }
+    for (std::thread& t : threads)
+        if (t.joinable()) t.join();
+    threads.clear();
+    processes.clear();  // reaps
+}
+
+void Pipeline::hold(bool on) {
+    {
+        std::lock_guard lock(mutex);
+        paused = on;
+    }
+    changed.notify_all();
+}
+
+void Pipeline::join(Job& job, const RecordingHooks& hooks,
+                    const std::function<void(const std::vector<std::int16_t>&)>& writePcm,
+                    const std::function<void(mp3::EncodedPiece&, bool last)>& writeMp3) {
+    for (std::size_t k = job.first; k < job.first + job.count; ++k) {
+        Piece* piece = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            piece = &at(k);
+        }
+        for (;;) {
+            EngineParams fresh;
+            if (hooks.changedParams(fresh)) {
+                std::lock_guard lock(mutex);
+                params = fresh;
+            }
+            std::vector<WordMark> marks;
+            std::deque<std::vector<std::int16_t>> pcm;
+            bool done = false;
+            {
+                std::unique_lock lock(mutex);
+                // Polled: stopping and pausing are flags of the caller's, not of this lock.
+                changed.wait_for(lock, std::chrono::milliseconds(50), [&] {
+                    return !error.isEmpty() || piece->done ||
+                           piece->marks.size() > piece->marksPosted || !piece->pcm.empty();
+                });
+                if (!error.isEmpty()) throw Error(error);
+                marks.assign(piece->marks.begin() + std::ptrdiff_t(piece->marksPosted),
+                             piece->marks.end());
+                piece->marksPosted = piece->marks.size();
+                pcm.swap(piece->pcm);
+                done = piece->done;
+                for (const auto& block : pcm) {
+                    held -= block.size() * sizeof(std::int16_t);
+                    piece->held -= block.size() * sizeof(std::int16_t);
+                }
+            }
+            changed.notify_all();
+            // Each word waits out a pause, so that a pause holds the events at once.
+            for (const WordMark& m : marks) {
+                hooks.holdWhilePaused();
+                if (hooks.cancelled()) return;
+                hooks.mark(m);
+            }
+            hooks.holdWhilePaused();
+            if (hooks.cancelled()) return;
+            for (const auto& block : pcm) writePcm(block);
+            if (done) break;
+        }
+        if (mp3) {
+            writeMp3(piece->encoded, k + 1 == job.first + job.count);
+            if (hooks.cancelled()) return;
+            piece->encoded = {};
+        }
+        {
+            std::lock_guard lock(mutex);
+            held -= piece->held;
+            piece->held = 0;
+            head = k + 1;
+        }
+        changed.notify_all();
+    }
+    // The job is written: its pieces go.
+    std::lock_guard lock(mutex);
+    while (!pieces.empty() && base < job.first + job.count) {
+        pieces.pop_front();
+        ++base;
+    }
+    jobs.pop_front();
+}
+
+Job& Pipeline::jobOf(std::size_t k) {
+    for (Job& j : jobs)
+        if (k < j.first + j.count) return j;
+    return jobs.back();
+}
+
+void Pipeline::fail(const QString& message) {
+    {
+        std::lock_guard lock(mutex);
+        if (error.isEmpty() && !stopping) error = message;
+    }
+    changed.notify_all();
+}
+
+bool Pipeline::isStopping() {
+    std::lock_guard lock(mutex);
+    return stopping || !error.isEmpty();
+}
+
+void Pipeline::slot(SynthesisProcess& process) {
+    try {
+        const int rate = process.waitReady();
+        if (rate != setup.inputRate)
+            throw Error(
+                QStringLiteral("Процесс синтеза речи работает с частотой %1 Гц вместо %2 Гц")
+                    .arg(rate)
+                    .arg(setup.inputRate));
+        for (;;) {
+            std::size_t k = 0;
+            EngineParams p;
+            {
+                std::unique_lock lock(mutex);
+                // Pieces far ahead of the file would only pile up in memory; the next
+                // recording's pieces wait while a piece of theirs could not be made.
+                const auto canTake = [&] {
+                    return !paused && next < base + pieces.size() &&
+                           next < head + std::size_t(setup.workers) + 2 && !jobOf(next).failed;
+                };
+                changed.wait(lock, [&] { return stopping || !error.isEmpty() || canTake(); });
+                if (stopping || !error.isEmpty()) break;
+                k = next++;
+                p = params;
+                at(k).params = p;
+            }
+            try {
+                synthesize(process, k, p);
+            } catch (...) {
+                std::lock_guard lock(mutex);
+                Job& job = jobOf(k);
+                if (job.recording) throw;
+                // Only an early start is lost: its recording begins with workers anew.
+                job.failed = true;
+                break;
+            }
+        }
+    } catch (const Error& e) {
+        fail(e.message());
+    } catch (const std::exception& e) {
+        fail(QString::fromLocal8Bit(e.what()));
+    }
+    const double cpu = threadCpuSeconds();
+    std::lock_guard lock(mutex);
+    encodingCpu += cpu;
+}
+
+void Pipeline::synthesize(SynthesisProcess& process, std::size_t k, const EngineParams& p) {
+    Piece* piecePtr = nullptr;
+    const Job* job = nullptr;
+    {
+        std::lock_guard lock(mutex);
+        piecePtr = &at(k);
+        job = &jobOf(k);
+    }
+    Piece& piece = *piecePtr;
+    const bool first = k == job->first, last = k + 1 == job->first + job->count;
+    process.request(setup.voice, p, !last, setup.dictionary,
+                    engineText(std::string_view(job->text).substr(piece.start, piece.length)));
+    std::optional<SampleConverter> converter;
+    std::optional<mp3::PieceEncoder> encoder;
+    std::vector<std::int16_t> converted;
+    if (mp3) {
+        converter.emplace(setup.inputRate, quality);
+        encoder.emplace(quality, first);
+    }
+    const std::size_t ch = std::size_t(quality.channels);
+    const std::size_t edge = mp3 ? mp3::Mp3Joiner::edgeFor(encoder->frameSize()) * ch : 0;
+    const std::size_t tailKeep = mp3 ? edge + std::size_t(encoder->frameSize()) * ch : 0;
+    mp3::EncodedPiece& out = piece.encoded;
+    auto encode = [&](const std::int16_t* samples, std::size_t count) {
+        converter->convert(samples, count, converted);
+        if (converted.empty()) return;
+        encoder->write(converted.data(), converted.size() / ch);
+        out.samples += std::int64_t(converted.size() / ch);
+        if (out.head.size() < edge)
+            out.head.insert(out.head.end(), converted.begin(),
+                            converted.begin() +
+                                std::ptrdiff_t(std::min(converted.size(), edge - out.head.size())));
+        out.tail.insert(out.tail.end(), converted.begin(), converted.end());
+        if (out.tail.size() > 2 * tailKeep)
+            out.tail.erase(out.tail.begin(), out.tail.end() - std::ptrdiff_t(tailKeep));
+    };
+
+    synthesis::Header h;
+    std::string body;
+    std::size_t encodedBefore = 0;
+    for (;;) {
+        if (!process.next(h, body)) {
+            if (isStopping()) return;
+            throw Error(QStringLiteral("Процесс синтеза речи прервал работу (%1)")
+                            .arg(process.exitReason()));
+        }
+        if (h.type == synthesis::Done) break;
+        if (h.type == synthesis::Failure)
+            throw Error(QString::fromUtf8(body.data(), int(body.size())));
+        if (h.type == synthesis::Mark && body.size() == sizeof(synthesis::MarkBody)) {
+            synthesis::MarkBody m;
+            std::memcpy(&m, body.data(), sizeof m);
+            WordMark mark;
+            mark.kind = m.kind == int(WordMark::Sentence) ? WordMark::Sentence : WordMark::Word;
+            mark.start = int(piece.start) + m.start;
+            mark.length = m.length;
+            mark.sample = m.sample;
+            {
+                std::lock_guard lock(mutex);
+                piece.marks.push_back(mark);
+            }
+            changed.notify_all();
+        } else if (h.type == synthesis::Audio) {
+            {
+                // A pause holds the workers too.
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return !paused || stopping || !error.isEmpty(); });
+            }
+            const auto* samples = reinterpret_cast<const std::int16_t*>(body.data());
+            const std::size_t count = body.size() / sizeof(std::int16_t);
+            std::size_t grown = 0;
+            std::unique_lock lock(mutex, std::defer_lock);
+            if (mp3) {
+                encode(samples, count);
+                lock.lock();
+                grown = encoder->bytes().size() - encodedBefore;
+                encodedBefore = encoder->bytes().size();
+            } else {
+                lock.lock();
+                piece.pcm.emplace_back(samples, samples + count);
+                grown = count * sizeof(std::int16_t);
+            }
+            piece.held += grown;
+            held += grown;
+            changed.notify_all();
+            changed.wait(lock, [&] {
+                return held < kBufferBudget || k == head || stopping || !error.isEmpty();
+            });
+        }
+    }
+    if (mp3) {
+        encode(nullptr, 0);
+        encoder->finish();
+        out.bytes = std::move(encoder->bytes());
+        out.bytes.shrink_to_fit();  // it waits for its turn: only what it holds
+    }
+    {
+        std::lock_guard lock(mutex);
+        piece.done = true;
+    }
+    changed.notify_all();
+}
+
+WorkerPool& WorkerPool::instance() {
+    static WorkerPool pool;
+    return pool;
+}
+
+WorkerPool::~WorkerPool() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    changed_.notify_all();
+    if (reaper_.joinable()) reaper_.join();
+}
+
+std::unique_ptr<Pipeline> WorkerPool::take() {
+    std::lock_guard lock(mutex_);
+    return std::move(kept_);
+}
+
+bool WorkerPool::keeping() {
+    std::lock_guard lock(mutex_);
+    return keep_.count() > 0 && !quit_;
+}
+
+void WorkerPool::give(std::unique_ptr<Pipeline> pipeline) {
+    std::unique_ptr<Pipeline> old;
+    {
+        std::lock_guard lock(mutex_);
+        if (keep_.count() <= 0 || quit_) {
+            old = std::move(pipeline);
+        } else {
+            old = std::move(kept_);
+            kept_ = std::move(pipeline);
+            deadline_ = std::chrono::steady_clock::now() + keep_;
+            if (!reaper_.joinable()) reaper_ = std::thread([this] { reap(); });
+        }
+    }
+    changed_.notify_all();
+    // `old` is stopped and ended here, outside the lock.
+}
+
+void WorkerPool::setIdleTime(std::chrono::milliseconds time) {
+    std::unique_ptr<Pipeline> old;
+    {
+        std::lock_guard lock(mutex_);
+        keep_ = time;
+        if (time.count() <= 0) old = std::move(kept_);
+        deadline_ = std::chrono::steady_clock::now() + keep_;
+    }
+    changed_.notify_all();
+}
+
+void WorkerPool::reap() {
+    std::unique_lock lock(mutex_);
+    while (!quit_) {
+        if (!kept_) {
+            changed_.wait(lock);
+            continue;
+        }
+        if (changed_.wait_until(lock, deadline_) == std::cv_status::timeout &&
+            std::chrono::steady_clock::now() >= deadline_) {
+            std::unique_ptr<Pipeline> old = std::move(kept_);
+            lock.unlock();
+            old.reset();
+            lock.lock();
+        }
+    }
+    std::unique_ptr<Pipeline> old = std::move(kept_);
+    lock.unlock();
+}
+
+}  // namespace zv::pipeline
