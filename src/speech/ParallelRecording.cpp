@@ -118,22 +118,21 @@ void ParallelRecording::record(const std::string& text, int voice, const QString
     // The pipeline the recording before left, when it has begun on this text for all of
     // this; else one of its own.
     std::unique_ptr<Pipeline> pipe = WorkerPool::instance().take();
-    const bool series = !upcoming.empty();
     pipeline::Job* job = nullptr;
     int prepared = 0;
     if (pipe && pipe->setup.serves(setup) && pipe->allAlive()) {
         job = pipe->adopt(text, params, prepared);
         if (!job && pipe->idle(params)) {
-            pipe->add(text, series);
+            pipe->add(text);
             job = pipe->adopt(text, params, prepared);
         }
     }
     if (!job) {
         pipe = std::make_unique<Pipeline>(setup, params);
-        job = &pipe->add(text, series);
+        job = &pipe->add(text);
         pipe->adopt(text, params, prepared);
     }
-    if (series) pipe->add(upcoming, true);
+    if (!upcoming.empty()) pipe->add(upcoming);
     m.setActive(pipe.get());
     struct Inactive {
         Impl& m;

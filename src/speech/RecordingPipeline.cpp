@@ -25,17 +25,14 @@ Pipeline::Pipeline(const Setup& s, const EngineParams& initial)
 
 Pipeline::~Pipeline() { stop(); }
 
-Job& Pipeline::add(const std::string& text, bool series) {
+Job& Pipeline::add(const std::string& text) {
     std::lock_guard lock(mutex);
     Job job;
     job.text = text;
     job.first = base + pieces.size();
-    // A text alone is cut so that every worker has pieces of it till near its end. A text of
-    // a series needs no more pieces than it is long: workers left without one go on with the
-    // next text, and every piece costs an engine start and a join.
-    const std::size_t target = series ? kMaximumPiece
-                                      : std::clamp(text.size() / (std::size_t(setup.workers) * 3),
-                                                   kMinimumPiece, kMaximumPiece);
+    // The cut depends on the text and the number of workers alone.
+    const std::size_t target =
+        std::clamp(text.size() / (std::size_t(setup.workers) * 3), kMinimumPiece, kMaximumPiece);
     for (const auto& [start, length] : cutAtSentences(job.text, target)) {
         Piece p;
         p.start = start;

@@ -90,9 +90,8 @@ public:
     const QualityInfo quality;
     const bool mp3;
 
-    // Cuts the text into pieces for the workers, after those already there. series: other
-    // texts follow it (the fragments of a book).
-    Job& add(const std::string& text, bool series = false);
+    // Cuts the text into pieces for the workers, after those already there.
+    Job& add(const std::string& text);
 
     // The job kept for the text, when it is the first one held and was begun with these
     // parameters; marked as recorded from now on, with `prepared` its pieces already begun.
