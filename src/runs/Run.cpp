@@ -18,6 +18,25 @@ struct RunScope {
     explicit RunScope(bool& a) : active(a) { active = true; }
     ~RunScope() { active = false; }
 };
+
+// The texts of the fragments from `start` on, as far ahead as the workers of a recording
+// can use: a fragment of a few thousand characters takes the workers no longer than one
+// piece, so they need several fragments at once to have work for all of them.
+std::vector<std::string> chunksAfter(std::string_view text, std::int32_t start, std::int32_t step,
+                                     std::int32_t length) {
+    constexpr std::size_t kAheadBytes = 48 * 1024;
+    constexpr std::size_t kAheadChunks = 8;
+    std::vector<std::string> out;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < kAheadChunks && start < length && bytes < kAheadBytes; ++i) {
+        const std::int32_t end = nextChunkEnd(text, start, step, length);
+        std::string chunk = copyRange(text, start, end);
+        bytes += chunk.size();
+        if (!chunk.empty()) out.push_back(std::move(chunk));
+        start = end + 1;
+    }
+    return out;
+}
 }  // namespace
 
 TRun::TRun(RunHost& host) : host_(host) {
@@ -121,13 +140,9 @@ bool TRun::recordFragment() {
         host_.setFileTags({book, host_.fragmentLabel() + QStringLiteral(" ") + book,
                            host_.voiceName(),
                            playlistPlace(folder, book, format, fileNamePart(file))});
-        // The next fragment's text, so that idle synthesis may begin on it meanwhile.
-        const std::int32_t nextStart = st.ChunkEnd + 1;
-        host_.setUpcomingRecording(
-            nextStart < st.TextLength
-                ? copyRange(host_.mainText(), nextStart,
-                            nextChunkEnd(host_.mainText(), nextStart, st.ChunkStep, st.TextLength))
-                : std::string());
+        // The next fragments' texts, so that idle synthesis may begin on them meanwhile.
+        host_.setUpcomingRecordings(
+            chunksAfter(host_.mainText(), st.ChunkEnd + 1, st.ChunkStep, st.TextLength));
         // Returns when the file is complete, also after a Stop: a file is never cut short.
         if (!host_.speakToFile(ChunkText, file)) return false;
         host_.stopSpeech();

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <string>
+#include <vector>
 
 namespace zv {
 
@@ -38,8 +39,9 @@ public:
     virtual void reselectVoice() = 0;
     // The tags the next speakToFile writes into its file before the file takes its name.
     virtual void setFileTags(const AudioTags& tags) = 0;
-    // The text of the recording after the next speakToFile, so that it may be begun early.
-    virtual void setUpcomingRecording(const std::string& text) = 0;
+    // The texts of the recordings after the next speakToFile, in order, so that they may be
+    // begun early.
+    virtual void setUpcomingRecordings(std::vector<std::string> texts) = 0;
     // The component's voice, the artist of the recorded files.
     virtual QString voiceName() const = 0;
     // The playing time of a file recorded in the selected format and quality, in seconds;

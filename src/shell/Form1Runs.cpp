@@ -43,8 +43,8 @@ public:
     bool speechBusy() const override { return f.Speech && f.Speech->isBusy(); }
     void reselectVoice() override { f.Speech->setVoice(f.ComboBoxVoice->currentIndex()); }
     void setFileTags(const AudioTags& tags) override { f.Speech->setFileTags(tags); }
-    void setUpcomingRecording(const std::string& text) override {
-        f.Speech->setUpcomingRecording(text);
+    void setUpcomingRecordings(std::vector<std::string> texts) override {
+        f.Speech->setUpcomingRecordings(std::move(texts));
     }
     QString voiceName() const override { return f.Speech->VoiceName(); }
     double recordedSeconds(const QString& path) const override {

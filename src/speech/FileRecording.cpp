@@ -80,7 +80,7 @@ private:
 
 FileRecording::FileRecording(const QString& fileName, AudioFormat format, int quality,
                              int engineRate, std::optional<AudioTags> tags, int workers, int voice,
-                             const QString& dictionary, std::string upcoming)
+                             const QString& dictionary, std::vector<std::string> upcoming)
     : fileName_(fileName), format_(format), tags_(std::move(tags)), voice_(voice),
       dictionary_(dictionary), upcoming_(std::move(upcoming)) {
     if (workers > 1)

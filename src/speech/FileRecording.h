@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zv {
 
@@ -30,11 +31,11 @@ public:
     // Throws zv::Error naming the file and the reason.
     // tags, when given, are written into the file before it takes its name. workers > 1:
     // record with that many synthesis processes, speaking with the engine's voice number
-    // `voice` and the stress dictionary `dictionary`; upcoming: the text the recording after
-    // this one will have, which idle workers may begin on.
+    // `voice` and the stress dictionary `dictionary`; upcoming: the texts the recordings after
+    // this one will have, in order, which idle workers may begin on.
     FileRecording(const QString& fileName, AudioFormat format, int quality, int engineRate,
                   std::optional<AudioTags> tags = {}, int workers = 0, int voice = 0,
-                  const QString& dictionary = {}, std::string upcoming = {});
+                  const QString& dictionary = {}, std::vector<std::string> upcoming = {});
     ~FileRecording();
 
     // On the engine thread, with the voice and parameters already set: synthesises the
@@ -64,7 +65,7 @@ private:
     std::unique_ptr<ParallelRecording> parallel_;
     int voice_ = 0;
     QString dictionary_;
-    std::string upcoming_;
+    std::vector<std::string> upcoming_;
 };
 
 }  // namespace zv

@@ -101,7 +101,7 @@ ParallelRecording::~ParallelRecording() = default;
 
 void ParallelRecording::record(const std::string& text, int voice, const QString& dictionary,
                                EngineParams params, const RecordingHooks& hooks,
-                               const std::string& upcoming) {
+                               const std::vector<std::string>& upcoming) {
     // The pieces' audio is held in blocks of hundreds of KB on many threads. glibc's sliding
     // threshold would soon put such blocks in each thread's own arena, where they stay after
     // they are freed; a fixed one gives them back to the system as soon as a piece is written.
@@ -118,21 +118,22 @@ void ParallelRecording::record(const std::string& text, int voice, const QString
     // The pipeline the recording before left, when it has begun on this text for all of
     // this; else one of its own.
     std::unique_ptr<Pipeline> pipe = WorkerPool::instance().take();
+    const bool series = !upcoming.empty();
     pipeline::Job* job = nullptr;
     int prepared = 0;
     if (pipe && pipe->setup.serves(setup) && pipe->allAlive()) {
         job = pipe->adopt(text, params, prepared);
         if (!job && pipe->idle(params)) {
-            pipe->add(text);
+            pipe->add(text, series);
             job = pipe->adopt(text, params, prepared);
         }
     }
     if (!job) {
         pipe = std::make_unique<Pipeline>(setup, params);
-        job = &pipe->add(text);
+        job = &pipe->add(text, series);
         pipe->adopt(text, params, prepared);
     }
-    if (!upcoming.empty()) pipe->add(upcoming);
+    pipe->queue(upcoming);
     m.setActive(pipe.get());
     struct Inactive {
         Impl& m;

@@ -58,12 +58,12 @@ public:
     // returns early when cancelled. Throws zv::Error when a worker, the encoder or the disk
     // fails.
     // dictionary: the stress dictionary the engine applies (empty: none).
-    // upcoming: the text of the recording after this one (the next fragment of a book).
-    // Workers left without a piece of this text begin on it, and go on with it after this
-    // call; the next recording takes what they made when its text, voice, dictionary,
-    // format, quality and parameters are the same.
+    // upcoming: the texts of the recordings after this one, in order (the next fragments
+    // of a book). Workers left without a piece of this text begin on them, and go on with
+    // them after this call; a later recording takes what they made when its text, voice,
+    // dictionary, format, quality and parameters are the same.
     void record(const std::string& text, int voice, const QString& dictionary, EngineParams params,
-                const RecordingHooks& hooks, const std::string& upcoming = {});
+                const RecordingHooks& hooks, const std::vector<std::string>& upcoming = {});
 
     // From another thread, the call cancelled: record() stops at once, also when it waits
     // for the encoder.

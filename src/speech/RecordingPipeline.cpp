@@ -25,14 +25,33 @@ Pipeline::Pipeline(const Setup& s, const EngineParams& initial)
 
 Pipeline::~Pipeline() { stop(); }
 
-Job& Pipeline::add(const std::string& text) {
+Job& Pipeline::add(const std::string& text, bool series) {
     std::lock_guard lock(mutex);
+    return addLocked(text, series);
+}
+
+void Pipeline::queue(const std::vector<std::string>& texts) {
+    std::lock_guard lock(mutex);
+    // Those queued by the recording before come first in the list, unless the book went
+    // otherwise; then nothing more is begun that could be of no use.
+    const std::size_t queued = jobs.empty() ? 0 : jobs.size() - 1;
+    if (queued > texts.size()) return;
+    for (std::size_t i = 0; i < queued; ++i)
+        if (jobs[i + 1].text != texts[i]) return;
+    for (std::size_t i = queued; i < texts.size(); ++i) addLocked(texts[i], true);
+}
+
+Job& Pipeline::addLocked(const std::string& text, bool series) {
     Job job;
     job.text = text;
     job.first = base + pieces.size();
-    // The cut depends on the text and the number of workers alone.
-    const std::size_t target =
-        std::clamp(text.size() / (std::size_t(setup.workers) * 3), kMinimumPiece, kMaximumPiece);
+    // A text alone is cut so that every worker has pieces of it till near its end. The
+    // texts of a series need no more pieces than they are long, since workers go on with
+    // the texts after (each piece costs an engine start and a join); the cut depends on the
+    // text and the number of workers alone.
+    const std::size_t target = series ? kMaximumPiece
+                                      : std::clamp(text.size() / (std::size_t(setup.workers) * 3),
+                                                   kMinimumPiece, kMaximumPiece);
     for (const auto& [start, length] : cutAtSentences(job.text, target)) {
         Piece p;
         p.start = start;

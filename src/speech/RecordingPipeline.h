@@ -90,8 +90,12 @@ public:
     const QualityInfo quality;
     const bool mp3;
 
-    // Cuts the text into pieces for the workers, after those already there.
-    Job& add(const std::string& text);
+    // Cuts the text into pieces for the workers, after those already there. series: other
+    // texts follow it (the fragments of a book).
+    Job& add(const std::string& text, bool series);
+    // The texts of the recordings after the one in progress, in order: those not yet queued
+    // are cut and queued as a series.
+    void queue(const std::vector<std::string>& texts);
 
     // The job kept for the text, when it is the first one held and was begun with these
     // parameters; marked as recorded from now on, with `prepared` its pieces already begun.
@@ -124,7 +128,8 @@ public:
 
 private:
     Piece& at(std::size_t k) { return pieces[k - base]; }
-    // The job a piece belongs to; there are only the one being written and the next.
+    Job& addLocked(const std::string& text, bool series);
+    // The job a piece belongs to: the one being written or one queued after it.
     Job& jobOf(std::size_t k);
     void fail(const QString& message);
     bool isStopping();

@@ -57,8 +57,8 @@ struct TCTextToSpeech::Impl {
     int voice = -1;
     int rate = 0, volume = 100, pitch = 0;
     int format = 0, quality = 0;
-    std::optional<AudioTags> fileTags;  // for the next SpeakToFile's file
-    std::string upcomingRecording;      // the text of the SpeakToFile after the next
+    std::optional<AudioTags> fileTags;            // for the next SpeakToFile's file
+    std::vector<std::string> upcomingRecordings;  // the texts of the SpeakToFiles after the next
     QString dictionaryFile;
 
     SpeechEventQueue queue{[this] { pump(); }};
@@ -263,7 +263,8 @@ struct TCTextToSpeech::Impl {
 
     bool run(const std::string& text, const QString* fileName) {
         std::optional<AudioTags> tags = fileName ? std::exchange(fileTags, {}) : std::nullopt;
-        std::string upcoming = fileName ? std::exchange(upcomingRecording, {}) : std::string();
+        std::vector<std::string> upcoming =
+            fileName ? std::exchange(upcomingRecordings, {}) : std::vector<std::string>();
         if (call)
             throw Error(
                 QStringLiteral("Синтезатор речи занят: предыдущий текст ещё не произнесён"));
@@ -434,7 +435,9 @@ int TCTextToSpeech::FileFormat() { return d->format; }
 void TCTextToSpeech::setFileFormat(int index) { d->format = index; }
 void TCTextToSpeech::setFileTags(const std::optional<AudioTags>& tags) { d->fileTags = tags; }
 
-void TCTextToSpeech::setUpcomingRecording(const std::string& text) { d->upcomingRecording = text; }
+void TCTextToSpeech::setUpcomingRecordings(std::vector<std::string> texts) {
+    d->upcomingRecordings = std::move(texts);
+}
 int TCTextToSpeech::QualityCount() { return int(qualityList(d->format).size()); }
 int TCTextToSpeech::Quality() { return d->quality; }
 void TCTextToSpeech::setQuality(int index) { d->quality = index; }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zv {
 
@@ -66,11 +67,11 @@ public:
     // The tags the next SpeakToFile writes into its file before the file takes its name
     // (in the formats that carry tags); that call uses them up, whatever its outcome.
     void setFileTags(const std::optional<AudioTags>& tags);
-    // The text the SpeakToFile after the next one will record (the next fragment of a
-    // book): workers may begin on it while the next call ends, and the call after takes
-    // what they made when its text, voice and settings are the same. Used up by the next
-    // SpeakToFile, whatever its outcome.
-    void setUpcomingRecording(const std::string& text);
+    // The texts the SpeakToFiles after the next one will record, in order (the next
+    // fragments of a book): workers may begin on them while the next call ends, and a later
+    // call takes what they made when its text, voice and settings are the same. Used up by
+    // the next SpeakToFile, whatever its outcome.
+    void setUpcomingRecordings(std::vector<std::string> texts);
     int QualityCount();
     int Quality();
     void setQuality(int index);

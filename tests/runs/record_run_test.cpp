@@ -74,11 +74,12 @@ TEST_P(Fragments, FilesChunksAndProject) {
     expectFiles.sort();
     EXPECT_EQ(filesIn(dir.path()), expectFiles);
     EXPECT_EQ(rig.spokenChunks, c.chunks);
-    // Before each fragment the next one's text is announced, so that it may be begun while
-    // this one ends; the last fragment announces none.
-    std::vector<std::string> upcoming;
+    // Before each fragment the texts of those after it are announced (of these short
+    // books, all of them), so that they may be begun while this one ends; the last
+    // fragment announces none.
+    std::vector<std::vector<std::string>> upcoming;
     for (size_t i = 1; i <= c.chunks.size(); ++i)
-        upcoming.push_back(i < c.chunks.size() ? c.chunks[i] : std::string());
+        upcoming.emplace_back(c.chunks.begin() + std::ptrdiff_t(i), c.chunks.end());
     EXPECT_EQ(rig.upcomingChunks, upcoming);
     EXPECT_EQ(rig.logOf({"info:"}), QStringList{QStringLiteral("info:Запись завершена")});
     EXPECT_TRUE(rig.chunk.empty());

@@ -374,7 +374,7 @@ TEST(ParallelRecording, TheNextFragmentIsBegunWhileOneEnds) {
 
     // The first fragment announces the second: the second finds pieces made and makes the
     // recording it makes alone.
-    component().setUpcomingRecording(second);
+    component().setUpcomingRecordings({second});
     recordSeen(first, dir.filePath("1.mp3"), 4);
     const Seen next = recordSeen(second, dir.filePath("2.mp3"), 4);
     EXPECT_GT(ParallelRecording::lastCosts().prepared, 0);
@@ -384,14 +384,35 @@ TEST(ParallelRecording, TheNextFragmentIsBegunWhileOneEnds) {
     EXPECT_NEAR(duration(dir.filePath("2.mp3")), duration(alone), duration(alone) * 0.005);
 
     // Announced but not recorded (another text comes): nothing of it is taken.
-    component().setUpcomingRecording(second);
+    component().setUpcomingRecordings({second});
     recordSeen(first, dir.filePath("3.mp3"), 4);
     const Seen instead = recordSeen(other, dir.filePath("4.mp3"), 4);
     EXPECT_EQ(ParallelRecording::lastCosts().prepared, 0);
     EXPECT_EQ(instead.words, recordSeen(other, dir.filePath("5.mp3"), 1).words);
 
+    // Several announced: each later recording takes what was begun for it (the third
+    // also when the second announces nothing), and one that the book does not follow
+    // begins nothing more.
+    const std::string third = prose(8).substr(300);
+    const Seen thirdAlone = recordSeen(third, dir.filePath("7.mp3"), 4);
+    component().setUpcomingRecordings({second, third});
+    recordSeen(first, dir.filePath("8.mp3"), 4);
+    EXPECT_EQ(recordSeen(second, dir.filePath("9.mp3"), 4).words, reference.words);
+    EXPECT_GT(ParallelRecording::lastCosts().prepared, 0);
+    const Seen thirdNext = recordSeen(third, dir.filePath("10.mp3"), 4);
+    EXPECT_GT(ParallelRecording::lastCosts().prepared, 0);
+    EXPECT_EQ(thirdNext.words, thirdAlone.words);
+    EXPECT_NEAR(duration(dir.filePath("10.mp3")), duration(dir.filePath("7.mp3")),
+                duration(dir.filePath("7.mp3")) * 0.005);
+    component().setUpcomingRecordings({second, third});
+    recordSeen(first, dir.filePath("11.mp3"), 4);
+    component().setUpcomingRecordings({other});  // the book went otherwise after `second`
+    recordSeen(second, dir.filePath("12.mp3"), 4);
+    EXPECT_EQ(recordSeen(other, dir.filePath("13.mp3"), 4).words, instead.words);
+    EXPECT_EQ(ParallelRecording::lastCosts().prepared, 0);
+
     // Announced, then stopped: no worker is left behind.
-    component().setUpcomingRecording(second);
+    component().setUpcomingRecordings({second});
     Events ev;
     QObject::connect(&component(), &TCTextToSpeech::OnTTSWord, &ev.guard, [&](int, int) {
         if (ev.words.size() == 30) component().Stop();

@@ -38,8 +38,9 @@ struct RunRig final : RunHost, ProgressOverlay {
     // "unlock", "info:<text>", "failure:<title>", "caption:<text>", "bar:<n>", "show",
     // "hide", "process", "wait:<ms>", "start:<text>", "pause", "resume".
     QStringList log;
-    std::vector<std::string> spokenChunks;    // as handed to speak or speakToFile
-    std::vector<std::string> upcomingChunks;  // announced before each speakToFile of a fragment
+    std::vector<std::string> spokenChunks;  // as handed to speak or speakToFile
+    // announced before each speakToFile of a fragment
+    std::vector<std::vector<std::string>> upcomingChunks;
 
     std::shared_ptr<ScriptedEngine::Record> engine;
     std::unique_ptr<TCTextToSpeech> speech;
@@ -123,9 +124,9 @@ struct RunRig final : RunHost, ProgressOverlay {
         log << QStringLiteral("tags:%1/%2").arg(tags.title).arg(tags.track);
         speech->setFileTags(tags);
     }
-    void setUpcomingRecording(const std::string& text) override {
-        upcomingChunks.push_back(text);
-        speech->setUpcomingRecording(text);
+    void setUpcomingRecordings(std::vector<std::string> texts) override {
+        upcomingChunks.push_back(texts);
+        speech->setUpcomingRecordings(std::move(texts));
     }
     QString voiceName() const override { return speech->VoiceName(); }
     double recordedSeconds(const QString& path) const override {
