@@ -135,10 +135,6 @@ void ParallelRecording::record(const std::string& text, int voice, const QString
     }
     pipe->queue(upcoming);
     m.setActive(pipe.get());
-    struct Inactive {
-        Impl& m;
-        ~Inactive() { m.setActive(nullptr); }
-    } inactive{m};
     const std::size_t pieces = job->count;
     try {
         if (!pipe->started()) pipe->start();
@@ -160,7 +156,7 @@ void ParallelRecording::record(const std::string& text, int voice, const QString
     const int workers = pipe->workerCount();
     if (hooks.cancelled()) {
         pipe.reset();  // workers may be in the middle of a piece
-    } else if (!upcoming.empty() || WorkerPool::instance().keeping()) {
+    } else if (series || WorkerPool::instance().keeping()) {
         // The workers go on with the next recording's first pieces meanwhile, or wait for one.
         WorkerPool::instance().give(std::move(pipe));
     } else {
