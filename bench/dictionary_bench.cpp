@@ -4,6 +4,7 @@
 // Phonemes come from a cache, as in the engine after a word's first use.
 //   dictionary_bench [none|100|10000]   none: the chunk's conversion alone (the anchor)
 #include "Cp1251.h"
+#include "EspeakRewrite.h"
 #include "Lexicon.h"
 
 #include <QElapsedTimer>

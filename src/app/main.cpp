@@ -1,5 +1,5 @@
 #include "Application.h"
-#include "Form2DigLex.h"
+#include "Form1.h"
 
 int main(int argc, char** argv) {
     return zv::runApplication(argc, argv,

@@ -2,13 +2,17 @@
 
 #include "Cp1251.h"
 #include "Error.h"
-#include "SettingsFile.h"
-#include "TextFile.h"
+#include "FileIO.h"
+#include "FileNames.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace zv {
+
+QString defaultDictionaryFileName() {
+    return xdgAppFolder("XDG_DATA_HOME", ".local/share") + QStringLiteral("/exc_rus.txt");
+}
 
 namespace {
 

@@ -32,6 +32,10 @@ DictionaryContent parseDictionary(std::string_view bytes);
 // "// End of file"; CR LF after every line.
 std::string formatDictionary(const std::vector<TRecord>& entries);
 
+// The dictionary's default path: exc_rus.txt in the program's data folder
+// ($XDG_DATA_HOME/zvuchar, else ~/.local/share/zvuchar).
+QString defaultDictionaryFileName();
+
 // The text of the warning shown before a missing dictionary file is created.
 QString missingDictionaryText(const QString& path);
 

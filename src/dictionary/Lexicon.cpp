@@ -1,6 +1,6 @@
 #include "Lexicon.h"
 
-#include "TextFile.h"
+#include "FileIO.h"
 
 #include <QChar>
 #include <QFile>
@@ -19,7 +19,10 @@ bool isWordChar(char32_t c) {
     return QChar::isLetterOrNumber(c) || QChar::isMark(c);
 }
 bool isBlank(char32_t c) { return c <= 32 || c == 0xA0; }
-char32_t lower(char32_t c) {
+
+}  // namespace
+
+char32_t lowerLetter(char32_t c) {
     if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
     if (c >= 0x410 && c <= 0x42F) return c + 0x20;
     if (c == 0x401) return 0x451;
@@ -31,6 +34,8 @@ bool isVowelLetter(char32_t c) {
     static const std::u32string_view vowels = U"аеёиоуыэюяАЕЁИОУЫЭЮЯaeiouyAEIOUY";
     return vowels.find(c) != std::u32string_view::npos;
 }
+
+namespace {
 
 std::u32string toU32(const QString& s) {
     std::u32string out;
@@ -55,36 +60,8 @@ std::vector<std::u32string> splitWords(std::u32string_view s) {
 
 std::u32string lowered(std::u32string_view s) {
     std::u32string out(s);
-    for (char32_t& c : out) c = lower(c);
+    for (char32_t& c : out) c = lowerLetter(c);
     return out;
-}
-
-// espeak-ng names a vowel phoneme with a vowel-like first character ("a", "V", "@",
-// "8", ...) or as "j" joined to one ("ja", "ju"). "@-" is the short glide it inserts
-// before a consonant, not a vowel of the word.
-bool isVowelPhoneme(std::string_view name) {
-    static const std::string_view starts = "aAeEiIoOuUyYV@0368&";
-    if (name.empty() || name == "@-") return false;
-    if (starts.find(name[0]) != std::string_view::npos) return true;
-    return name.size() > 1 && name[0] == 'j' && starts.find(name[1]) != std::string_view::npos;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(char(c));
-    } else if (c < 0x800) {
-        out.push_back(char(0xC0 | (c >> 6)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(char(0xE0 | (c >> 12)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (c >> 18)));
-        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    }
 }
 
 }  // namespace
@@ -110,90 +87,6 @@ PreparedPronunciation preparePronunciation(std::u32string_view pronunciation) {
         if (word.empty()) continue;
         out.words.push_back(std::move(word));
         out.stressedVowel.push_back(stressed);
-    }
-    return out;
-}
-
-namespace {
-
-// The vowel qualities of Russian that move with the stress, by letter: the full vowel a
-// newly stressed letter takes where espeak-ng had reduced it, and the reduced one a
-// letter takes when it loses its stress (akanye, ikanye). Other vowels keep their sound.
-std::string_view stressedVowel(char32_t letter) {
-    switch (lower(letter)) {
-    case U'а':
-    case U'я': return "a";
-    case U'о': return "o";
-    case U'е': return "e";
-    case U'э': return "E";
-    case U'и': return "i";
-    case U'ы': return "y";
-    case U'у':
-    case U'ю': return "u";
-    default: return {};
-    }
-}
-std::string_view reducedVowel(char32_t letter) {
-    switch (lower(letter)) {
-    case U'а':
-    case U'о': return "V";
-    case U'е':
-    case U'я': return "I";
-    default: return {};
-    }
-}
-bool isReducedVowel(std::string_view core) {
-    return core == "V" || core == "@" || core == "I" || core == "a#" || core == "E#" ||
-           core == "I#" || core == "y#";
-}
-
-}  // namespace
-
-std::string placeStress(std::string_view separated, int vowelIndex, std::u32string_view word) {
-    std::u32string letters;
-    for (const char32_t c : word)
-        if (isVowelLetter(c)) letters.push_back(c);
-    // Phoneme names, and a blank wherever the engine began another word.
-    std::vector<std::string_view> names;
-    size_t i = 0;
-    while (i < separated.size()) {
-        const size_t j = std::min(separated.find_first_of("_ ", i), separated.size());
-        if (j > i) names.push_back(separated.substr(i, j - i));
-        if (j < separated.size() && separated[j] == ' ') names.push_back(" ");
-        i = j + 1;
-    }
-    auto bare = [](std::string_view n) {
-        while (!n.empty() && (n.front() == '\'' || n.front() == ',')) n.remove_prefix(1);
-        return n;
-    };
-    int vowelPhonemes = 0;
-    for (std::string_view n : names)
-        if (isVowelPhoneme(bare(n))) ++vowelPhonemes;
-    const bool movable =
-        vowelIndex >= 0 && vowelIndex < int(letters.size()) && vowelPhonemes == int(letters.size());
-    std::string out;
-    int vowel = 0;
-    for (std::string_view n : names) {
-        const std::string_view b = bare(n);
-        if (!movable || !isVowelPhoneme(b)) {
-            out.append(movable ? b : n);
-            continue;
-        }
-        const char32_t letter = letters[size_t(vowel)];
-        // "ja", "ju": the glide stays, the vowel after it changes.
-        const bool glide = b.size() > 1 && b[0] == 'j';
-        const std::string_view core = glide ? b.substr(1) : b;
-        std::string_view sound = core;
-        if (vowel == vowelIndex) {
-            out.push_back('\'');
-            if (isReducedVowel(core) && !stressedVowel(letter).empty())
-                sound = stressedVowel(letter);
-        } else if (b.size() != n.size() && !reducedVowel(letter).empty()) {
-            sound = reducedVowel(letter);  // it had the engine's stress
-        }
-        if (glide) out.push_back('j');
-        out.append(sound);
-        ++vowel;
     }
     return out;
 }
@@ -267,14 +160,14 @@ std::vector<Lexicon::Match> Lexicon::find(std::u32string_view text,
                 const std::u32string& want = e.lower[k];
                 if (t.size() != want.size()) return false;
                 for (size_t c = 0; c < t.size(); ++c)
-                    if (lower(t[c]) != want[c]) return false;
+                    if (lowerLetter(t[c]) != want[c]) return false;
             }
         }
         return true;
     };
     for (size_t w = 0; w < words.size();) {
         folded.assign(view(w));
-        for (char32_t& c : folded) c = lower(c);
+        for (char32_t& c : folded) c = lowerLetter(c);
         int best = -1;
         size_t bestWords = 0;
         if (auto it = index_.find(std::u32string_view(folded)); it != index_.end())
@@ -294,84 +187,6 @@ std::vector<Lexicon::Match> Lexicon::find(std::u32string_view text,
         w += bestWords;
     }
     return matches;
-}
-
-int SpeechRewrite::toOriginal(int position, int& length) const {
-    auto it = std::upper_bound(segments_.begin(), segments_.end(), position,
-                               [](int p, const Segment& s) { return p < s.rewrittenStart; });
-    if (it == segments_.begin()) return position;
-    const Segment& s = *(it - 1);
-    if (position >= s.rewrittenEnd) return s.originalEnd + (position - s.rewrittenEnd);
-    // The phoneme word at or before the position stands for the original word of the
-    // same number; a pronunciation with more words than the entry gives the last one.
-    const auto first = rewrittenWords_.begin() + s.firstWord;
-    const auto last = first + s.wordCount;
-    int k = int(std::upper_bound(first, last, position) - first) - 1;
-    k = std::clamp(k, 0, s.wordCount - 1);
-    const Lexicon::WordSpan& w = originalWords_[size_t(s.firstWord + k)];
-    length = w.length;
-    return w.start;
-}
-
-SpeechRewrite rewriteForSpeech(std::u32string_view text, const Lexicon& lexicon,
-                               const std::function<std::string_view(int)>& phonemes) {
-    SpeechRewrite out;
-    std::vector<Lexicon::WordSpan> words;
-    const std::vector<Lexicon::Match> matches = lexicon.find(text, &words);
-    if (matches.empty()) return out;
-    std::string& utf8 = out.utf8_;
-    utf8.reserve(text.size() * 2 + matches.size() * 16);
-    int written = 0;  // characters in the rewritten text so far
-    size_t from = 0;
-    auto copyUpTo = [&](size_t end) {
-        for (size_t i = from; i < end; ++i) {
-            char32_t c = text[i];
-            if (c == 0 || (c == U'[' && i > 0 && text[i - 1] == U'[')) c = U' ';
-            appendUtf8(utf8, c);
-        }
-        written += int(end - from);
-        from = end;
-    };
-    for (const Lexicon::Match& m : matches) {
-        const std::string_view ph = phonemes(m.entry);
-        if (ph.empty()) continue;
-        copyUpTo(size_t(m.start));
-        // A "[" just before would make a "[[[" of the phoneme brackets.
-        if (!utf8.empty() && utf8.back() == '[') utf8.back() = ' ';
-        SpeechRewrite::Segment seg;
-        seg.rewrittenStart = written;
-        seg.originalStart = m.start;
-        seg.originalEnd = m.start + m.length;
-        seg.firstWord = int(out.rewrittenWords_.size());
-        utf8 += "[[";
-        written += 2;
-        int phonemeWords = 0;
-        for (size_t k = 0; k < ph.size(); ++k)
-            if (ph[k] != ' ' && (k == 0 || ph[k - 1] == ' ')) {
-                out.rewrittenWords_.push_back(written + int(k));
-                ++phonemeWords;
-            }
-        utf8.append(ph);
-        written += int(ph.size());  // phoneme names are ASCII
-        utf8 += "]]";
-        written += 2;
-        seg.rewrittenEnd = written;
-        // Pair phoneme words with the entry's words; extra ones stand for the last word.
-        for (int k = 0; k < std::max(phonemeWords, 1); ++k) {
-            const int w = m.firstWord + std::min(k, m.words - 1);
-            out.originalWords_.push_back(words[size_t(w)]);
-        }
-        if (phonemeWords == 0) out.rewrittenWords_.push_back(seg.rewrittenStart);
-        seg.wordCount = std::max(phonemeWords, 1);
-        out.segments_.push_back(seg);
-        from = size_t(seg.originalEnd);
-    }
-    if (out.segments_.empty()) {
-        out.utf8_.clear();
-        return out;
-    }
-    copyUpTo(text.size());
-    return out;
 }
 
 const Lexicon& LexiconFile::current(const QString& path) {

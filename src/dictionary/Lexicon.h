@@ -2,9 +2,8 @@
 // The stress dictionary applied to speech. Every word of a text that equals an entry's
 // word (exactly, or without regard to letter case when the entry's flags are "/i") is
 // spoken as the entry's pronunciation: "+" before a vowel marks the stressed syllable,
-// a pronunciation without "+" is a respelling. The speech engine turns a pronunciation
-// into its own phonemes; this part finds the words, places the stress in the engine's
-// phonemes, builds the text to synthesise and maps its positions back to the text.
+// a pronunciation without "+" is a respelling. This part finds the words; each engine
+// turns a pronunciation into its own input.
 #include "DictionaryFile.h"
 
 #include <QString>
@@ -16,6 +15,11 @@
 #include <vector>
 
 namespace zv {
+
+// Letters as the dictionary sees them: the vowels that can carry a stress (Russian and
+// Latin), and a letter's lower case (Russian and Latin without Qt's tables).
+bool isVowelLetter(char32_t c);
+char32_t lowerLetter(char32_t c);
 
 // True for a voice whose language is Russian ("ru", "ru-..."): the dictionary is Russian.
 bool dictionaryAppliesToLanguage(const QString& language);
@@ -29,16 +33,6 @@ struct PreparedPronunciation {
     std::vector<int> stressedVowel;
 };
 PreparedPronunciation preparePronunciation(std::u32string_view pronunciation);
-
-// The engine's phonemes for one word of a respelling, phoneme names separated by "_"
-// (espeak-ng's ASCII names; the stress marks "'" and "," stand before a vowel), with
-// the primary stress moved to the vowel phoneme number vowelIndex; that vowel takes its
-// full sound where the engine had reduced it, and a vowel that loses the engine's
-// stress takes its reduced sound. The stress stays where the engine put it when the
-// word's vowel phonemes cannot be paired one to one with its vowel letters.
-// Returns the phonemes without separators, as the engine's phoneme input takes them.
-std::string placeStress(std::string_view separatedPhonemes, int vowelIndex,
-                        std::u32string_view word);
 
 class Lexicon {
 public:
@@ -93,38 +87,6 @@ private:
     // tried: longest first, exact before ignoring case, then file order.
     Index index_;
 };
-
-// The text handed to the engine, with the matched words replaced by their phonemes
-// in "[[ ]]", and the way back from its character positions to the original text.
-class SpeechRewrite {
-public:
-    bool changed() const { return !segments_.empty(); }
-    const std::string& utf8() const { return utf8_; }
-    // position: 0-based character offset in the rewritten text. Gives the offset in the
-    // original text; inside a replaced word the offset and length of that original word.
-    int toOriginal(int position, int& length) const;
-
-private:
-    friend SpeechRewrite rewriteForSpeech(std::u32string_view, const Lexicon&,
-                                          const std::function<std::string_view(int)>&);
-    struct Segment {
-        int rewrittenStart = 0, rewrittenEnd = 0;
-        int originalStart = 0, originalEnd = 0;
-        int firstWord = 0, wordCount = 0;  // into rewrittenWords_ and originalWords_
-    };
-    std::string utf8_;
-    std::vector<Segment> segments_;
-    std::vector<int> rewrittenWords_;               // start of each phoneme word
-    std::vector<Lexicon::WordSpan> originalWords_;  // the original word it stands for
-};
-
-// phonemes(entry): the engine's phoneme input for the entry's pronunciation, words
-// separated by spaces, valid until rewriteForSpeech returns; empty text leaves the word
-// as it is. Called once per match.
-// A "[[" already in the text is defused (its second "[" becomes a blank) so that only
-// the dictionary's words are read as phonemes; a NUL becomes a blank.
-SpeechRewrite rewriteForSpeech(std::u32string_view text, const Lexicon& lexicon,
-                               const std::function<std::string_view(int)>& phonemes);
 
 // The dictionary file as the speech engine uses it: read again whenever the file has
 // changed (its time, size or identity), so that a save in the editor or an edit by hand

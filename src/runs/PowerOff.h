@@ -1,7 +1,7 @@
 #pragma once
 // Switching the computer off at the end of a recording: a ten-second countdown on the
 // progress overlay, then a forced power-off through systemd-logind on the system D-Bus.
-#include "FormatText.h"  // ProgressOverlay
+#include "ProgressOverlay.h"
 
 #include <QString>
 #include <functional>

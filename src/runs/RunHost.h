@@ -4,7 +4,7 @@
 // control lock, the progress overlay and the messages. The window implements it over
 // its controls; tests implement it without a window.
 #include "AudioTags.h"
-#include "FormatText.h"  // ProgressOverlay
+#include "ProgressOverlay.h"
 
 #include <QString>
 #include <string>

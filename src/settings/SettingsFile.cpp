@@ -2,6 +2,7 @@
 
 #include "Convert.h"
 #include "Cp1251.h"
+#include "DictionaryFile.h"
 #include "Error.h"
 #include "FileNames.h"
 #include "ProjectFile.h"
@@ -60,26 +61,12 @@ int readInteger(const IniFile& ini, const KeyRow& r, int fallback) {
     }
 }
 
-QString xdgFolder(const char* variable, const char* fallbackUnderHome) {
-    // Only an absolute path counts; a relative one is ignored, as the XDG rules say.
-    const QString set = qEnvironmentVariable(variable);
-    const QString base =
-        !set.isEmpty() && QDir::isAbsolutePath(set)
-            ? set
-            : QDir::homePath() + QLatin1Char('/') + QLatin1String(fallbackUnderHome);
-    return base + QStringLiteral("/zvuchar");
-}
-
 QString& locationOverride() {
     static QString path;
     return path;
 }
 
 }  // namespace
-
-QString defaultDictionaryFileName() {
-    return xdgFolder("XDG_DATA_HOME", ".local/share") + QStringLiteral("/exc_rus.txt");
-}
 
 const char* settingSection(SettingKey key) { return row(key).section; }
 const char* settingName(SettingKey key) { return row(key).name; }
@@ -145,7 +132,7 @@ QString settingsFileLocationFor(const QString& program) {
     const QString folder = QFileInfo(program).absolutePath();
     if (!program.isEmpty() && QFileInfo(folder).isDir() && writablePlace(folder))
         return changeFileExtension(program, QStringLiteral(".INI"));
-    return xdgFolder("XDG_CONFIG_HOME", ".config") + QStringLiteral("/zvuchar.INI");
+    return xdgAppFolder("XDG_CONFIG_HOME", ".config") + QStringLiteral("/zvuchar.INI");
 }
 
 void setSettingsFileLocationOverride(const QString& path) { locationOverride() = path; }

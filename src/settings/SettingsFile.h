@@ -2,6 +2,7 @@
 // The user's settings: sixteen keys in five sections of the settings file, read once at
 // start-up and written once at the end of the run.
 #include "ColorValue.h"
+#include "DictionaryFile.h"
 #include "FontText.h"
 #include "IniFile.h"
 
@@ -42,9 +43,6 @@ public:
         return *this;
     }
 };
-
-// The default exceptions dictionary: exc_rus.txt in the user's data folder for the program.
-QString defaultDictionaryFileName();
 
 // Every stored value, with its default.
 struct SettingsRecord {

@@ -244,4 +244,9 @@ private:
     bool closePending_ = false;  // a close came during a speech call; it completes after it
 };
 
+class TForm2DigLex;
+// Creates the stress editor for the main window (once, after the main window) and hands
+// the dictionary's path to the speech component, which applies the dictionary.
+TForm2DigLex* attachStressDictionary(TForm1& mainWindow);
+
 }  // namespace zv

@@ -283,7 +283,7 @@ struct TCTextToSpeech::Impl {
                 throw Error(audioFileError(
                     *fileName, QStringLiteral("неизвестный формат записи (%1)").arg(format)));
             // Several synthesis processes at once where the machine and the text allow.
-            const int workers = dynamic_cast<EspeakEngine*>(engine.get())
+            const int workers = engine->recordsInWorkers()
                                     ? ParallelRecording::workersFor(text.size(), *f, quality)
                                     : 0;
             c->recording = std::make_unique<FileRecording>(*fileName, *f, quality, sampleRate,

@@ -3,23 +3,13 @@
 // lines go, lines are trimmed, runs of blanks inside a line shrink to one space,
 // no-break spaces become spaces, typographic dashes and double quotes become "-" and
 // '"'. Texts are Windows-1251 bytes; the source may hold any bytes and line ends.
+#include "ProgressOverlay.h"
+
 #include <QString>
 #include <string>
 #include <string_view>
 
 namespace zv {
-
-// The progress overlay FormatText reports to. The window passes its panel, label and
-// progress bar; tests record the calls.
-class ProgressOverlay {
-public:
-    virtual ~ProgressOverlay() = default;
-    virtual void setCaption(const QString& caption) = 0;
-    virtual void setVisible(bool visible) = 0;
-    virtual void setProgress(int percent) = 0;  // 0 to 100
-    // Lets the window handle what is waiting (paint the overlay, a click, a timer) once.
-    virtual void processPendingMessages() = 0;
-};
 
 // position * 100 / length, rounded to the nearest whole number, a half to the even one.
 int progressPercent(std::size_t position, std::size_t length);

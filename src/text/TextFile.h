@@ -2,6 +2,8 @@
 // Loading a text file into the raw text that FormatText then normalises: ".txt" read
 // directly (UTF-8 text converted), books in FB2 and EPUB read by their own readers,
 // documents converted to plain text by the word processor. Texts are Windows-1251 bytes.
+#include "FileIO.h"
+
 #include <QString>
 #include <functional>
 #include <string>
@@ -15,11 +17,6 @@ struct UserMessages {
     std::function<void(const QString&)> errorBox;  // error icon, one OK button
     std::function<void(const QString&)> plainBox;  // no icon, one OK button
 };
-
-// Splits bytes into lines (a line ends at CR LF, at a CR alone or at an LF alone; a NUL
-// ends the whole text; a last line without a line end still counts) and joins them,
-// each followed by CR LF.
-std::string joinTextLines(std::string_view bytes);
 
 // ".txt", ".doc", ".rtf", ".html", ".htm", ".fb2", ".fb2.zip" or ".epub", letter case
 // included: the files LoadTextFile reads.
@@ -43,13 +40,5 @@ QString missingFileMessage(const QString& path);
 // Error when a file cannot be read, a book is damaged or the word processor fails.
 std::string LoadTextFile(const QString& path, const UserMessages& messages,
                          LoadReport* report = nullptr);
-
-// Reads a whole file opened for reading only. Raises Error naming the file and the
-// system's reason when it cannot be opened or read.
-std::string readFileBytes(const QString& path);
-
-// Writes a whole file atomically (temporary file in the same folder, then rename), so a
-// failed write leaves the previous file whole. Raises Error naming the file and reason.
-void writeFileAtomically(const QString& path, std::string_view bytes);
 
 }  // namespace zv

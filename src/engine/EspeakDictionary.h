@@ -3,7 +3,7 @@
 // phonemes (espeak_TextToPhonemes on the respelling, the primary stress moved to the
 // marked vowel), handed over in "[[ ]]" phoneme input. espeak-ng keeps global state:
 // only the engine's synthesis thread uses this, with the voice already loaded.
-#include "Lexicon.h"
+#include "EspeakRewrite.h"
 
 #include <QString>
 #include <string>

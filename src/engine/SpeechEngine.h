@@ -79,6 +79,9 @@ public:
     // The stress dictionary file, applied by an engine that can (called before each
     // synthesis; the engine notices changes of the file itself).
     virtual void setDictionaryFile(const QString& path) { (void)path; }
+    // True for an engine that the synthesis worker program (zvuchar-synth) also runs, so
+    // that a recording can share its text among several worker processes.
+    virtual bool recordsInWorkers() const { return false; }
 };
 
 }  // namespace zv

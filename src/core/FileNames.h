@@ -25,4 +25,8 @@ QByteArray fileSystemName(const QString& path);
 // A regular file exists at the path (a directory does not count).
 bool fileExists(const QString& path);
 
+// The program's folder under an XDG base directory: $variable when it is an absolute
+// path, else ~/fallbackUnderHome; "/zvuchar" appended.
+QString xdgAppFolder(const char* variable, const char* fallbackUnderHome);
+
 }  // namespace zv

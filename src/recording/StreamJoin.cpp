@@ -130,27 +130,12 @@ PieceEncoder::~PieceEncoder() { lame_close(lame_); }
 int PieceEncoder::delay() const { return lame_get_encoder_delay(lame_); }
 
 void PieceEncoder::write(const std::int16_t* frames, std::size_t count) {
-    constexpr std::size_t kPiece = 8192;
-    while (count > 0) {
-        const std::size_t n = std::min(count, kPiece);
-        const std::size_t at = out_.size();
-        out_.resize(at + n * 5 / 4 + 7200);
-        const int bytes =
-            channels_ == 1
-                ? lame_encode_buffer(lame_, frames, nullptr, int(n), out_.data() + at,
-                                     int(out_.size() - at))
-                : lame_encode_buffer_interleaved(lame_, const_cast<short*>(frames), int(n),
-                                                 out_.data() + at, int(out_.size() - at));
-        output(bytes, at);
-        frames += n * std::size_t(channels_);
-        count -= n;
-    }
+    lameEncode(lame_, channels_, frames, count, out_,
+               [this](int bytes, std::size_t at) { output(bytes, at); });
 }
 
 void PieceEncoder::finish() {
-    const std::size_t at = out_.size();
-    out_.resize(at + 7200);
-    output(lame_encode_flush(lame_, out_.data() + at, 7200), at);
+    lameFlush(lame_, out_, [this](int bytes, std::size_t at) { output(bytes, at); });
     if (infoFrame_) {
         unsigned char tag[2880];
         const std::size_t size = lame_get_lametag_frame(lame_, tag, sizeof tag);

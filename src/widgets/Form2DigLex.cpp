@@ -3,7 +3,6 @@
 #include "Cp1251.h"
 #include "Error.h"
 #include "ErrorReport.h"
-#include "Form1.h"
 #include "Messages.h"
 #include "Placement.h"
 #include "TextToSpeech.h"
@@ -89,10 +88,11 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, i
 
 }  // namespace
 
-TForm2DigLex::TForm2DigLex(TForm1* mainWindow)
-    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      main_(mainWindow) {
+TForm2DigLex::TForm2DigLex(QWidget* parent, TCTextToSpeech* speech,
+                           std::function<QString()> dictionaryPath)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      speech_(speech), dictionaryPath_(std::move(dictionaryPath)) {
     setObjectName(QStringLiteral("Form2DigLex"));
     setWindowTitle(QStringLiteral("Редактор ударений для Elan Speech Cube"));
     setFixedSize(328, 340);
@@ -174,7 +174,9 @@ int TForm2DigLex::selectedRow() const {
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-QString TForm2DigLex::dictionaryPath() const { return main_->DictionaryFileName; }
+QString TForm2DigLex::dictionaryPath() const {
+    return dictionaryPath_ ? dictionaryPath_() : QString();
+}
 
 void TForm2DigLex::selectRow(int index) {
     programSelects_ = true;
@@ -191,8 +193,9 @@ void TForm2DigLex::selectRow(int index) {
 void TForm2DigLex::setVisible(bool visible) {
     // Opens centred on the screen.
     if (visible && !isVisible())
-        if (QScreen* screen =
-                main_ && main_->screen() ? main_->screen() : QGuiApplication::primaryScreen())
+        if (QScreen* screen = parentWidget() && parentWidget()->screen()
+                                  ? parentWidget()->screen()
+                                  : QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
     QDialog::setVisible(visible);
 }
@@ -330,7 +333,7 @@ void TForm2DigLex::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm2DigLex::speak(const QString& text) {
-    if (main_->Speech) main_->Speech->Speak(toCp1251(text), 0);
+    if (speech_) speech_->Speak(toCp1251(text), 0);
 }
 
 void TForm2DigLex::Button1Click(QObject*) { speak(FromText->text()); }
@@ -341,7 +344,7 @@ void TForm2DigLex::Button2Click(QObject*) {
     const QString pronunciation = ToText->text();
     QString letters = pronunciation;
     letters.remove(QLatin1Char('+'));
-    if (!main_->Speech || letters.trimmed().isEmpty() || letters == pronunciation) {
+    if (!speech_ || letters.trimmed().isEmpty() || letters == pronunciation) {
         speak(pronunciation);
         return;
     }
@@ -355,22 +358,14 @@ void TForm2DigLex::Button2Click(QObject*) {
     }
     struct Restore {
         TForm2DigLex& editor;
-        ~Restore() { editor.main_->Speech->setDictionaryFileName(editor.dictionaryPath()); }
+        ~Restore() { editor.speech_->setDictionaryFileName(editor.dictionaryPath()); }
     } restore{*this};
-    main_->Speech->setDictionaryFileName(preview);
+    speech_->setDictionaryFileName(preview);
     speak(letters);
 }
 
 void TForm2DigLex::MenuAddClick(QObject*) { AddButton->click(); }
 void TForm2DigLex::MenuDeleteClick(QObject*) { DeleteButton->click(); }
 void TForm2DigLex::MenuExitClick(QObject*) { ExitButton->click(); }
-
-TForm2DigLex* attachStressDictionary(TForm1& mainWindow) {
-    auto* editor = new TForm2DigLex(&mainWindow);
-    editor->hide();
-    mainWindow.Form2DigLex = editor;
-    if (mainWindow.Speech) mainWindow.Speech->setDictionaryFileName(editor->dictionaryPath());
-    return editor;
-}
 
 }  // namespace zv

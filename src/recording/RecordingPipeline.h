@@ -1,6 +1,5 @@
 #pragma once
-// The worker processes of a parallel recording and the pieces they make, and the pool that
-// keeps a pipeline between the recordings of one book.
+// The worker processes of a parallel recording and the pieces they make.
 #include "AudioFormats.h"
 #include "ParallelRecording.h"
 #include "SpeechEngine.h"
@@ -151,33 +150,6 @@ private:
     bool paused = false;
     QString error;
     EngineParams params;  // for the pieces begun from now on
-};
-
-// A pipeline whose recording ended well, kept for the next recording for a while: a book
-// recorded in fragments would otherwise wait at every fragment for the engines to load,
-// and for the last pieces of a fragment to be made before the first ones of the next are
-// begun. A thread of its own ends it when it has been idle long enough.
-class WorkerPool {
-public:
-    static WorkerPool& instance();
-    ~WorkerPool();
-
-    std::unique_ptr<Pipeline> take();
-    bool keeping();
-    void give(std::unique_ptr<Pipeline> pipeline);
-    void setIdleTime(std::chrono::milliseconds time);
-
-private:
-    WorkerPool() = default;
-    void reap();
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::unique_ptr<Pipeline> kept_;
-    std::chrono::milliseconds keep_{20000};
-    std::chrono::steady_clock::time_point deadline_;
-    std::thread reaper_;
-    bool quit_ = false;
 };
 
 }  // namespace pipeline

@@ -3,6 +3,7 @@
 
 #include <lame/lame.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -23,21 +24,8 @@ public:
 
     void write(const int16_t* frames, size_t count) override {
         written_ += count;
-        // Bounded pieces keep the output buffer small whatever the caller hands in.
-        constexpr size_t kPiece = 8192;
-        while (count > 0) {
-            const size_t n = std::min(count, kPiece);
-            out_.resize(n * 5 / 4 + 7200);
-            const int bytes =
-                channels_ == 1
-                    ? lame_encode_buffer(lame_, frames, nullptr, int(n), out_.data(),
-                                         int(out_.size()))
-                    : lame_encode_buffer_interleaved(lame_, const_cast<short*>(frames), int(n),
-                                                     out_.data(), int(out_.size()));
-            output(bytes);
-            frames += n * size_t(channels_);
-            count -= n;
-        }
+        lameEncode(lame_, channels_, frames, count, out_,
+                   [this](int bytes, size_t at) { output(bytes, at); });
     }
 
     void finish() override {
@@ -47,8 +35,7 @@ public:
             const std::vector<int16_t> silence((minimumFrames_ - written_) * size_t(channels_), 0);
             write(silence.data(), minimumFrames_ - written_);
         }
-        out_.resize(7200);
-        output(lame_encode_flush(lame_, out_.data(), int(out_.size())));
+        lameFlush(lame_, out_, [this](int bytes, size_t at) { output(bytes, at); });
         // The Info frame at the start was a placeholder; now it can carry the length.
         unsigned char tag[2880];
         const size_t size = lame_get_lametag_frame(lame_, tag, sizeof tag);
@@ -62,9 +49,11 @@ public:
     }
 
 private:
-    void output(int bytes) {
+    // The piece LAME made, bytes long from at, goes to the file.
+    void output(int bytes, size_t at) {
         if (bytes < 0) sink_.fail(QStringLiteral("ошибка кодировщика MP3 (код %1)").arg(bytes));
-        if (bytes > 0 && sink_.write(out_.data(), bytes) != bytes) sink_.throwIfFailed();
+        if (bytes > 0 && sink_.write(out_.data() + at, bytes) != bytes) sink_.throwIfFailed();
+        out_.resize(at);  // written: the buffer stays one piece long
     }
 
     AudioFileSink& sink_;
@@ -76,6 +65,33 @@ private:
 };
 
 }  // namespace
+
+void lameEncode(lame_global_struct* lame, int channels, const int16_t* frames, size_t count,
+                std::vector<unsigned char>& out, const std::function<void(int, size_t)>& done) {
+    // Bounded pieces keep the output buffer small whatever the caller hands in.
+    constexpr size_t kPiece = 8192;
+    while (count > 0) {
+        const size_t n = std::min(count, kPiece);
+        const size_t at = out.size();
+        // LAME's own bound for the output of n samples.
+        out.resize(at + n * 5 / 4 + 7200);
+        const int bytes =
+            channels == 1 ? lame_encode_buffer(lame, frames, nullptr, int(n), out.data() + at,
+                                               int(out.size() - at))
+                          : lame_encode_buffer_interleaved(lame, const_cast<short*>(frames), int(n),
+                                                           out.data() + at, int(out.size() - at));
+        done(bytes, at);
+        frames += n * size_t(channels);
+        count -= n;
+    }
+}
+
+void lameFlush(lame_global_struct* lame, std::vector<unsigned char>& out,
+               const std::function<void(int, size_t)>& done) {
+    const size_t at = out.size();
+    out.resize(at + 7200);
+    done(lame_encode_flush(lame, out.data() + at, 7200), at);
+}
 
 lame_global_struct* openLame(const QualityInfo& quality, bool infoFrame, bool reservoir, int& rc) {
     rc = 0;

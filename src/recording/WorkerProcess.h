@@ -1,15 +1,7 @@
 #pragma once
-// Synthesis in a separate process. espeak-ng keeps global state, so each synthesis that runs
-// beside another needs a process of its own: the worker executable (zvuchar-synth) runs the
-// engine and answers requests on a socket that is its standard input and output.
-//
-// The conversation, in native byte order (both ends are on the same machine):
-//   worker -> Hello {sample rate} once the engine is loaded, or Failure {message}
-//   parent -> Request {voice, rate, volume, pitch, ...} + dictionary path + UTF-8 text
-//   worker -> Mark {...} and Audio {samples} in the order the engine gives them, then Done,
-//             or Failure {message} when the text could not be spoken
-// The parent ends a worker by closing the socket or, to stop at once, by killing it.
-#include "SpeechEngine.h"
+// The program's end of a synthesis worker process (zvuchar-synth): starts it, sends it
+// texts and reads what it answers (see WorkerProtocol.h).
+#include "WorkerProtocol.h"
 
 #include <QString>
 #include <cstdint>
@@ -17,35 +9,6 @@
 #include <sys/types.h>
 
 namespace zv {
-
-namespace synthesis {
-
-enum Type : std::uint32_t { Hello = 1, Request, Audio, Mark, Done, Failure };
-
-struct Header {
-    std::uint32_t type = 0;
-    std::uint32_t size = 0;  // bytes of body that follow
-};
-
-struct RequestBody {
-    std::int32_t voice = 0;
-    std::int32_t endPause = 0;  // the text is followed by more: end it with a sentence's pause
-    EngineParams params;
-    std::uint32_t dictionaryBytes = 0;  // the stress dictionary's path (UTF-8) comes first
-};
-
-struct MarkBody {
-    std::int32_t kind = 0;  // WordMark::Kind
-    std::int32_t start = 0;
-    std::int32_t length = 0;
-    std::int32_t reserved = 0;
-    std::int64_t sample = 0;
-};
-
-}  // namespace synthesis
-
-// The worker executable's main loop on the given descriptors; returns its exit code.
-int runSynthesisWorker(int in, int out);
 
 // The parent's end of one worker process.
 class SynthesisProcess {

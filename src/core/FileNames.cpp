@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 
+#include <QDir>
 #include <QFile>
 #include <sys/stat.h>
 
@@ -61,6 +62,16 @@ bool fileExists(const QString& path) {
     struct stat st;
     return !path.isEmpty() && ::stat(fileSystemName(path).constData(), &st) == 0 &&
            S_ISREG(st.st_mode);
+}
+
+QString xdgAppFolder(const char* variable, const char* fallbackUnderHome) {
+    // Only an absolute path counts; a relative one is ignored, as the XDG rules say.
+    const QString set = qEnvironmentVariable(variable);
+    const QString base =
+        !set.isEmpty() && QDir::isAbsolutePath(set)
+            ? set
+            : QDir::homePath() + QLatin1Char('/') + QLatin1String(fallbackUnderHome);
+    return base + QStringLiteral("/zvuchar");
 }
 
 }  // namespace zv

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 struct lame_global_struct;
 
@@ -32,6 +34,13 @@ void setWavSizeLimitForTests(int64_t dataBytes);
 // every frame carries all of its own data). Null when LAME cannot start (rc 0) or refuses
 // the settings (rc its code).
 lame_global_struct* openLame(const QualityInfo& quality, bool infoFrame, bool reservoir, int& rc);
+// The one loop that feeds LAME: frames in bounded pieces, each piece's output appended to
+// out; done(bytes, at) then gets LAME's result (its byte count, or a negative error code)
+// and where in out the piece begins, and may take the bytes away. The flush likewise.
+void lameEncode(lame_global_struct* lame, int channels, const int16_t* frames, size_t count,
+                std::vector<unsigned char>& out, const std::function<void(int, size_t)>& done);
+void lameFlush(lame_global_struct* lame, std::vector<unsigned char>& out,
+               const std::function<void(int, size_t)>& done);
 // LAME, constant bit rate, with the Info tag that gives readers the exact length.
 std::unique_ptr<AudioEncoder> makeLameEncoder(const QualityInfo& quality, AudioFileSink& sink);
 // FFmpeg: WMA version 2 in an ASF container.

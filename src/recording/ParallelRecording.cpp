@@ -6,7 +6,8 @@
 #include "Error.h"
 #include "RecordingPipeline.h"
 #include "StreamJoin.h"
-#include "SynthesisWorker.h"
+#include "WorkerPool.h"
+#include "WorkerProcess.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,12 +1,13 @@
 #pragma once
-// The stress editor: a small modal window over the dictionary file at the main window's
-// DictionaryFileName. Created once after the main window and shown again by Lexicon1;
+// The stress editor: a small modal window over the dictionary file that the main window
+// names (its DictionaryFileName). Created once after the main window and shown again by Lexicon1;
 // each showing lists the file anew. The list text of an entry is Word + "=" +
 // Pronunciation. The fields, the box and the selection show what the program puts
 // there without changing any entry; only the user's edits and clicks change entries.
 #include "EntryList.h"
 
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QLineEdit;
@@ -15,13 +16,16 @@ class QPushButton;
 
 namespace zv {
 
-class TForm1;
 class ExcListModel;
+class TCTextToSpeech;
 
 class TForm2DigLex : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm2DigLex(TForm1* mainWindow);
+    // parent: the main window, over which the editor opens. speech: the component the
+    // editor speaks with (may be null). dictionaryPath: the file to work on, asked at each
+    // use, since the settings set it after the editor is made.
+    TForm2DigLex(QWidget* parent, TCTextToSpeech* speech, std::function<QString()> dictionaryPath);
     ~TForm2DigLex() override;
 
     QPushButton* SaveButton = nullptr;
@@ -75,14 +79,11 @@ private:
     void selectRow(int index);  // from the program: no entry changes, no ExcListClick
     void speak(const QString& text);
 
-    TForm1* main_;
+    TCTextToSpeech* speech_;
+    std::function<QString()> dictionaryPath_;
     EntryList list_;
     ExcListModel* model_ = nullptr;
     bool programSelects_ = false;
 };
-
-// Creates the stress editor for the main window (once, after the main window) and hands
-// the dictionary's path to the speech component, which applies the dictionary.
-TForm2DigLex* attachStressDictionary(TForm1& mainWindow);
 
 }  // namespace zv

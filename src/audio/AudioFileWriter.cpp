@@ -4,8 +4,7 @@
 #include "AudioFileSink.h"
 #include "AudioFormats.h"
 #include "Error.h"
-
-#include <soxr.h>
+#include "SampleConverter.h"
 
 #include <condition_variable>
 #include <deque>
@@ -49,7 +48,8 @@ struct AudioFileWriter::Impl {
     // The sink outlives the encoder, which may still write into it while being torn down.
     std::unique_ptr<AudioFileSink> sink;
     std::unique_ptr<AudioEncoder> encoder;
-    soxr_t resampler = nullptr;
+    // Null when the engine's samples are already the quality's: mono at its rate.
+    std::unique_ptr<SampleConverter> converter;
 
     std::thread worker;
     std::mutex mutex;
@@ -67,8 +67,7 @@ struct AudioFileWriter::Impl {
     bool committed = false;
 
     // Encoding thread only.
-    std::vector<int16_t> resampled;
-    std::vector<int16_t> interleaved;
+    std::vector<int16_t> converted;
 
     ~Impl() {
         if (worker.joinable()) {
@@ -79,7 +78,6 @@ struct AudioFileWriter::Impl {
             work.notify_all();
             worker.join();
         }
-        if (resampler) soxr_delete(resampler);
     }
 
     void run() {
@@ -96,7 +94,7 @@ struct AudioFileWriter::Impl {
                 if (queue.empty()) {
                     lock.unlock();
                     guarded([&] {
-                        flushResampler();
+                        if (converter) encode(nullptr, 0);  // what the resampler holds
                         encoder->finish();
                     });
                     break;
@@ -131,51 +129,15 @@ struct AudioFileWriter::Impl {
         }
     }
 
+    // samples == nullptr: the end, the converter gives what it still holds.
     void encode(const int16_t* samples, size_t count) {
-        if (!resampler) {
-            output(samples, count);
+        if (!converter) {
+            if (count > 0) encoder->write(samples, count);
             return;
         }
-        while (count > 0) {
-            size_t used = 0;
-            size_t made = 0;
-            const char* err = soxr_process(resampler, samples, count, &used, resampled.data(),
-                                           resampled.size(), &made);
-            if (err)
-                sink->fail(QStringLiteral("ошибка преобразования частоты (%1)")
-                               .arg(QString::fromUtf8(err)));
-            output(resampled.data(), made);
-            samples += used;
-            count -= used;
-        }
-    }
-
-    void flushResampler() {
-        if (!resampler) return;
-        for (;;) {
-            size_t made = 0;
-            const char* err = soxr_process(resampler, nullptr, 0, nullptr, resampled.data(),
-                                           resampled.size(), &made);
-            if (err)
-                sink->fail(QStringLiteral("ошибка преобразования частоты (%1)")
-                               .arg(QString::fromUtf8(err)));
-            if (made == 0) return;
-            output(resampled.data(), made);
-        }
-    }
-
-    // Mono in; the quality's channel count out, stereo by duplicating the one channel.
-    void output(const int16_t* samples, size_t count) {
-        if (count == 0) return;
-        if (quality.channels == 1) {
-            encoder->write(samples, count);
-            return;
-        }
-        interleaved.resize(count * size_t(quality.channels));
-        for (size_t i = 0; i < count; ++i)
-            for (int c = 0; c < quality.channels; ++c)
-                interleaved[i * size_t(quality.channels) + size_t(c)] = samples[i];
-        encoder->write(interleaved.data(), count);
+        converter->convert(samples, count, converted);
+        const size_t frames = converted.size() / size_t(quality.channels);
+        if (frames > 0) encoder->write(converted.data(), frames);
     }
 };
 
@@ -188,16 +150,12 @@ AudioFileWriter::AudioFileWriter(const QString& finalPath, AudioFormat format, i
             finalPath, QStringLiteral("неверная частота звука (%1 Гц)").arg(inputRate)));
     d->sink = std::make_unique<AudioFileSink>(finalPath);
     d->encoder = makeEncoder(format, d->quality, *d->sink);
-    if (d->quality.sampleRate != inputRate) {
-        const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
-        const soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
-        soxr_error_t err = nullptr;
-        d->resampler = soxr_create(inputRate, d->quality.sampleRate, 1, &err, &io, &q, nullptr);
-        if (err)
-            d->sink->fail(
-                QStringLiteral("ошибка преобразования частоты (%1)").arg(QString::fromUtf8(err)));
-        // Room for one piece at the highest ratio, so each call can take all of its input.
-        d->resampled.resize(kPiece * size_t(d->quality.sampleRate) / size_t(inputRate) + 4096);
+    if (d->quality.sampleRate != inputRate || d->quality.channels != 1) {
+        try {
+            d->converter = std::make_unique<SampleConverter>(inputRate, d->quality);
+        } catch (const Error& e) {
+            d->sink->fail(e.message());
+        }
     }
     d->worker = std::thread([impl = d.get()] { impl->run(); });
 }

@@ -1,0 +1,126 @@
+#include "SynthesisWorker.h"
+
+#include "WorkerProtocol.h"
+
+#include "Error.h"
+#include "EspeakEngine.h"
+
+#include <QString>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zv {
+
+namespace {
+
+using synthesis::readExactly;
+using synthesis::writeAll;
+
+// The worker's side: messages collected into large writes, in the order they are made.
+class Outbox {
+public:
+    explicit Outbox(int fd) : fd_(fd) {}
+    void put(synthesis::Type type, const void* body, size_t size) {
+        const synthesis::Header h{type, std::uint32_t(size)};
+        append(&h, sizeof h);
+        append(body, size);
+        if (buffer_.size() >= kFlushAt) flush();
+    }
+    void flush() {
+        // The parent is gone: nothing is left to do.
+        if (!buffer_.empty() && !writeAll(fd_, buffer_.data(), buffer_.size())) ::_exit(0);
+        buffer_.clear();
+    }
+
+private:
+    void append(const void* data, size_t size) {
+        const char* p = static_cast<const char*>(data);
+        buffer_.insert(buffer_.end(), p, p + size);
+    }
+    static constexpr size_t kFlushAt = 64 * 1024;
+    int fd_;
+    std::vector<char> buffer_;
+};
+
+class OutboxSink : public SynthesisSink {
+public:
+    explicit OutboxSink(Outbox& out) : out_(out) {}
+    bool audio(const std::int16_t* samples, std::size_t count) override {
+        if (samples) {
+            out_.put(synthesis::Audio, samples, count * sizeof(std::int16_t));
+        } else {
+            const std::vector<std::int16_t> silence(count, 0);
+            out_.put(synthesis::Audio, silence.data(), count * sizeof(std::int16_t));
+        }
+        return true;
+    }
+    void mark(const WordMark& m) override {
+        const synthesis::MarkBody body{std::int32_t(m.kind), m.start, m.length, 0, m.sample};
+        out_.put(synthesis::Mark, &body, sizeof body);
+    }
+    bool cancelled() const override { return false; }  // the parent stops a worker by ending it
+    bool changedParams(EngineParams&) override { return false; }
+
+private:
+    Outbox& out_;
+};
+
+void sendFailure(Outbox& out, const QString& message) {
+    const QByteArray text = message.toUtf8();
+    out.put(synthesis::Failure, text.constData(), size_t(text.size()));
+    out.flush();
+}
+
+}  // namespace
+
+int runSynthesisWorker(int in, int out) {
+    // A worker never outlives the program that started it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() == 1) return 1;
+    Outbox outbox(out);
+    EspeakEngine engine;
+    try {
+        engine.connect();
+    } catch (const Error& e) {
+        sendFailure(outbox, e.message());
+        return 1;
+    }
+    const std::int32_t rate = engine.sampleRate();
+    outbox.put(synthesis::Hello, &rate, sizeof rate);
+    outbox.flush();
+
+    std::string body;
+    for (;;) {
+        synthesis::Header h;
+        if (!readExactly(in, &h, sizeof h)) return 0;  // the parent has closed the socket: done
+        if (h.type != synthesis::Request || h.size < sizeof(synthesis::RequestBody)) return 2;
+        body.resize(h.size);
+        if (!readExactly(in, body.data(), body.size())) return 0;
+        synthesis::RequestBody request;
+        std::memcpy(&request, body.data(), sizeof request);
+        if (body.size() < sizeof request + request.dictionaryBytes) return 2;
+        const QString dictionary =
+            QString::fromUtf8(body.data() + sizeof request, qsizetype(request.dictionaryBytes));
+        const std::string text = body.substr(sizeof request + request.dictionaryBytes);
+        try {
+            engine.setVoice(request.voice);
+            engine.setDictionaryFile(dictionary);
+            engine.setParams(request.params);
+            engine.setEndPause(request.endPause != 0);
+            OutboxSink sink(outbox);
+            engine.synthesize(text, sink);
+            outbox.put(synthesis::Done, nullptr, 0);
+            outbox.flush();
+        } catch (const Error& e) {
+            sendFailure(outbox, e.message());
+        }
+    }
+}
+
+}  // namespace zv

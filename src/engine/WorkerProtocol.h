@@ -1,0 +1,47 @@
+#pragma once
+// The conversation between the program and a synthesis worker process (zvuchar-synth),
+// over a socket pair, in native byte order (both ends are on the same machine):
+//   worker -> Hello {sample rate} once the engine is loaded, or Failure {message}
+//   parent -> Request {voice, rate, volume, pitch, ...} + dictionary path + UTF-8 text
+//   worker -> Mark {...} and Audio {samples} in the order the engine gives them, then Done,
+//             or Failure {message} when the text could not be spoken
+// The parent ends a worker by closing the socket or, to stop at once, by killing it.
+#include "SpeechEngine.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zv {
+
+namespace synthesis {
+
+enum Type : std::uint32_t { Hello = 1, Request, Audio, Mark, Done, Failure };
+
+struct Header {
+    std::uint32_t type = 0;
+    std::uint32_t size = 0;  // bytes of body that follow
+};
+
+struct RequestBody {
+    std::int32_t voice = 0;
+    std::int32_t endPause = 0;  // the text is followed by more: end it with a sentence's pause
+    EngineParams params;
+    std::uint32_t dictionaryBytes = 0;  // the stress dictionary's path (UTF-8) comes first
+};
+
+struct MarkBody {
+    std::int32_t kind = 0;  // WordMark::Kind
+    std::int32_t start = 0;
+    std::int32_t length = 0;
+    std::int32_t reserved = 0;
+    std::int64_t sample = 0;
+};
+
+// Whole writes and reads on a socket, retried after a signal; false when the other end
+// has gone.
+bool writeAll(int fd, const void* data, std::size_t size);
+bool readExactly(int fd, void* data, std::size_t size);
+
+}  // namespace synthesis
+
+}  // namespace zv
