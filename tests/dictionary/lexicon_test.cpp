@@ -1,5 +1,6 @@
 // The editor's list order and entry list, and the dictionary as speech applies it:
 // stress marks, whole-word lookup, and the file read again when it changes.
+#include "DictionaryEntries.h"
 #include "DictionaryFile.h"
 #include "EntryList.h"
 #include "Lexicon.h"
@@ -10,19 +11,8 @@
 
 using namespace zv;
 
-namespace {
-
-std::u32string u32(const QString& s) {
-    std::u32string out;
-    for (char32_t c : s.toUcs4()) out.push_back(c);
-    return out;
-}
-
-TRecord entry(const char* word, const char* pronunciation, const char* flags = "") {
-    return {0, QString::fromUtf8(word), QString::fromUtf8(pronunciation), QString::fromUtf8(flags)};
-}
-
-}  // namespace
+using test::entry;
+using test::u32;
 
 TEST(ListOrder, Collation) {
     const char* ordered[] = {"-x", "=",       "=абв",  "1",   "9б", "a",  "B",

@@ -1,25 +1,14 @@
 // The stress dictionary in espeak-ng's phoneme input: the stress moved in the engine's
 // phonemes, the rewritten text and its positions.
+#include "DictionaryEntries.h"
 #include "EspeakRewrite.h"
 
-#include <QList>
 #include <gtest/gtest.h>
 
 using namespace zv;
 
-namespace {
-
-std::u32string u32(const QString& s) {
-    std::u32string out;
-    for (char32_t c : s.toUcs4()) out.push_back(c);
-    return out;
-}
-
-TRecord entry(const char* word, const char* pronunciation, const char* flags = "") {
-    return {0, QString::fromUtf8(word), QString::fromUtf8(pronunciation), QString::fromUtf8(flags)};
-}
-
-}  // namespace
+using test::entry;
+using test::u32;
 
 TEST(EspeakRewrite, StressMovedInTheEnginesPhonemes) {
     struct Case {
