@@ -13,6 +13,8 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libsoxr-dev
   # books and tags
   libzip-dev libtag1-dev
+  # the window manager's close request on X11
+  libxcb1-dev
   # Qt's own dialogs in Russian
   qt6-translations-l10n
   # document conversion

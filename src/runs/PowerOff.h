@@ -19,7 +19,10 @@ void powerOffCountdown(ProgressOverlay& overlay, const Wait& wait);
 
 // Asks logind to power off at once, not interactively: no question to the user, and
 // logind ends the running sessions itself. Gives empty text when the request was
-// accepted, otherwise the title of the failure box naming the step that failed.
+// accepted, otherwise the title of the failure box naming the step that failed. The
+// calls are asynchronous: the window's event loop runs while the answers are awaited,
+// kPowerOffAnswerMs at most in all.
 QString requestPowerOff();
+inline constexpr int kPowerOffAnswerMs = 5000;
 
 }  // namespace zv

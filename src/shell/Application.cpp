@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "BlockedClose.h"
 #include "ErrorReport.h"
 #include "Form1.h"
 #include "Version.h"
@@ -75,6 +76,7 @@ int runApplication(int argc, char** argv, const std::function<void(TForm1&)>& af
         // The stress editor window, created once, hidden until its command.
         if (afterMainWindow) guarded([&] { afterMainWindow(form); });
         form.show();
+        closeAlsoWhenBlocked(&form);
         openFromCommandLine(form, QCoreApplication::arguments());
         rc = app.exec();
     }

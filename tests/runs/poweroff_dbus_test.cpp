@@ -11,11 +11,14 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -128,6 +131,18 @@ protected:
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     }
 
+    // Makes the mock's PowerOff take the call and never answer within the test: the mock
+    // sleeps in it, as a logind stuck on a lock would.
+    void hangPowerOff() {
+        QDBusMessage add = QDBusMessage::createMethodCall(
+            QString::fromLatin1(kLogind), QString::fromLatin1(kLogindPath),
+            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddMethod"));
+        add << QStringLiteral("org.freedesktop.login1.Manager") << QStringLiteral("PowerOff")
+            << QStringLiteral("b") << QString() << QStringLiteral("time.sleep(60)");
+        const QDBusMessage reply = bus().call(add);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+
     // The mock's PowerOff calls: when (seconds since the epoch) and with which argument.
     std::vector<std::pair<double, QString>> powerOffCalls() const {
         std::vector<std::pair<double, QString>> calls;
@@ -207,6 +222,40 @@ TEST_F(PrivateSystemBus, EachFailingStepShowsItsBox) {
                   QStringList{QStringLiteral("failure:") + s.title});
     }
     EXPECT_EQ(powerOffCalls().size(), 1u);  // the refused one
+}
+
+TEST_F(PrivateSystemBus, ALogindThatNeverAnswersGivesItsBoxAfterTheBoundWhileTheLoopRuns) {
+    startLogind();
+    hangPowerOff();
+    requireOwnBus();
+    Recording r(false);
+    // A timer of the window thread: its longest gap shows whether the loop kept running.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticks;
+    ticks.setInterval(10);
+    QObject::connect(&ticks, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    QElapsedTimer request;
+    qint64 requestMs = -1;
+    r.rig.run->powerOff = [&] {
+        sinceTick.start();
+        ticks.start();
+        request.start();
+        const QString failed = requestPowerOff();
+        requestMs = request.elapsed();
+        ticks.stop();
+        longestGap = std::max(longestGap, sinceTick.elapsed());
+        return failed;
+    };
+    r.rig.run->recordToFile();
+    EXPECT_EQ(
+        r.rig.logOf({"failure:", "info:"}),
+        QStringList{QStringLiteral("failure:org.freedesktop.login1.Manager.PowerOff() Failed")});
+    EXPECT_GE(requestMs, kPowerOffAnswerMs - 500);
+    EXPECT_LE(requestMs, kPowerOffAnswerMs + 1500);  // far from the bus's own 25 s
+    EXPECT_LT(longestGap, 200) << "the window's loop stood still while logind was awaited";
+    EXPECT_EQ(powerOffCalls().size(), 1u);  // the call reached logind
 }
 
 TEST_F(PrivateSystemBus, TheWindowsFailureBoxHasNoOwnerAndNoIcon) {

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <chrono>
+
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -85,7 +88,8 @@ public:
 
     // Waits for the end, collecting what the program wrote.
     ProcessResult finish() {
-        ProcessResult r;
+        ProcessResult r = std::move(pending_);
+        pending_ = {};
         while (out_ >= 0 || err_ >= 0) {
             pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0) break;
@@ -99,6 +103,29 @@ public:
             pid_ = -1;
         }
         return r;
+    }
+
+    // Waits at most ms for the end, collecting what the program wrote; false while it
+    // still runs. The result is then that of finish().
+    bool waitFor(int ms, ProcessResult& result) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (pid_ > 0) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                result = finish();  // the rest of the output
+                result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return true;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+            ::poll(fds, 2, int(std::min<long long>(left.count(), 50)));
+            drain(fds[0], out_, pending_.out);
+            drain(fds[1], err_, pending_.err);
+        }
+        return false;
     }
 
     // Ends it (SIGTERM) and waits.
@@ -130,6 +157,7 @@ private:
     }
 
     pid_t pid_ = -1;
+    ProcessResult pending_;  // output waitFor() collected
     int out_ = -1;
     int err_ = -1;
 };
