@@ -46,6 +46,8 @@ QList<QWidget*> TForm1::lockedControls() const {
             Edit_File,         TrackBarRate,    TrackBarPitch, TrackBarVolume};
 }
 
+QList<QAction*> TForm1::lockedCommands() const { return {Open_File, Save_File}; }
+
 void TForm1::bindEvents() {
     auto change = [this] { guarded([this] { MemoManeChange(sender()); }); };
     connect(MemoMane, &TMemo::OnChange, this, change);

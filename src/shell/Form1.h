@@ -35,6 +35,7 @@ class SpeechEngine;
 class TCoolTrayIcon;
 class TCTextToSpeech;
 class TMemo;
+struct LoadReport;
 class TStatusBar;
 
 class TForm1 : public QMainWindow {
@@ -149,6 +150,9 @@ public:
 
     // The locked controls, in the order they are disabled and enabled.
     QList<QWidget*> lockedControls() const;
+    // The commands that replace or save the text, locked with the controls: a run reads
+    // the text it began with, at its positions, and writes beside its source.
+    QList<QAction*> lockedCommands() const;
 
     // ---- Life cycle -------------------------------------------------------------------
     void FormCreate(QObject* Sender = nullptr);
@@ -227,6 +231,12 @@ private:
     void bindEvents();         // control events to handlers, inside the error guard
     void createFileDialogs();  // OpenDialog and SaveDialog with their filters
     void createTrayIcon();     // TrayIcon1 and its events
+    // Opens a project: by the open command, which also makes it the current project, or
+    // by the autoload at start-up. The project file is read once.
+    enum class ProjectOpening { ByCommand, AtStart };
+    void openProject(const QString& path, ProjectOpening how);
+    // Formats a loaded text into MemoMane and tells in the status bar what it replaced.
+    void showLoadedText(const std::string& loaded, const LoadReport& report);
     void layoutOverlay();      // keeps InfoPanel's centre at the same fraction of the client area
     void bindSettingsControls();  // the settings controls' events, and what the text shows at first
     void fillVoiceList();         // start-up: the voice names, in the component's order

@@ -111,43 +111,61 @@ void TForm1::createFileDialogs() {
 }
 
 void TForm1::Open_FileExecute(QObject*) {
+    if (Runs->active()) return;  // a run reads the text it has to its end
     const QString P = ExecuteFileDialog(OpenDialog);
     if (P.isEmpty()) return;
     OpenTextOrProject(P);
 }
 
 void TForm1::OpenTextOrProject(const QString& P) {
+    // However the path came, a running loop must not find another text under its positions.
+    if (Runs->active()) return;
     const QString E = fileExtension(P);
-    const UserMessages messages = messageBoxes(this);
-    std::string loaded;
-    LoadReport report;
     if (isTextFileExtension(textFileExtension(P))) {
-        loaded = LoadTextFile(P, messages, &report);
+        LoadReport report;
+        const std::string loaded = LoadTextFile(P, messageBoxes(this), &report);
+        // A file that is not there leaves the text and its state as they were.
+        if (report.fileMissing) return;
         Edit_Start->setText(QStringLiteral("0"));
         Edit_File->setText(bookNameOf(P));
         SourceFileName = P;
         setWindowTitle(captionFor(P));
         proposeFileName(SaveDialog, savedTextNameFor(P));
+        showLoadedText(loaded, report);
     } else if (E == QLatin1String(".zvc")) {
-        if (fileExists(P)) {
-            // Each line is read by a call of its own: the file is read afresh every time.
-            loaded = LoadTextFile(ReadProjectLine(P, 1, messages), messages, &report);
-            Edit_Start->setText(ReadProjectLine(P, 2, messages));
-            Edit_File->setText(ReadProjectLine(P, 3, messages));
-            SourceFileName = ReadProjectLine(P, 1, messages);
-            setWindowTitle(captionFor(ReadProjectLine(P, 1, messages)));
-            proposeFileName(SaveDialog, savedTextNameFor(ReadProjectLine(P, 1, messages)));
-            ProjectFileName = P;
-        } else {
-            showErrorBox(this, missingProjectMessage(P));
-        }
+        openProject(P, ProjectOpening::ByCommand);
+    } else {
+        // Nothing this program reads: the text becomes empty.
+        showLoadedText({}, {});
     }
+}
+
+void TForm1::openProject(const QString& path, ProjectOpening how) {
+    const std::optional<OpenedProject> project = OpenProjectFile(path, messageBoxes(this));
+    if (!project) return;  // a missing project or text keeps the text as it is
+    const ProjectLines& lines = project->lines;
+    // At start-up the text is shown first, then the fields; the command sets the fields,
+    // the project's name, and shows the text last.
+    if (how == ProjectOpening::AtStart) showLoadedText(project->text, project->report);
+    Edit_Start->setText(lines.nextStart);
+    Edit_File->setText(lines.bookName);
+    SourceFileName = lines.sourcePath;
+    setWindowTitle(captionFor(lines.sourcePath));
+    proposeFileName(SaveDialog, savedTextNameFor(lines.sourcePath));
+    if (how == ProjectOpening::ByCommand) {
+        ProjectFileName = path;
+        showLoadedText(project->text, project->report);
+    }
+}
+
+void TForm1::showLoadedText(const std::string& loaded, const LoadReport& report) {
     WindowOverlay overlay(InfoPanel, InfoLabel, InfoProgressBar);
     MemoMane->setText(FormatText(overlay, loaded));
     showReplacedCount(StatusBar1, MemoMane, report.replacedCharacters);
 }
 
 void TForm1::Save_FileExecute(QObject*) {
+    if (Runs->active()) return;  // a recording places its files beside the source it has
     const QString path = ExecuteFileDialog(SaveDialog);
     if (path.isEmpty()) return;
     writeFileAtomically(path, MemoMane->Text());
@@ -158,22 +176,7 @@ void TForm1::Save_FileExecute(QObject*) {
 
 void TForm1::LoadLastProjectAtStart() {
     if (!LoadLastProject->isChecked()) return;
-    const UserMessages messages = messageBoxes(this);
-    if (!fileExists(ProjectFileName)) {
-        showErrorBox(this, missingProjectMessage(ProjectFileName));
-        return;
-    }
-    LoadReport report;
-    const std::string loaded =
-        LoadTextFile(ReadProjectLine(ProjectFileName, 1, messages), messages, &report);
-    WindowOverlay overlay(InfoPanel, InfoLabel, InfoProgressBar);
-    MemoMane->setText(FormatText(overlay, loaded));
-    showReplacedCount(StatusBar1, MemoMane, report.replacedCharacters);
-    Edit_Start->setText(ReadProjectLine(ProjectFileName, 2, messages));
-    Edit_File->setText(ReadProjectLine(ProjectFileName, 3, messages));
-    SourceFileName = ReadProjectLine(ProjectFileName, 1, messages);
-    setWindowTitle(captionFor(ReadProjectLine(ProjectFileName, 1, messages)));
-    proposeFileName(SaveDialog, savedTextNameFor(ReadProjectLine(ProjectFileName, 1, messages)));
+    openProject(ProjectFileName, ProjectOpening::AtStart);
 }
 
 }  // namespace zv

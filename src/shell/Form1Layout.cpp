@@ -141,6 +141,7 @@ void TForm1::createControls() {
     // height to MemoMane, the only one that stretches.
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
+    client->setAccessibleName(QStringLiteral("Рабочая область"));
     auto* stack = new QVBoxLayout(client);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -173,7 +174,9 @@ void TForm1::createControls() {
 
     // Panel Nastroiki, in tab order.
     QWidget* n = Nastroiki;
+    // A list without a name of its own is announced by the entry it shows.
     ComboBoxVoice = dropDown(n, "ComboBoxVoice", 5, 8, 252);
+    ComboBoxVoice->setAccessibleName(QStringLiteral("Голос"));
     hint(ComboBoxVoice, QStringLiteral("Голосовой движок."));
     MemoInfo = readOnly(n, "MemoInfo", QString(), 272, 8, 353);
     hint(MemoInfo, QStringLiteral("Информация о голосовом движке."));
@@ -182,8 +185,10 @@ void TForm1::createControls() {
                               QStringLiteral("OGG"), QStringLiteral("VOX"), QStringLiteral("AU"),
                               QStringLiteral("AIFF")});
     ComboBoxFormat->setCurrentIndex(-1);
+    ComboBoxFormat->setAccessibleName(QStringLiteral("Формат"));
     hint(ComboBoxFormat, QStringLiteral("Формат файла аудиокниги."));
     ComboBoxKachestvo = dropDown(n, "ComboBoxKachestvo", 472, 32, 153);
+    ComboBoxKachestvo->setAccessibleName(QStringLiteral("Качество"));
     hint(ComboBoxKachestvo, QStringLiteral("Битрейт файла аудиокниги."));
     TrackBarRate = trackBar(n, "TrackBarRate", 48, 32, -10, 10, 0);
     TrackBarPitch = trackBar(n, "TrackBarPitch", 48, 64, -10, 10, 0);

@@ -67,6 +67,7 @@ public:
 
     void setLockedControlsEnabled(bool enabled) override {
         for (QWidget* w : f.lockedControls()) w->setEnabled(enabled);
+        for (QAction* a : f.lockedCommands()) a->setEnabled(enabled);
     }
     ProgressOverlay& overlay() override { return *this; }
     void setCaption(const QString& caption) override { f.InfoLabel->setText(caption); }

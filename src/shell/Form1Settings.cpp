@@ -84,7 +84,10 @@ void TForm1::bindSettingsControls() {
             [this] { guarded([this] { TrackBarPitchChange(TrackBarPitch); }); });
 
     // The text begins in its start font, which the default font text describes, in the
-    // window-text colour on the window background.
+    // window-text colour on the window background. The face keeps its designed name; only
+    // the drawing falls back on the substitute.
+    for (TMemo* memo : {MemoMane, MemoTemp})
+        memo->setFont(fontFor(FontDescription{}, memo->font(), memo->logicalDpiY()));
     memoFont_ = {FontDescription{}, MemoMane->font()};
     memoColor_ = {kWindowBackgroundColor, background(MemoMane)};
     memoTextColor_ = {kWindowTextColor, letters(MemoMane)};

@@ -55,23 +55,45 @@ void WriteProjectFile(QString& projectFileName, const QString& sourcePath, int n
     writeFileAtomically(projectFileName, bytes);
 }
 
-QString ReadProjectLine(const QString& projectPath, int index, const UserMessages& messages) {
+std::optional<ProjectLines> ReadProjectFile(const QString& projectPath,
+                                            const UserMessages& messages) {
     if (!fileExists(projectPath)) {
         if (messages.errorBox) messages.errorBox(missingProjectMessage(projectPath));
-        return {};
+        return std::nullopt;
     }
     const std::string bytes = readFileBytes(projectPath);
     // Lines end at LF; a CR just before it belongs to the line end.
     std::string_view rest(bytes);
-    for (int line = 1; line <= 3; ++line) {
+    std::string_view lines[3];
+    for (std::string_view& value : lines) {
         const auto lf = rest.find('\n');
-        std::string_view value = rest.substr(0, lf);
+        value = rest.substr(0, lf);
         if (lf != std::string_view::npos && !value.empty() && value.back() == '\r')
             value.remove_suffix(1);
-        if (line == index) return line == 1 ? decodeProjectPath(value) : fromCp1251(value);
         rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
     }
-    return {};
+    return ProjectLines{decodeProjectPath(lines[0]), fromCp1251(lines[1]), fromCp1251(lines[2])};
+}
+
+QString ReadProjectLine(const QString& projectPath, int index, const UserMessages& messages) {
+    const std::optional<ProjectLines> lines = ReadProjectFile(projectPath, messages);
+    if (!lines) return {};
+    switch (index) {
+    case 1: return lines->sourcePath;
+    case 2: return lines->nextStart;
+    case 3: return lines->bookName;
+    default: return {};
+    }
+}
+
+std::optional<OpenedProject> OpenProjectFile(const QString& projectPath,
+                                             const UserMessages& messages) {
+    std::optional<ProjectLines> lines = ReadProjectFile(projectPath, messages);
+    if (!lines) return std::nullopt;
+    OpenedProject project{std::move(*lines), {}, {}};
+    project.text = LoadTextFile(project.lines.sourcePath, messages, &project.report);
+    if (project.report.fileMissing) return std::nullopt;
+    return project;
 }
 
 }  // namespace zv

@@ -5,6 +5,7 @@
 #include "TextFile.h"
 
 #include <QString>
+#include <optional>
 
 namespace zv {
 
@@ -20,10 +21,36 @@ QString missingProjectMessage(const QString& projectPath);
 void WriteProjectFile(QString& projectFileName, const QString& sourcePath, int nextStart,
                       const QString& bookName);
 
+// The three lines of a project file; a line missing because the file ends early is empty.
+struct ProjectLines {
+    QString sourcePath;  // line 1
+    QString nextStart;   // line 2, as written: it is not parsed here
+    QString bookName;    // line 3
+};
+
+// The project's lines, all from one reading of the file, so that a file rewritten
+// meanwhile cannot give lines of two versions. A missing project shows the
+// missing-project message and gives nothing. Raises Error when it cannot be read.
+std::optional<ProjectLines> ReadProjectFile(const QString& projectPath,
+                                            const UserMessages& messages);
+
 // Line index (1 to 3) of the project, read afresh from the file on every call; empty
 // text for a missing line or any other index. A missing project shows the
 // missing-project message and gives empty text. Raises Error when it cannot be read.
 QString ReadProjectLine(const QString& projectPath, int index, const UserMessages& messages);
+
+// A project opened for work: its lines and its text as the loader gave it.
+struct OpenedProject {
+    ProjectLines lines;
+    std::string text;
+    LoadReport report;
+};
+
+// Reads the project once and loads the text its line 1 names. Gives nothing, after the
+// loader's or the missing-project message, when the project or its text is missing, so
+// that the caller can keep the text it has. Raises Error as the reader and the loader do.
+std::optional<OpenedProject> OpenProjectFile(const QString& projectPath,
+                                             const UserMessages& messages);
 
 // Line 1 as stored: the path in Windows-1251 when the code page can hold it; otherwise
 // as a "file:" URL in ASCII, so that it reads back as the same file, never another one.

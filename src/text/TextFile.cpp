@@ -68,13 +68,14 @@ QString missingFileMessage(const QString& path) {
 }
 
 std::string LoadTextFile(const QString& path, const UserMessages& messages, LoadReport* report) {
+    LoadReport unused;
+    if (!report) report = &unused;
+    *report = {};
     if (!fileExists(path)) {
+        report->fileMissing = true;
         tell(messages.errorBox, missingFileMessage(path));
         return {};
     }
-    LoadReport unused;
-    if (!report) report = &unused;
-    report->replacedCharacters = 0;
     qsizetype* replaced = &report->replacedCharacters;
     const QString ext = textFileExtension(path);
     if (ext == QLatin1String(".txt")) {

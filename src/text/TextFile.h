@@ -29,6 +29,7 @@ QString textFileExtension(const QString& path);
 // What a load found besides the text.
 struct LoadReport {
     qsizetype replacedCharacters = 0;  // characters Windows-1251 cannot hold, now "?"
+    bool fileMissing = false;          // no file at the path: nothing was read
 };
 
 // "Отсутствует файл:\r\r<path>\r\rЗагрузка файла отменена"

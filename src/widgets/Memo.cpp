@@ -64,6 +64,9 @@ struct Flag {
 }  // namespace
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent), d(std::make_unique<Impl>()) {
+    // A tab is not part of a book's text: Tab and Shift+Tab move the focus on, as in
+    // every other control of the window.
+    setTabChangesFocus(true);
     watchDocument();
     keepSelectionVisible();
 }

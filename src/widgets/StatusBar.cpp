@@ -13,11 +13,13 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
     setContentsMargins(0, 0, 0, 0);
     row_ = new QWidget(this);
     row_->setObjectName(QStringLiteral("StatusBar1Panels"));
+    row_->setAccessibleName(QStringLiteral("Панели строки состояния"));
     auto* layout = new QHBoxLayout(row_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* grip = new QSizeGrip(row_);
     grip->setObjectName(QStringLiteral("StatusBar1Grip"));
+    grip->setAccessibleName(QStringLiteral("Размер окна"));
     layout->addWidget(grip, 0, Qt::AlignBottom | Qt::AlignRight);
     addWidget(row_, 1);
 }

@@ -3,15 +3,22 @@
 // and the statistics shown on every word.
 #include "Cp1251.h"
 #include "Error.h"
+#include "FileBytes.h"
 #include "FormFixture.h"
 #include "StatusBar.h"
+#include "WindowRecording.h"
 
+#include <QAction>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace zv;
+using zv::test::chooseFirstVoice;
+using zv::test::chooseFormat;
 using zv::test::FormFixture;
 
 namespace {
@@ -215,6 +222,61 @@ TEST(ReadAloud, ARunCommandDuringARunIsIgnored) {
     f.TTS_ReadExecute();
     EXPECT_EQ(fx.spoken().size(), 1);
     EXPECT_EQ(fx.messageTexts(), QStringList{QStringLiteral("Чтение завершено")});
+}
+
+// Opening or saving during a run would put another text under the positions the loop
+// reads at, or move the source its files go beside: the commands are locked with the
+// controls, and a path opened by another way than the command is refused too.
+TEST(ReadAloud, TheTextCommandsAreLockedWhileARunGoesOn) {
+    ScriptedEngine::Options o;
+    o.wordMs = 5;
+    o.realTime = true;
+    FormFixture fx(o);
+    TForm1& f = *fx.form;
+    QTemporaryDir dir;
+    const QString other = dir.filePath(QStringLiteral("other.txt"));
+    zv::test::writeBytes(other, "other text\r\n");
+    f.SourceFileName = dir.filePath(QStringLiteral("book.txt"));
+    f.Edit_Step->setText(QStringLiteral("1"));
+    chooseFormat(f, 0, 0);
+    chooseFirstVoice(f);
+    int dialogs = 0;
+    f.ExecuteFileDialog = [&](QFileDialog*) {
+        ++dialogs;
+        return other;
+    };
+    const struct {
+        const char* what;
+        void (TForm1::*run)(QObject*);
+    } runs[] = {{"reading aloud", &TForm1::TTS_ReadExecute},
+                {"recording", &TForm1::TTS_Read_FileExecute}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.what);
+        const std::string text = cp1251("раз два\r\nтри четыре\r\n");
+        f.MemoMane->setText(text);
+        f.MemoMane->Select(0, 0);
+        fx.messages.clear();
+        QStringList seen;  // Open_File, Save_File enabled, at every word
+        QObject::connect(f.Speech, &TCTextToSpeech::OnTTSWord, &f, [&](int, int) {
+            seen << QStringLiteral("%1%2")
+                        .arg(f.Open_File->isEnabled())
+                        .arg(f.Save_File->isEnabled());
+            f.Open_FileExecute();
+            f.OpenTextOrProject(other);
+            f.Save_FileExecute();
+        });
+        (f.*r.run)(nullptr);
+        QObject::disconnect(f.Speech, &TCTextToSpeech::OnTTSWord, &f, nullptr);
+        ASSERT_EQ(seen.size(), 4);
+        EXPECT_EQ(seen.join(u' '), QStringLiteral("00 00 00 00"));
+        EXPECT_EQ(dialogs, 0);
+        EXPECT_EQ(f.MemoMane->Text(), text);
+        EXPECT_EQ(f.SourceFileName, dir.filePath(QStringLiteral("book.txt")));
+        EXPECT_TRUE(f.Open_File->isEnabled());
+        EXPECT_TRUE(f.Save_File->isEnabled());
+    }
+    EXPECT_TRUE(fx.spoken().filter(QStringLiteral("other")).isEmpty())
+        << fx.spoken().join(u'|').toStdString();
 }
 
 // One real reading: espeak-ng through the test sound server, the highlight on each word.

@@ -297,7 +297,7 @@ TEST(SettingsWindow, FontValues) {
     } cases[] = {
         {"Arial 12, bold and underlined", "-16777208|-11|Arial|0|96|12|ynyn", "Arial", 12, true,
          false, true},
-        {"present but empty: the start font", "", "Liberation Sans", 8, false, false, false},
+        {"present but empty: the start font", "", "MS Sans Serif", 8, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -310,6 +310,12 @@ TEST(SettingsWindow, FontValues) {
             EXPECT_EQ(memo->font().italic(), c.italic);
             EXPECT_EQ(memo->font().underline(), c.underline);
         }
+        // The face goes back to the file under the name it was given, not its substitute's.
+        fx.form->show();
+        QCoreApplication::processEvents();
+        fx.form.reset();
+        const std::string stored = readBytes(fx.settingsFile);
+        EXPECT_NE(stored.find("|" + c.family.toStdString() + "|"), std::string::npos) << stored;
     }
 }
 
@@ -324,7 +330,7 @@ TEST(SettingsWindow, AStartUpEndedByABadFontKeepsTheStoredValuesItNeverRead) {
     // The fields before the bad one reached the text; nothing after it was applied.
     EXPECT_EQ(f.MemoMane->font().family(), "Arial");
     EXPECT_EQ(letters(f.MemoMane), QColor(255, 0, 0));
-    EXPECT_EQ(f.MemoTemp->font().family(), "Liberation Sans");  // the start font
+    EXPECT_EQ(f.MemoTemp->font().family(), "MS Sans Serif");  // the start font
     EXPECT_NE(base(f.MemoMane), QColor(255, 0, 0));
     EXPECT_EQ(f.DictionaryFileName, "");
     EXPECT_FALSE(f.NastroikiTage->isHidden());  // the panels were not set either

@@ -131,11 +131,15 @@ TEST(CommandsActions, ActionsWithoutAHandlerStayDisabled) {
     }
     // Lexicon1 has its handler: the voice change enables it for a Russian voice.
     EXPECT_TRUE(f.Lexicon1->isEnabled());
-    // The lock of a run leaves every command available.
+    // The lock of a run takes the commands that replace or save the text, and leaves every
+    // other command available.
     f.SpeechTTSStart(nullptr);
-    for (QAction* a : {f.Open_File, f.Save_File, f.Exit, f.TTS_Read, f.TTS_Pause, f.TTS_Stop,
-                       f.About, f.V_Nastroiki, f.Font, f.Color})
+    for (QAction* a : {f.Exit, f.TTS_Read, f.TTS_Pause, f.TTS_Stop, f.About, f.V_Nastroiki,
+                       f.LoadLastProject, f.Font, f.Color})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_EQ(f.lockedCommands(), (QList<QAction*>{f.Open_File, f.Save_File}));
+    for (QAction* a : f.lockedCommands())
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
 }
 
 TEST(CommandsToggles, EachHandlerInvertsItsCheckMarkOnce) {

@@ -121,7 +121,8 @@ TEST_F(OpenBooks, ABookNamedOnTheCommandLineOpensOnceTheLoopRuns) {
     }
     QDir::setCurrent(oldCwd);
 
-    // No argument: nothing is opened. A missing file: the open command's message.
+    // No argument: nothing is opened. A missing file: the open command's message, and the
+    // text stays as it was.
     form().SourceFileName.clear();
     openFromCommandLine(form(), {"zvuchar"});
     QCoreApplication::processEvents();
@@ -131,7 +132,8 @@ TEST_F(OpenBooks, ABookNamedOnTheCommandLineOpensOnceTheLoopRuns) {
     QCoreApplication::processEvents();
     ASSERT_EQ(fx.messages.size(), 1u);
     EXPECT_TRUE(fx.messages[0].text.startsWith(QString::fromUtf8("Отсутствует файл:")));
-    EXPECT_EQ(form().SourceFileName, dir.filePath("missing.epub"));
+    EXPECT_TRUE(form().SourceFileName.isEmpty());
+    EXPECT_EQ(form().MemoMane->Text(), cp1251("Глава\r\nМороз и солнце ?\r\n"));
 }
 
 TEST(OpenBooksAtStart, TheCommandLineBookOpensAfterTheLastProject) {

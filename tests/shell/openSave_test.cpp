@@ -128,16 +128,85 @@ TEST_F(OpenSave, UnrecognisedExtensionsEmptyTheTextAndChangeNothingElse) {
     }
 }
 
-TEST_F(OpenSave, ATypedNameThatDoesNotExist) {
-    answer = dir.filePath("missing.txt");
-    form().Open_FileExecute();
-    ASSERT_EQ(fx.messages.size(), 1u);
-    EXPECT_EQ(fx.messages[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(fx.messages[0].text, QString::fromUtf8("Отсутствует файл:\n\n") + answer +
-                                       QString::fromUtf8("\n\nЗагрузка файла отменена"));
-    EXPECT_EQ(state(),
-              (State{"", "0", "missing", answer, "/old/source.zvc", kCaption + "missing.txt"}));
-    EXPECT_EQ(proposedSaveName(), answer);
+TEST_F(OpenSave, AMissingFileOrProjectKeepsTheTextAndItsState) {
+    const QString moved = dir.filePath("moved.txt");
+    const QString movedProject = dir.filePath("moved.zvc");
+    writeBytes(movedProject, QFile::encodeName(moved).toStdString() + "\r\n10001\r\nbook\r\n");
+    const QString missingFile =
+        QString::fromUtf8("Отсутствует файл:\n\n%1\n\nЗагрузка файла отменена");
+    const QString missingProject =
+        QString::fromUtf8("Отсутствует файл проекта:\n\n%1\n\nЗагрузка файла проекта отменена");
+    struct Case {
+        const char* what;
+        QString path;
+        QString message;
+    } cases[] = {
+        {"a typed name that does not exist", dir.filePath("missing.txt"),
+         missingFile.arg(dir.filePath("missing.txt"))},
+        {"a project whose text has moved", movedProject, missingFile.arg(moved)},
+        {"a project that does not exist", dir.filePath("gone.zvc"),
+         missingProject.arg(dir.filePath("gone.zvc"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fx.messages.clear();
+        form().MemoMane->document()->setModified(true);
+        const State before = state();
+        const QString proposed = proposedSaveName();
+        answer = c.path;
+        form().Open_FileExecute();
+        ASSERT_EQ(fx.messages.size(), 1u);
+        EXPECT_EQ(fx.messages[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(fx.messages[0].text, c.message);
+        EXPECT_EQ(state(), before);
+        EXPECT_TRUE(form().MemoMane->document()->isModified());
+        EXPECT_EQ(proposedSaveName(), proposed);
+    }
+}
+
+TEST_F(OpenSave, AProjectIsReadOnceWhenItIsOpened) {
+    // The word processor is missing, so loading the project's document shows a message
+    // before the text arrives; the project is rewritten meanwhile, and the lines applied
+    // must all be those of the file as it was read.
+    const QString project = dir.filePath("book.zvc");
+    const QString first = dir.filePath("first.doc");
+    const QString second = dir.filePath("second.doc");
+    writeBytes(first, "not really a document");
+    writeBytes(second, "not really a document");
+    struct Case {
+        const char* what;
+        bool atStart;
+    } cases[] = {{"the open command", false}, {"the autoload at start-up", true}};
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(project, QFile::encodeName(first).toStdString() + "\r\n100\r\nfirst book\r\n");
+        int shown = 0;
+        setMessageSink([&](const MessageRecord&) {
+            ++shown;
+            writeBytes(project,
+                       QFile::encodeName(second).toStdString() + "\r\n200\r\nsecond book\r\n");
+            return QMessageBox::Ok;
+        });
+        if (c.atStart) {
+            form().LoadLastProject->setChecked(true);
+            form().ProjectFileName = project;
+            form().LoadLastProjectAtStart();
+        } else {
+            answer = project;
+            form().Open_FileExecute();
+        }
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(state(),
+                  (State{"", "100", "first book", first, project, kCaption + "first.doc"}));
+        EXPECT_EQ(proposedSaveName(), dir.filePath("first.txt"));
+    }
+    qputenv("PATH", oldPath);
+    setMessageSink([this](const MessageRecord& m) {
+        fx.messages.push_back(m);
+        return QMessageBox::Ok;
+    });
 }
 
 TEST_F(OpenSave, CancellingChangesNothing) {
@@ -164,28 +233,14 @@ TEST_F(OpenSave, OpeningAProjectRestoresWhereTheRecordingStopped) {
     EXPECT_EQ(proposedSaveName(), book);
 }
 
-TEST_F(OpenSave, AProjectWhoseTextHasMovedAndWhoseLine2IsEmpty) {
+TEST_F(OpenSave, AProjectWhoseLine2IsEmptyLeavesTheStartEmpty) {
     const QString project = dir.filePath("book.zvc");
-    const QString moved = dir.filePath("moved.txt");
-    writeBytes(project, QFile::encodeName(moved).toStdString() + "\r\n\r\nbook\r\n");
+    writeBytes(project, encodeProjectPath(book) + "\r\n\r\nbook\r\n");
     answer = project;
     form().Open_FileExecute();
-    ASSERT_EQ(fx.messages.size(), 1u);
-    EXPECT_EQ(fx.messages[0].text, QString::fromUtf8("Отсутствует файл:\n\n") + moved +
-                                       QString::fromUtf8("\n\nЗагрузка файла отменена"));
-    EXPECT_EQ(state(), (State{"", "", "book", moved, project, kCaption + "moved.txt"}));
-}
-
-TEST_F(OpenSave, AMissingProjectEmptiesTheTextOnly) {
-    answer = dir.filePath("gone.zvc");
-    State expected = state();
-    expected.text = "";
-    form().Open_FileExecute();
-    ASSERT_EQ(fx.messages.size(), 1u);
-    EXPECT_EQ(fx.messages[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(fx.messages[0].text, QString::fromUtf8("Отсутствует файл проекта:\n\n") + answer +
-                                       QString::fromUtf8("\n\nЗагрузка файла проекта отменена"));
-    EXPECT_EQ(state(), expected);
+    EXPECT_TRUE(fx.messages.empty());
+    EXPECT_EQ(state(), (State{"\xC3\xEB\xE0\xE2\xE0 1\r\n\"\xC4\xE0\"\r\n", "", "book", book,
+                              project, kCaption + QString::fromUtf8("Книга.txt")}));
 }
 
 TEST_F(OpenSave, SavingWritesTheTextAsItStandsAndMakesTheFileTheSource) {
@@ -235,6 +290,20 @@ TEST_F(OpenSave, AutoloadOnWithNoProjectShowsTheMessageWithAnEmptyPath) {
     EXPECT_EQ(
         fx.messages[0].text,
         QString::fromUtf8("Отсутствует файл проекта:\n\n\n\nЗагрузка файла проекта отменена"));
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(OpenSave, AutoloadOfAProjectWhoseTextHasMovedChangesNothing) {
+    const QString project = dir.filePath("last.zvc");
+    const QString moved = dir.filePath("moved.txt");
+    writeBytes(project, QFile::encodeName(moved).toStdString() + "\r\n42\r\nbook\r\n");
+    form().LoadLastProject->setChecked(true);
+    form().ProjectFileName = project;
+    const State before = state();
+    form().LoadLastProjectAtStart();
+    ASSERT_EQ(fx.messages.size(), 1u);
+    EXPECT_EQ(fx.messages[0].text, QString::fromUtf8("Отсутствует файл:\n\n") + moved +
+                                       QString::fromUtf8("\n\nЗагрузка файла отменена"));
     EXPECT_EQ(state(), before);
 }
 
