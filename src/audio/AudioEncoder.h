@@ -23,6 +23,10 @@ public:
     virtual void finish() = 0;  // flushes the codec and completes the container
 };
 
+// For tests: the encoder every writer makes from now on (empty: the format's own).
+using EncoderMaker = std::function<std::unique_ptr<AudioEncoder>(AudioFileSink& sink)>;
+void setEncoderForTests(EncoderMaker maker);
+
 // libsndfile: WAV, AU, AIFF, headerless VOX, Ogg Vorbis.
 std::unique_ptr<AudioEncoder> makeSndfileEncoder(AudioFormat format, const QualityInfo& quality,
                                                  AudioFileSink& sink);

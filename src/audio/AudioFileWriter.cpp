@@ -32,8 +32,14 @@ const QualityInfo& checkedQuality(const QString& path, AudioFormat format, int q
     return list[size_t(quality)];
 }
 
+EncoderMaker& testEncoder() {
+    static EncoderMaker maker;
+    return maker;
+}
+
 std::unique_ptr<AudioEncoder> makeEncoder(AudioFormat format, const QualityInfo& quality,
                                           AudioFileSink& sink) {
+    if (testEncoder()) return testEncoder()(sink);
     switch (quality.codec) {
     case AudioCodec::Mp3: return makeLameEncoder(quality, sink);
     case AudioCodec::Wmav2: return makeWmaEncoder(quality, sink);
@@ -42,6 +48,8 @@ std::unique_ptr<AudioEncoder> makeEncoder(AudioFormat format, const QualityInfo&
 }
 
 }  // namespace
+
+void setEncoderForTests(EncoderMaker maker) { testEncoder() = std::move(maker); }
 
 struct AudioFileWriter::Impl {
     QualityInfo quality;
@@ -81,6 +89,14 @@ struct AudioFileWriter::Impl {
     }
 
     void run() {
+        // Everything the thread does is guarded: nothing may leave its loop.
+        guarded([&] { loop(); });
+        std::lock_guard lock(mutex);
+        encoding = false;
+        parked.notify_all();
+    }
+
+    void loop() {
         for (;;) {
             std::vector<int16_t> block;
             {
@@ -106,9 +122,6 @@ struct AudioFileWriter::Impl {
             space.notify_all();
             if (!guarded([&] { encode(block.data(), block.size()); })) break;
         }
-        std::lock_guard lock(mutex);
-        encoding = false;
-        parked.notify_all();
     }
 
     // Runs one step of the encoding thread; a failure is kept for the producer to rethrow.
@@ -118,9 +131,22 @@ struct AudioFileWriter::Impl {
             step();
             return true;
         } catch (...) {
+            // The producer raises it as the program's own error, naming the file.
+            std::exception_ptr e = std::current_exception();
+            try {
+                try {
+                    std::rethrow_exception(e);
+                } catch (const Error&) {
+                } catch (...) {
+                    e = std::make_exception_ptr(
+                        Error(audioFileError(sink->finalPath(), errorReason(e))));
+                }
+            } catch (...) {
+                // Short of memory even for the message: the error as it came.
+            }
             {
                 std::lock_guard lock(mutex);
-                error = std::current_exception();
+                if (!error) error = e;
                 queue.clear();
                 queued = 0;
             }

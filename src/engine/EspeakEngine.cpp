@@ -9,6 +9,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 namespace zv {
 
@@ -30,35 +31,51 @@ struct Running {
     SynthesisSink* sink = nullptr;
     WordMarkFixer* fixer = nullptr;
     EspeakEngine* engine = nullptr;
-    bool failed = false;
+    std::exception_ptr error;  // what the sink threw: raised once espeak has returned
     const SpeechRewrite* rewrite = nullptr;  // positions of a text rewritten by the dictionary
 };
 Running* running = nullptr;
 
-int synthCallback(short* wav, int numsamples, espeak_EVENT* events) {
-    Running* r = running;
-    if (!r || r->sink->cancelled()) return 1;
+int deliver(Running& r, short* wav, int numsamples, espeak_EVENT* events) {
+    if (r.sink->cancelled()) return 1;
+    bool sentence = false;
     for (espeak_EVENT* e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
         WordMark mark;
         bool keep = false;
         int position = e->text_position, length = e->length;
-        if (r->rewrite && (e->type == espeakEVENT_WORD || e->type == espeakEVENT_SENTENCE))
-            position = r->rewrite->toOriginal(position - 1, length) + 1;
-        if (e->type == espeakEVENT_WORD)
-            keep = r->fixer->fixWord(position, length, mark);
-        else if (e->type == espeakEVENT_SENTENCE)
-            keep = r->fixer->fixSentence(position, mark);
+        if (r.rewrite && (e->type == espeakEVENT_WORD || e->type == espeakEVENT_SENTENCE))
+            position = r.rewrite->toOriginal(position - 1, length) + 1;
+        if (e->type == espeakEVENT_WORD) {
+            keep = r.fixer->fixWord(position, length, mark);
+        } else if (e->type == espeakEVENT_SENTENCE) {
+            keep = r.fixer->fixSentence(position, mark);
+            sentence = true;
+        }
         if (keep) {
             mark.sample = e->sample;
-            r->sink->mark(mark);
+            r.sink->mark(mark);
         }
     }
     if (numsamples > 0 && wav &&
-        !r->sink->audio(reinterpret_cast<const std::int16_t*>(wav), size_t(numsamples)))
+        !r.sink->audio(reinterpret_cast<const std::int16_t*>(wav), size_t(numsamples)))
         return 1;
+    // New values take effect where a sentence begins, never in the middle of one, so that
+    // where they apply follows from the text and not from when they were set.
     EngineParams changed;
-    if (r->sink->changedParams(changed)) r->engine->setParams(changed);
-    return r->sink->cancelled() ? 1 : 0;
+    if (sentence && r.sink->changedParams(changed)) r.engine->setParams(changed);
+    return r.sink->cancelled() ? 1 : 0;
+}
+
+int synthCallback(short* wav, int numsamples, espeak_EVENT* events) {
+    Running* r = running;
+    if (!r || r->error) return 1;
+    // Nothing may unwind through espeak's C code: the sink's error ends the synthesis.
+    try {
+        return deliver(*r, wav, numsamples, events);
+    } catch (...) {
+        r->error = std::current_exception();
+        return 1;
+    }
 }
 
 }  // namespace
@@ -204,7 +221,7 @@ void EspeakEngine::synthesize(const std::string& utf8, SynthesisSink& sink) {
         rewrite = dictionary_.rewrite(chars, loadedVoice_);
     if (rewrite.changed()) input = &rewrite.utf8();
     WordMarkFixer fixer(chars);
-    Running r{&sink, &fixer, this, false, rewrite.changed() ? &rewrite : nullptr};
+    Running r{&sink, &fixer, this, {}, rewrite.changed() ? &rewrite : nullptr};
     running = &r;
     const espeak_ERROR result =
         espeak_Synth(input->c_str(), input->size() + 1, 0, POS_CHARACTER, 0,
@@ -212,6 +229,16 @@ void EspeakEngine::synthesize(const std::string& utf8, SynthesisSink& sink) {
                          (endPause_ ? espeakENDPAUSE : 0),
                      nullptr, nullptr);
     running = nullptr;
+    if (r.error) {
+        try {
+            std::rethrow_exception(r.error);
+        } catch (const Error&) {
+            throw;
+        } catch (...) {
+            throw Error(QStringLiteral("Синтезатор речи остановлен: %1")
+                            .arg(errorReason(std::current_exception())));
+        }
+    }
     if (result != EE_OK && !sink.cancelled())
         throw Error(QStringLiteral("Синтезатор речи espeak-ng не смог произнести текст"));
 }

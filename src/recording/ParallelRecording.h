@@ -24,7 +24,6 @@ struct RecordingHooks {
     std::function<void(const WordMark&)> mark;  // offsets in the whole text, in text order
     std::function<bool()> cancelled;
     std::function<void()> holdWhilePaused;  // returns once not paused (or cancelled)
-    std::function<bool(EngineParams&)> changedParams;
 };
 
 // Where the time of the last recording went, in seconds of processor time.
@@ -57,6 +56,7 @@ public:
     // Records the Windows-1251 text and completes the file under its temporary name, or
     // returns early when cancelled. Throws zv::Error when a worker, the encoder or the disk
     // fails.
+    // params: the whole file is spoken with them.
     // dictionary: the stress dictionary the engine applies (empty: none).
     // upcoming: the texts of the recordings after this one, in order (the next fragments
     // of a book). Workers left without a piece of this text begin on them, and go on with

@@ -137,11 +137,6 @@ void Pipeline::join(Job& job, const RecordingHooks& hooks,
             piece = &at(k);
         }
         for (;;) {
-            EngineParams fresh;
-            if (hooks.changedParams(fresh)) {
-                std::lock_guard lock(mutex);
-                params = fresh;
-            }
             std::vector<WordMark> marks;
             std::deque<std::vector<std::int16_t>> pcm;
             bool done = false;
@@ -252,10 +247,9 @@ void Pipeline::slot(SynthesisProcess& process) {
                 break;
             }
         }
-    } catch (const Error& e) {
-        fail(e.message());
-    } catch (const std::exception& e) {
-        fail(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        // Nothing leaves the worker's thread: the recording ends with the error.
+        fail(errorMessage(std::current_exception()));
     }
     const double cpu = threadCpuSeconds();
     std::lock_guard lock(mutex);

@@ -1,5 +1,9 @@
 #include "WorkerPool.h"
 
+#include "Error.h"
+
+#include <QtGlobal>
+
 namespace zv::pipeline {
 
 WorkerPool& WorkerPool::instance() {
@@ -55,6 +59,16 @@ void WorkerPool::setIdleTime(std::chrono::milliseconds time) {
 }
 
 void WorkerPool::reap() {
+    // Nothing may leave the thread's loop; a pipeline it could not end goes with the pool.
+    try {
+        reapLoop();
+    } catch (...) {
+        qWarning("zvuchar: the idle synthesis workers were not ended: %s",
+                 qUtf8Printable(errorMessage(std::current_exception())));
+    }
+}
+
+void WorkerPool::reapLoop() {
     std::unique_lock lock(mutex_);
     while (!quit_) {
         if (!kept_) {

@@ -27,6 +27,7 @@ public:
 private:
     WorkerPool() = default;
     void reap();
+    void reapLoop();
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -56,7 +56,9 @@ public:
     void mark(const WordMark& m) override { reportMark(call_, m, report_, percent_); }
 
     bool cancelled() const override { return error || call_.cancelled(); }
-    bool changedParams(EngineParams& params) override { return call_.takeParams(params); }
+    // A file is spoken with the values its call began with: a change made meanwhile takes
+    // effect from the next call, so that where it applies does not depend on timing.
+    bool changedParams(EngineParams&) override { return false; }
 
     // Hands what is held back to the writer. Throws the writer's error.
     void flush() {
@@ -99,8 +101,7 @@ void FileRecording::record(SpeechEngine& engine, SpeechCall& call,
         int percent = 0;
         parallel_->record(call.text(), voice_, dictionary_, call.params(),
                           {[&](const WordMark& m) { reportMark(call, m, report, percent); },
-                           [&] { return call.cancelled(); }, [&] { call.waitWhileHeld(); },
-                           [&](EngineParams& p) { return call.takeParams(p); }},
+                           [&] { return call.cancelled(); }, [&] { call.waitWhileHeld(); }},
                           upcoming_);
         return;
     }

@@ -39,7 +39,7 @@ public:
     ~FileRecording();
 
     // On the engine thread, with the voice and parameters already set: synthesises the
-    // call's text into the file and completes it under its temporary name. Holds while the
+    // call's text into the file with the parameters the call began with and completes it under its temporary name. Holds while the
     // call is held; returns early, leaving the file incomplete, when the call is cancelled.
     // Word and sentence events and progress (0 to 99; 100 is the caller's to report once
     // the file is in place) go to report. Throws zv::Error.

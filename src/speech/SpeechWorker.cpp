@@ -33,7 +33,11 @@ void SpeechWorker::loop() {
         if (!job_) return;
         std::function<void()> job = job_;  // job_ stays set: the thread is busy until it returns
         lock.unlock();
-        job();
+        // A job reports its own errors; one that still escapes must not end the program.
+        try {
+            job();
+        } catch (...) {
+        }
         job = nullptr;  // what the job holds is released before the thread reports idle
         lock.lock();
         job_ = nullptr;

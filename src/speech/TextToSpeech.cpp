@@ -252,10 +252,10 @@ struct TCTextToSpeech::Impl {
                 PlaybackSink sink(shared, audio, queue);
                 engine->synthesize(engineText(shared.text()), sink);
             }
-        } catch (const Error& err) {
-            error = err.message();
-        } catch (const std::exception& err) {
-            error = QString::fromLocal8Bit(err.what());
+        } catch (...) {
+            // Whatever the engine or the file threw ends this call, not the program.
+            error = errorMessage(std::current_exception());
+            if (error.isEmpty()) error = QStringLiteral("Внутренняя ошибка программы");
         }
         if (audio) audio->endInput();
         queue.post({SpeechEvent::Finished, 0, 0, 0, error});

@@ -54,6 +54,9 @@ public:
     void Pause();
     void Resume();
 
+    // A value set during a call: reading aloud takes it from the next sentence the engine
+    // begins; a recording from the next call, so that a file is made with one set of values.
+    // Setting the value already there changes nothing.
     int Rate();
     void setRate(int value);
     int Volume();

@@ -4,6 +4,7 @@
 #include "FileBytes.h"
 #include "Tmpfs.h"
 
+#include "AudioEncoder.h"
 #include "AudioFileWriter.h"
 #include "AudioFormats.h"
 #include "Error.h"
@@ -13,6 +14,9 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -221,3 +225,42 @@ TEST(AudioFileEmpty, EveryFormatGivesAValidFile) {
 }
 
 }  // namespace
+
+// What an encoder throws on the writer's thread, a zv::Error or not, comes back to the
+// producer as an error naming the file; the process lives and no file is left.
+TEST(AudioFileErrors, AnEncoderThatThrowsAnythingEndsTheRecordingWithAnError) {
+    struct Throwing : zv::AudioEncoder {
+        int what = 0;
+        bool inFinish = false;
+        void fail() const {
+            if (what == 0) throw std::bad_alloc();
+            if (what == 1) throw 42;
+            throw std::runtime_error("boom");
+        }
+        void write(const int16_t*, size_t) override {
+            if (!inFinish) fail();
+        }
+        void finish() override {
+            if (inFinish) fail();
+        }
+    };
+    const char* reasons[] = {"не хватает памяти", "внутренняя ошибка программы",
+                             "внутренняя ошибка программы: boom"};
+    QTemporaryDir dir;
+    for (int what = 0; what < 3; ++what)
+        for (const bool inFinish : {false, true}) {
+            SCOPED_TRACE(std::to_string(what) + (inFinish ? " finish" : " write"));
+            zv::setEncoderForTests([&](zv::AudioFileSink&) {
+                auto e = std::make_unique<Throwing>();
+                e->what = what;
+                e->inFinish = inFinish;
+                return e;
+            });
+            const QString path = dir.filePath(QStringLiteral("книга.wav"));
+            EXPECT_EQ(recordError(path, AudioFormat::Wav, 5, speech()),
+                      QStringLiteral("Не удалось записать файл «%1»: %2")
+                          .arg(path, QString::fromUtf8(reasons[what])));
+            zv::setEncoderForTests({});
+            EXPECT_TRUE(folderEntries(dir.path()).isEmpty());
+        }
+}

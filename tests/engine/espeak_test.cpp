@@ -1,10 +1,12 @@
 // The espeak-ng engine itself: voices, exact word positions, parameters. No sound.
 #include "EspeakEngine.h"
+#include "Error.h"
 
 #include <QString>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -166,4 +168,50 @@ TEST(Espeak, ANulByteDoesNotEndTheText) {
     engine().synthesize(text, sink);
     EXPECT_EQ(spoken(QString::fromUtf8(text.data(), qsizetype(text.size())), sink.words),
               (std::vector<std::string>{"Раз", "два", "три"}));
+}
+
+// What the sink throws inside espeak's callback must not unwind through espeak's C code:
+// the synthesis ends with a clear error and the engine goes on working.
+TEST(Espeak, ASinkThatThrowsEndsTheSynthesisWithAnError) {
+    struct Throwing : Collect {
+        int where = 0;  // 0 a mark, 1 the audio, 2 the question for new parameters
+        int what = 0;   // 0 std::bad_alloc, 1 not a std::exception, 2 zv::Error
+        void fail() {
+            if (what == 0) throw std::bad_alloc();
+            if (what == 1) throw 42;
+            throw Error(QStringLiteral("Диск заполнен"));
+        }
+        bool audio(const std::int16_t* s, std::size_t n) override {
+            if (where == 1) fail();
+            return Collect::audio(s, n);
+        }
+        void mark(const WordMark& m) override {
+            if (where == 0) fail();
+            Collect::mark(m);
+        }
+        bool changedParams(EngineParams&) override {
+            if (where == 2) fail();
+            return false;
+        }
+    };
+    const char* wanted[] = {"Синтезатор речи остановлен: не хватает памяти",
+                            "Синтезатор речи остановлен: внутренняя ошибка программы",
+                            "Диск заполнен"};
+    for (int where = 0; where < 3; ++where)
+        for (int what = 0; what < 3; ++what) {
+            SCOPED_TRACE(std::to_string(where) + " " + std::to_string(what));
+            Throwing sink;
+            sink.where = where;
+            sink.what = what;
+            try {
+                engine().synthesize("Старый замок стоит на горе.", sink);
+                ADD_FAILURE() << "no error";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.message(), QString::fromUtf8(wanted[what]));
+            }
+            Collect after;
+            engine().synthesize("Дальше.", after);
+            EXPECT_GT(after.samples, 5000);
+            EXPECT_EQ(after.words.size(), 1u);
+        }
 }

@@ -7,7 +7,8 @@
 #include "ParallelRecording.h"
 #include "TextToSpeech.h"
 
-#include <QProcess>
+#include "Programs.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -15,15 +16,15 @@
 #include <vector>
 
 using namespace zv;
+using zv::test::runProgram;
 
 namespace {
 
 double duration(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"),
-            {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
-    p.waitForFinished(-1);
-    return p.readAllStandardOutput().trimmed().toDouble();
+    return runProgram(QStringLiteral("ffprobe"),
+                      {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path})
+        .out.trimmed()
+        .toDouble();
 }
 
 struct Said {

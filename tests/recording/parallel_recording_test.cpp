@@ -219,6 +219,32 @@ TEST(ParallelRecording, MakesTheFileASinglePassMakes) {
     EXPECT_TRUE(workerProcesses().empty());
 }
 
+// The workers speak the whole file with the values its call began with, however late a
+// word handler sets new ones (as the window's statistics do on every word); the next call
+// takes them.
+TEST(ParallelRecording, ASetterDuringTheRecordingTakesEffectFromTheNextCall) {
+    QTemporaryDir dir;
+    const std::string text = prose(12);
+    component().setFileFormat(0);
+    component().setQuality(5);
+    component().setRate(0);
+    record(text, dir.filePath("ровно.wav"), 4);
+    {
+        Events ev;
+        QObject::connect(&component(), &TCTextToSpeech::OnTTSWord, &ev.guard, [&](int, int) {
+            component().setRate(ev.words.size() >= 3 ? 10 : 0);
+        });
+        record(text, dir.filePath("с ползунком.wav"), 4);
+        EXPECT_GT(ev.words.size(), 400u);
+    }
+    record(text, dir.filePath("быстро.wav"), 4);
+    component().setRate(0);
+    const double steady = duration(dir.filePath("ровно.wav"));
+    EXPECT_GT(steady, 100);
+    EXPECT_NEAR(duration(dir.filePath("с ползунком.wav")), steady, steady * 0.005);
+    EXPECT_LT(duration(dir.filePath("быстро.wav")), steady * 0.7);
+}
+
 TEST(ParallelRecording, ATextWithoutSoundStillMakesAFileReadersTake) {
     QTemporaryDir dir;
     component().setFileFormat(1);

@@ -16,7 +16,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace zv;
@@ -158,6 +161,67 @@ TEST(SpeechComponent, ASetterDuringSpeechReachesTheEngineAtOnce) {
     EXPECT_EQ(rig.record->params.front().rate, 175);
     EXPECT_EQ(rig.record->params.back().rate, 80);
     EXPECT_EQ(rig.record->params.size(), 2u);  // repeating a value sends nothing
+}
+
+// A recording is made with the values its call began with, whatever the word handler sets
+// meanwhile (as the window's statistics do on every word); the next call takes the new ones.
+TEST(SpeechComponent, ASetterDuringARecordingTakesEffectFromTheNextCall) {
+    QTemporaryDir dir;
+    Rig rig({.wordMs = 5, .realTime = true});
+    QObject::connect(rig.tts.get(), &TCTextToSpeech::OnTTSWord, [&](int, int) {
+        rig.tts->setRate(rig.words.size() >= 3 ? -10 : 0);
+    });
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += cp1251("слово ");
+    ASSERT_TRUE(rig.tts->SpeakToFile(text, dir.filePath("один.wav"), 0));
+    ASSERT_EQ(rig.words.size(), 100u);
+    EXPECT_EQ(rig.record->params.size(), 1u);  // the call's own values only
+    EXPECT_EQ(rig.record->params.back().rate, 175);
+    ASSERT_TRUE(rig.tts->SpeakToFile(cp1251("слово"), dir.filePath("два.wav"), 0));
+    EXPECT_EQ(rig.record->params.back().rate, 80);
+}
+
+// Whatever the engine throws on its thread, a zv::Error or not, ends the call with a clear
+// error and leaves the program and the component working.
+TEST(SpeechComponent, AnEngineThatThrowsAnythingEndsTheCallWithAnError) {
+    struct Throwing : ScriptedEngine {
+        int what = 0;
+        bool once = true;
+        void synthesize(const std::string& utf8, SynthesisSink& sink) override {
+            if (std::exchange(once, false)) {
+                if (what == 0) throw std::bad_alloc();
+                if (what == 1) throw 42;
+                throw std::runtime_error("boom");
+            }
+            ScriptedEngine::synthesize(utf8, sink);
+        }
+    };
+    const char* wanted[] = {"Не хватает памяти", "Внутренняя ошибка программы",
+                            "Внутренняя ошибка программы: boom"};
+    for (int what = 0; what < 3; ++what)
+        for (const bool toFile : {false, true}) {
+            SCOPED_TRACE(std::to_string(what) + (toFile ? " file" : " aloud"));
+            QTemporaryDir dir;
+            auto engine = std::make_unique<Throwing>();
+            engine->what = what;
+            TCTextToSpeech tts(nullptr, std::move(engine));
+            SpeechEvents ev(tts);
+            try {
+                if (toFile)
+                    tts.SpeakToFile(cp1251("слово"), dir.filePath("книга.wav"), 0);
+                else
+                    tts.Speak(cp1251("слово"), 0);
+                ADD_FAILURE() << "no error";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.message(), QString::fromUtf8(wanted[what]));
+            }
+            EXPECT_EQ(ev.log.front(), "start");
+            EXPECT_EQ(ev.log.back(), "end");
+            EXPECT_TRUE(ev.words.empty());
+            EXPECT_TRUE(folderEntries(dir.path()).isEmpty());
+            EXPECT_TRUE(tts.Speak(cp1251("ещё раз"), 0));
+            EXPECT_EQ(ev.words, wordsOf(cp1251("ещё раз")));
+        }
 }
 
 TEST(SpeechComponent, NoVoiceOrAVoiceOutOfRangeIsAClearErrorWhenSpeaking) {
