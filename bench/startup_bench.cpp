@@ -6,9 +6,17 @@
 //   xvfb-run -a build/bench/startup_bench [rounds]      (or QT_QPA_PLATFORM=offscreen)
 //
 // Prints the median of the rounds for both, and the median time of each start-up step.
+//
+// Then the synthesis worker's own start: from its spawn to its greeting (the engine
+// loaded), and its peak resident memory then, median of the rounds, for this build's
+// worker and every other worker program named after the rounds (an older build, say):
+//
+//   build/bench/startup_bench [rounds] [worker program...]
+#include "Error.h"
 #include "Form1.h"
 #include "Messages.h"
 #include "SettingsFile.h"
+#include "WorkerProcess.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -244,6 +252,33 @@ int main(int argc, char** argv) {
                                  "shown"};
     for (const char* name : known)
         if (steps.count(name)) std::printf("  %-26s %7.2f ms\n", name, median(steps[name]));
+
+    std::vector<std::string> workers{ZV_SYNTH_WORKER_PATH};
+    for (int i = 2; i < argc; ++i) workers.push_back(argv[i]);
+    std::printf("synthesis worker, spawn to greeting and its peak memory then, %d rounds each\n",
+                rounds);
+    for (const std::string& program : workers) {
+        std::vector<double> ms, kb;
+        for (int i = 0; i <= rounds; ++i) {  // the first warms the file cache, not counted
+            try {
+                const auto start = Clock::now();
+                zv::SynthesisProcess worker(QString::fromStdString(program));
+                worker.waitReady();
+                const double took =
+                    std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                if (i == 0) continue;
+                ms.push_back(took);
+                kb.push_back(double(worker.peakKb()));
+            } catch (const zv::Error& e) {
+                std::printf("  %s: %s\n", program.c_str(), qPrintable(e.message()));
+                break;
+            }
+        }
+        if (ms.empty()) continue;
+        std::printf("  %-60s median %6.1f ms (min %.1f, max %.1f), peak %.1f MB\n", program.c_str(),
+                    median(ms), *std::min_element(ms.begin(), ms.end()),
+                    *std::max_element(ms.begin(), ms.end()), median(kb) / 1024);
+    }
     unlink(settings.c_str());
     rmdir(dirTemplate);
     return 0;

@@ -6,7 +6,14 @@
 #include "FileNames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zv {
 
@@ -93,7 +100,10 @@ bool parseEntryLine(std::string_view line, TRecord& out) {
     if (word.empty()) return false;
     out.Word = fromCp1251(word);
     out.Pronunciation = fromCp1251(spacesFromHashes(pronunciation));
-    out.Flags = fromCp1251(trimmed(rest));
+    // Most entries share one of two flags: held once, not per entry.
+    static const QString ignoreCase = QStringLiteral("/i");
+    const std::string_view flags = trimmed(rest);
+    out.Flags = flags == "/i" ? ignoreCase : fromCp1251(flags);
     return true;
 }
 
@@ -143,6 +153,50 @@ std::string formatDictionary(const std::vector<TRecord>& entries) {
     return out;
 }
 
+std::string readDictionaryBytes(const QString& path) {
+    auto failed = [&](const QString& why) {
+        return Error(QStringLiteral("Не удалось прочитать файл словаря «%1». %2").arg(path, why));
+    };
+    auto systemError = [&](int err) {
+        return failed(QString::fromLocal8Bit(std::strerror(err)));
+    };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw systemError(errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw systemError(errno);
+    if (!S_ISREG(st.st_mode)) throw failed(QStringLiteral("Это не обычный файл."));
+    const QString tooLarge = QStringLiteral("Словарь больше 256 МБ.");
+    if (st.st_size > kMaximumDictionaryBytes) throw failed(tooLarge);
+    std::string bytes(size_t(st.st_size), '\0');
+    size_t got = 0;
+    // The size is a hint: read on until the end, however long the file has become. Past the
+    // size, through a buffer of its own, so that a file of the size it said is held in
+    // exactly that much.
+    for (;;) {
+        ssize_t n;
+        if (got == bytes.size()) {
+            char more[65536];
+            n = ::read(fd, more, sizeof more);
+            if (n > 0) {
+                if (bytes.size() + size_t(n) > size_t(kMaximumDictionaryBytes)) throw failed(tooLarge);
+                bytes.append(more, size_t(n));
+            }
+        } else {
+            n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw systemError(errno);
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
 QString missingDictionaryText(const QString& path) {
     return QStringLiteral("ВНИМАНИЕ!\rФайл словаря:") + path +
            QStringLiteral("\r\rНЕ НАЙДЕН!\r\rСоздан пустой файл словаря.");
@@ -157,7 +211,7 @@ DictionaryContent LoadDictionary(const QString& path,
         writeFileAtomically(path, formatDictionary({}));
         return {};
     }
-    return parseDictionary(readFileBytes(path));
+    return parseDictionary(readDictionaryBytes(path));
 }
 
 void SaveDictionary(const QString& path, const std::vector<TRecord>& entries) {

@@ -28,6 +28,15 @@ struct DictionaryContent {
 // dropped. A NUL byte ends the text.
 DictionaryContent parseDictionary(std::string_view bytes);
 
+// The largest dictionary file read: far beyond any real one (a large one has some
+// megabytes), so that a wrong path cannot fill the memory.
+inline constexpr long long kMaximumDictionaryBytes = 256ll << 20;
+
+// The dictionary file's bytes. Only a regular file is read, opened without waiting (a
+// FIFO would block for good, a device may never end), and one of at most
+// kMaximumDictionaryBytes. Throws zv::Error naming the path.
+std::string readDictionaryBytes(const QString& path);
+
 // The whole file as written: the fixed header, one line per entry in the given order,
 // "// End of file"; CR LF after every line.
 std::string formatDictionary(const std::vector<TRecord>& entries);

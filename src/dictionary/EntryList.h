@@ -1,7 +1,7 @@
 #pragma once
 // The stress editor's entry list without its widget: rows of list text and the entry
 // each carries, kept in the list's collation order as a sorted list control keeps them
-// (a row added goes to its sorted place; a row whose text changes stays where it is
+// (a row added goes to its sorted place; a row whose entry changes stays where it is
 // until the list is sorted again).
 #include "DictionaryFile.h"
 
@@ -21,13 +21,16 @@ QString listText(const TRecord& record);
 
 class EntryList {
 public:
+    // A row's text is made from its entry when asked for (a list shows few rows at a time):
+    // a large dictionary is not held a second time as list texts.
     struct Row {
-        QString text;
         TRecord record;
     };
 
     int count() const { return int(rows_.size()); }
     const Row& row(int index) const { return rows_[size_t(index)]; }
+    // The row's list text: listText of its entry.
+    QString text(int index) const { return listText(rows_[size_t(index)].record); }
     TRecord& record(int index) { return rows_[size_t(index)].record; }
 
     void clear() { rows_.clear(); }
@@ -37,8 +40,6 @@ public:
     int add(TRecord record);
     // Replaces the rows by the entries, each at its sorted place.
     void assign(std::vector<TRecord> records);
-    // The row's text becomes Word + "=" + Pronunciation; the row keeps its place.
-    void updateText(int index);
     void remove(int index);
     // Sorts again (rows of equal text keep their order).
     void sort();

@@ -1,10 +1,12 @@
 #include "Lexicon.h"
 
-#include "FileIO.h"
+#include "Cp1251.h"
 
 #include <QChar>
 #include <QFile>
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace zv {
@@ -37,13 +39,6 @@ bool isVowelLetter(char32_t c) {
 
 namespace {
 
-std::u32string toU32(const QString& s) {
-    std::u32string out;
-    out.reserve(size_t(s.size()));
-    for (const char32_t c : s.toUcs4()) out.push_back(c);
-    return out;
-}
-
 // Splits at blanks, dropping empty parts.
 std::vector<std::u32string> splitWords(std::u32string_view s) {
     std::vector<std::u32string> out;
@@ -55,12 +50,6 @@ std::vector<std::u32string> splitWords(std::u32string_view s) {
         if (j > i) out.emplace_back(s.substr(i, j - i));
         i = j;
     }
-    return out;
-}
-
-std::u32string lowered(std::u32string_view s) {
-    std::u32string out(s);
-    for (char32_t& c : out) c = lowerLetter(c);
     return out;
 }
 
@@ -91,39 +80,77 @@ PreparedPronunciation preparePronunciation(std::u32string_view pronunciation) {
     return out;
 }
 
-size_t Lexicon::Hash::operator()(std::u32string_view s) const noexcept {
-    // FNV-1a over the characters.
-    std::uint64_t h = 14695981039346656037ull;
-    for (const char32_t c : s) h = (h ^ std::uint64_t(c)) * 1099511628211ull;
-    return size_t(h);
-}
+namespace {
 
-Lexicon::Lexicon(const std::vector<TRecord>& records) {
-    for (const TRecord& r : records) {
-        Entry e;
-        e.words = splitWords(toU32(r.Word));
-        if (e.words.empty()) continue;
-        e.ignoreCase = r.Flags == QLatin1String("/i");
-        if (e.ignoreCase)
-            for (const std::u32string& w : e.words) e.lower.push_back(lowered(w));
-        e.pronunciation = preparePronunciation(toU32(r.Pronunciation));
-        const int index = int(entries_.size());
-        index_[lowered(e.words.front())].push_back(index);
-        entries_.push_back(std::move(e));
+// Windows-1251 bytes as characters, and their lower case.
+struct Letters {
+    char32_t plain[256];
+    char32_t lower[256];
+    Letters() {
+        for (int b = 0; b < 256; ++b) {
+            plain[b] = cp1251ToUnicode(static_cast<unsigned char>(b));
+            lower[b] = lowerLetter(plain[b]);
+        }
     }
-    for (auto& [key, list] : index_)
-        std::stable_sort(list.begin(), list.end(), [this](int a, int b) {
-            const Entry& x = entries_[size_t(a)];
-            const Entry& y = entries_[size_t(b)];
-            if (x.words.size() != y.words.size()) return x.words.size() > y.words.size();
-            return !x.ignoreCase && y.ignoreCase;
-        });
+};
+const Letters& letters() {
+    static const Letters l;
+    return l;
 }
 
-std::vector<Lexicon::Match> Lexicon::find(std::u32string_view text,
-                                          std::vector<WordSpan>* wordsOut) const {
-    std::vector<WordSpan> localWords;
-    std::vector<WordSpan>& words = wordsOut ? *wordsOut : localWords;
+unsigned char byteAt(std::string_view s, size_t i) { return static_cast<unsigned char>(s[i]); }
+bool isBlankByte(unsigned char b) { return b <= 32 || b == 0xA0; }
+
+// Removes every character with a code of at most 32 from both ends, as the file is read.
+std::string_view trimmedLine(std::string_view s) {
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// The next blank-separated word of s from pos on (empty at the end); pos moves past it.
+std::string_view nextWord(std::string_view s, size_t& pos) {
+    while (pos < s.size() && isBlankByte(byteAt(s, pos))) ++pos;
+    const size_t start = pos;
+    while (pos < s.size() && !isBlankByte(byteAt(s, pos))) ++pos;
+    return s.substr(start, pos - start);
+}
+
+std::string_view firstWord(std::string_view s) {
+    size_t pos = 0;
+    return nextWord(s, pos);
+}
+
+size_t wordCount(std::string_view s) {
+    size_t n = 0, pos = 0;
+    while (!nextWord(s, pos).empty()) ++n;
+    return n;
+}
+
+// The lower case of a word in bytes against folded characters: <0, 0, >0.
+int compareFolded(std::string_view bytes, std::u32string_view folded) {
+    const Letters& l = letters();
+    const size_t n = std::min(bytes.size(), folded.size());
+    for (size_t i = 0; i < n; ++i) {
+        const char32_t a = l.lower[byteAt(bytes, i)];
+        if (a != folded[i]) return a < folded[i] ? -1 : 1;
+    }
+    return bytes.size() == folded.size() ? 0 : bytes.size() < folded.size() ? -1 : 1;
+}
+
+int compareFoldedBytes(std::string_view a, std::string_view b) {
+    const Letters& l = letters();
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const char32_t x = l.lower[byteAt(a, i)], y = l.lower[byteAt(b, i)];
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+// The words of a text: runs of word characters.
+void textWords(std::u32string_view text, std::vector<Lexicon::WordSpan>& words) {
     words.clear();
     for (size_t i = 0; i < text.size();) {
         if (!isWordChar(text[i])) {
@@ -135,9 +162,93 @@ std::vector<Lexicon::Match> Lexicon::find(std::u32string_view text,
         words.push_back({int(i), int(j - i)});
         i = j;
     }
+}
+
+}  // namespace
+
+Lexicon::Lexicon(const std::vector<TRecord>& records) : pool_(formatDictionary(records)) {
+    parse();
+}
+
+Lexicon Lexicon::fromFileBytes(std::string bytes) {
+    Lexicon lexicon;
+    lexicon.pool_ = std::move(bytes);
+    lexicon.parse();
+    return lexicon;
+}
+
+void Lexicon::parse() {
+    // Read as parseDictionary reads the file: a NUL ends the text, "//" begins a comment
+    // line, an entry line is "word :\t<pronunciation> flags".
+    if (const size_t nul = pool_.find('\0'); nul != std::string::npos) pool_.resize(nul);
+    // Offsets are 32-bit: far beyond the largest file read.
+    if (pool_.size() >= kIgnoreCase) pool_.resize(kIgnoreCase - 1);
+    const std::string_view all(pool_);
+    constexpr std::string_view kSeparator = ":\t<";
+    size_t lines = 1;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i] == '\n' || (all[i] == '\r' && (i + 1 == all.size() || all[i + 1] != '\n')))
+            ++lines;
+    entries_.reserve(lines);
+    size_t pos = 0;
+    while (pos < all.size()) {
+        size_t end = all.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = all.size();
+        const std::string_view line = all.substr(pos, end - pos);
+        pos = end;
+        if (pos < all.size())
+            pos += (all[pos] == '\r' && pos + 1 < all.size() && all[pos + 1] == '\n') ? 2 : 1;
+        if (line.substr(0, 2) == "//") continue;
+        const size_t sep = line.find(kSeparator);
+        if (sep == std::string_view::npos) continue;  // no word
+        const std::string_view word = trimmedLine(line.substr(0, sep));
+        std::string_view rest = line.substr(sep + kSeparator.size());
+        std::string_view pronunciation;
+        if (const size_t close = rest.find('>'); close != std::string_view::npos) {
+            pronunciation = trimmedLine(rest.substr(0, close));
+            rest = rest.substr(close + 1);
+        }
+        if (wordCount(word) == 0) continue;
+        const bool ignoreCase = trimmedLine(rest) == "/i";
+        Entry e;
+        e.word = std::uint32_t(word.data() - all.data());
+        e.wordLength = std::uint32_t(word.size()) | (ignoreCase ? kIgnoreCase : 0);
+        if (!pronunciation.empty()) {
+            e.pronunciation = std::uint32_t(pronunciation.data() - all.data());
+            e.pronunciationLength = std::uint32_t(pronunciation.size());
+        }
+        entries_.push_back(e);
+    }
+    // The order entries are tried in; in place, with no copy of the entries.
+    std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
+        const std::string_view wa = wordOf(a), wb = wordOf(b);
+        if (const int c = compareFoldedBytes(firstWord(wa), firstWord(wb)); c != 0) return c < 0;
+        const size_t na = wordCount(wa), nb = wordCount(wb);
+        if (na != nb) return na > nb;
+        const bool ia = (a.wordLength & kIgnoreCase) != 0, ib = (b.wordLength & kIgnoreCase) != 0;
+        if (ia != ib) return !ia;
+        return a.word < b.word;  // file order
+    });
+}
+
+std::pair<size_t, size_t> Lexicon::range(std::u32string_view folded) const {
+    const auto key = [&](const Entry& e) { return compareFolded(firstWord(wordOf(e)), folded); };
+    const auto lo = std::partition_point(entries_.begin(), entries_.end(),
+                                         [&](const Entry& e) { return key(e) < 0; });
+    const auto hi =
+        std::partition_point(lo, entries_.end(), [&](const Entry& e) { return key(e) == 0; });
+    return {size_t(lo - entries_.begin()), size_t(hi - entries_.begin())};
+}
+
+std::vector<Lexicon::Match> Lexicon::find(std::u32string_view text,
+                                          std::vector<WordSpan>* wordsOut) const {
+    std::vector<WordSpan> localWords;
+    std::vector<WordSpan>& words = wordsOut ? *wordsOut : localWords;
+    textWords(text, words);
     std::vector<Match> matches;
     if (entries_.empty()) return matches;
 
+    const Letters& l = letters();
     std::u32string folded;
     auto view = [&](size_t w) {
         return text.substr(size_t(words[w].start), size_t(words[w].length));
@@ -148,35 +259,36 @@ std::vector<Lexicon::Match> Lexicon::find(std::u32string_view text,
             if (!isBlank(text[size_t(k)])) return false;
         return true;
     };
-    auto matchesAt = [&](size_t w, const Entry& e) {
-        const size_t n = e.words.size();
-        if (w + n > words.size()) return false;
-        for (size_t k = 0; k < n; ++k) {
-            if (k > 0 && !joined(w + k - 1)) return false;
+    // The number of the text's words the entry matches from word w on; 0: none.
+    auto matchesAt = [&](size_t w, const Entry& e) -> size_t {
+        const std::string_view entryWords = wordOf(e);
+        const bool ignoreCase = (e.wordLength & kIgnoreCase) != 0;
+        size_t k = 0, pos = 0;
+        for (std::string_view want = nextWord(entryWords, pos); !want.empty();
+             want = nextWord(entryWords, pos), ++k) {
+            if (w + k >= words.size()) return 0;
+            if (k > 0 && !joined(w + k - 1)) return 0;
             const std::u32string_view t = view(w + k);
-            if (!e.ignoreCase) {
-                if (t != e.words[k]) return false;
-            } else {
-                const std::u32string& want = e.lower[k];
-                if (t.size() != want.size()) return false;
-                for (size_t c = 0; c < t.size(); ++c)
-                    if (lowerLetter(t[c]) != want[c]) return false;
+            if (t.size() != want.size()) return 0;
+            for (size_t c = 0; c < t.size(); ++c) {
+                const unsigned char b = byteAt(want, c);
+                if (ignoreCase ? lowerLetter(t[c]) != l.lower[b] : t[c] != l.plain[b]) return 0;
             }
         }
-        return true;
+        return k;
     };
     for (size_t w = 0; w < words.size();) {
         folded.assign(view(w));
         for (char32_t& c : folded) c = lowerLetter(c);
         int best = -1;
         size_t bestWords = 0;
-        if (auto it = index_.find(std::u32string_view(folded)); it != index_.end())
-            for (const int idx : it->second)
-                if (matchesAt(w, entries_[size_t(idx)])) {
-                    best = idx;
-                    bestWords = entries_[size_t(idx)].words.size();
-                    break;
-                }
+        const auto [lo, hi] = range(folded);
+        for (size_t i = lo; i < hi; ++i)
+            if (const size_t n = matchesAt(w, entries_[i]); n > 0) {
+                best = int(i);
+                bestWords = n;
+                break;
+            }
         if (best < 0) {
             ++w;
             continue;
@@ -189,7 +301,77 @@ std::vector<Lexicon::Match> Lexicon::find(std::u32string_view text,
     return matches;
 }
 
+PreparedPronunciation Lexicon::pronunciation(int entry) const {
+    const Entry& e = entries_[size_t(entry)];
+    const std::string_view raw = std::string_view(pool_).substr(e.pronunciation,
+                                                                e.pronunciationLength);
+    const Letters& l = letters();
+    std::u32string chars;
+    chars.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '#' && i + 1 < raw.size() && raw[i + 1] == '#') {  // "##": a space
+            chars.push_back(U' ');
+            ++i;
+        } else {
+            chars.push_back(l.plain[byteAt(raw, i)]);
+        }
+    }
+    return preparePronunciation(chars);
+}
+
+std::string Lexicon::entriesFor(std::u32string_view text) const {
+    std::string out;
+    if (entries_.empty()) return out;
+    std::vector<WordSpan> words;
+    textWords(text, words);
+    std::vector<std::uint32_t> picked;
+    std::u32string folded;
+    for (const WordSpan& w : words) {
+        folded.assign(text.substr(size_t(w.start), size_t(w.length)));
+        for (char32_t& c : folded) c = lowerLetter(c);
+        const auto [lo, hi] = range(folded);
+        for (size_t i = lo; i < hi; ++i) picked.push_back(std::uint32_t(i));
+    }
+    // File order, each once: the order the tie between equal entries goes by.
+    std::sort(picked.begin(), picked.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return entries_[a].word < entries_[b].word;
+    });
+    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+    for (const std::uint32_t i : picked) {
+        const Entry& e = entries_[i];
+        const std::string_view word = wordOf(e);
+        if (word.substr(0, 2) == "//") out += ' ';  // not a comment line
+        out += word;
+        out += " :\t<";
+        out += std::string_view(pool_).substr(e.pronunciation, e.pronunciationLength);
+        out += "> ";
+        if (e.wordLength & kIgnoreCase) out += "/i";
+        out += "\r\n";
+    }
+    return out;
+}
+
+namespace {
+
+// One lexicon per file for the whole process: the speech thread, the workers' feeders and
+// the editor's preview would each hold one otherwise.
+struct SharedLexicons {
+    struct Slot {
+        LexiconFile::Stamp stamp;
+        std::weak_ptr<const Lexicon> lexicon;
+    };
+    std::mutex mutex;
+    std::map<QString, Slot> files;
+};
+SharedLexicons& sharedLexicons() {
+    static SharedLexicons s;
+    return s;
+}
+
+}  // namespace
+
 const Lexicon& LexiconFile::current(const QString& path) {
+    static const Lexicon none;
     Stamp now;
     struct stat st {};
     const QByteArray native = QFile::encodeName(path);
@@ -200,20 +382,32 @@ const Lexicon& LexiconFile::current(const QString& path) {
         now.inode = std::uint64_t(st.st_ino);
         now.device = std::uint64_t(st.st_dev);
     }
-    if (loaded_ && path == path_ && now == stamp_) return lexicon_;
+    if (loaded_ && path == path_ && now == stamp_) return lexicon_ ? *lexicon_ : none;
     path_ = path;
     stamp_ = now;
     loaded_ = true;
-    lexicon_ = Lexicon();
+    lexicon_.reset();  // the old one goes before the new one is read
     if (now.exists) {
-        try {
-            lexicon_ = Lexicon(parseDictionary(readFileBytes(path)).entries);
-        } catch (...) {
-            // An unreadable dictionary is spoken without, as a missing one is.
+        SharedLexicons& shared = sharedLexicons();
+        std::lock_guard lock(shared.mutex);
+        for (auto it = shared.files.begin(); it != shared.files.end();)
+            it = it->second.lexicon.expired() && it->first != path ? shared.files.erase(it)
+                                                                   : std::next(it);
+        SharedLexicons::Slot& slot = shared.files[path];
+        if (slot.stamp == now) lexicon_ = slot.lexicon.lock();
+        if (!lexicon_) {
+            try {
+                lexicon_ = std::make_shared<const Lexicon>(
+                    Lexicon::fromFileBytes(readDictionaryBytes(path)));
+            } catch (...) {
+                // An unreadable dictionary is spoken without, as a missing one is.
+            }
+            slot.stamp = now;
+            slot.lexicon = lexicon_;
         }
     }
     ++generation_;
-    return lexicon_;
+    return lexicon_ ? *lexicon_ : none;
 }
 
 }  // namespace zv

@@ -9,9 +9,9 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace zv {
@@ -34,13 +34,23 @@ struct PreparedPronunciation {
 };
 PreparedPronunciation preparePronunciation(std::u32string_view pronunciation);
 
+// The dictionary file's bytes held as they are, with a compact index of offsets into
+// them: a large dictionary costs little more than its file, and it is held once per
+// process (see LexiconFile) and not at all by a synthesis worker, which gets only the
+// entries its text can use (entriesFor).
 class Lexicon {
 public:
     Lexicon() = default;
+    // The entries as the dictionary file would hold them (Windows-1251).
     explicit Lexicon(const std::vector<TRecord>& entries);
+    // The bytes of a dictionary file, read as parseDictionary reads them; they become the
+    // lexicon's own.
+    static Lexicon fromFileBytes(std::string bytes);
 
     bool empty() const { return entries_.empty(); }
     size_t size() const { return entries_.size(); }
+    // Memory the lexicon holds, in bytes.
+    size_t bytes() const { return pool_.capacity() + entries_.capacity() * sizeof(Entry); }
 
     struct Match {
         int start = 0;  // 0-based character offsets in the text
@@ -59,38 +69,37 @@ public:
     std::vector<Match> find(std::u32string_view text,
                             std::vector<WordSpan>* wordsOut = nullptr) const;
 
-    const PreparedPronunciation& pronunciation(int entry) const {
-        return entries_[size_t(entry)].pronunciation;
-    }
+    PreparedPronunciation pronunciation(int entry) const;
+
+    // The entries that the text's words could begin, as the lines of a dictionary file in
+    // file order: a lexicon made of them finds in this text what this one finds.
+    std::string entriesFor(std::u32string_view text) const;
 
 private:
+    // Offsets into pool_: the entry's words (as in the file, blanks between them) and its
+    // pronunciation ("##" for a space). Sorted in the order they are tried: by the lower
+    // case of their first word, then longest first, exact before ignoring case, file order.
     struct Entry {
-        std::vector<std::u32string> words;  // exact form
-        std::vector<std::u32string> lower;  // lower case (for "/i" entries)
-        bool ignoreCase = false;
-        PreparedPronunciation pronunciation;
+        std::uint32_t word = 0, wordLength = 0;  // the top bit of wordLength: "/i"
+        std::uint32_t pronunciation = 0, pronunciationLength = 0;
     };
-    // Looked up by a view into the text, without copying the word.
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::u32string_view s) const noexcept;
-    };
-    struct Equal {
-        using is_transparent = void;
-        bool operator()(std::u32string_view a, std::u32string_view b) const noexcept {
-            return a == b;
-        }
-    };
-    using Index = std::unordered_map<std::u32string, std::vector<int>, Hash, Equal>;
+    static constexpr std::uint32_t kIgnoreCase = 0x80000000u;
+    void parse();
+    std::string_view wordOf(const Entry& e) const {
+        return std::string_view(pool_).substr(e.word, e.wordLength & ~kIgnoreCase);
+    }
+    // The entries whose first word is this one in lower case.
+    std::pair<size_t, size_t> range(std::u32string_view folded) const;
+
+    std::string pool_;
     std::vector<Entry> entries_;
-    // Lower-case first word -> the entries that begin with it, in the order they are
-    // tried: longest first, exact before ignoring case, then file order.
-    Index index_;
 };
 
 // The dictionary file as the speech engine uses it: read again whenever the file has
 // changed (its time, size or identity), so that a save in the editor or an edit by hand
-// takes effect at the next text spoken. A missing or unreadable file is an empty lexicon.
+// takes effect at the next text spoken. A missing or unreadable file (one that is not a
+// regular file, or too large) is an empty lexicon. Every LexiconFile of the process
+// shares one lexicon per file, whichever thread uses it.
 class LexiconFile {
 public:
     // Gives the current lexicon; reloads first when the path or the file changed.
@@ -98,16 +107,18 @@ public:
     // Changes whenever a different lexicon is returned.
     std::uint64_t generation() const { return generation_; }
 
-private:
-    QString path_;
     struct Stamp {
         bool exists = false;
         std::int64_t mtimeNs = 0, size = 0;
         std::uint64_t inode = 0, device = 0;
         bool operator==(const Stamp&) const = default;
-    } stamp_;
+    };
+
+private:
+    QString path_;
+    Stamp stamp_;
     bool loaded_ = false;
-    Lexicon lexicon_;
+    std::shared_ptr<const Lexicon> lexicon_;
     std::uint64_t generation_ = 0;
 };
 

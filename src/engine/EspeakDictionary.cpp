@@ -6,12 +6,19 @@
 
 namespace zv {
 
+void EspeakDictionary::setEntries(std::string fileBytes) {
+    given_ = std::make_unique<const Lexicon>(Lexicon::fromFileBytes(std::move(fileBytes)));
+    // Apart from the file's generations: the top bit set.
+    givenGeneration_ = (givenGeneration_ + 1) | (std::uint64_t(1) << 63);
+}
+
 SpeechRewrite EspeakDictionary::rewrite(std::u32string_view text, int voice) {
-    const Lexicon& lexicon = file_.current(path_);
+    const Lexicon& lexicon = given_ ? *given_ : file_.current(path_);
+    const std::uint64_t generation = given_ ? givenGeneration_ : file_.generation();
     if (lexicon.empty()) return {};
-    if (file_.generation() != cacheGeneration_ || voice != cacheVoice_) {
+    if (generation != cacheGeneration_ || voice != cacheVoice_) {
         cache_.clear();
-        cacheGeneration_ = file_.generation();
+        cacheGeneration_ = generation;
         cacheVoice_ = voice;
     }
     return rewriteForSpeech(text, lexicon, [&](int entry) -> std::string_view {

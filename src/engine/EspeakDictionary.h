@@ -6,6 +6,7 @@
 #include "EspeakRewrite.h"
 
 #include <QString>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -14,6 +15,9 @@ namespace zv {
 class EspeakDictionary {
 public:
     void setFile(const QString& path) { path_ = path; }
+    // Entries given as the lines of a dictionary file (a synthesis worker's, for the one
+    // text it speaks next) take the place of the file, until the next call.
+    void setEntries(std::string fileBytes);
     // The text to synthesise for the loaded voice; unchanged (changed() false) when no
     // word of the text is in the dictionary.
     SpeechRewrite rewrite(std::u32string_view text, int voice);
@@ -23,6 +27,8 @@ private:
 
     QString path_;
     LexiconFile file_;
+    std::unique_ptr<const Lexicon> given_;  // by setEntries
+    std::uint64_t givenGeneration_ = 0;
     // Phonemes per entry, for one lexicon and one voice.
     std::unordered_map<int, std::string> cache_;
     std::uint64_t cacheGeneration_ = 0;

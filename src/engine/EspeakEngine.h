@@ -26,6 +26,7 @@ public:
     void setEndPause(bool on) { endPause_ = on; }
     void synthesize(const std::string& utf8, SynthesisSink& sink) override;
     void setDictionaryFile(const QString& path) override { dictionary_.setFile(path); }
+    void setDictionaryEntries(std::string fileBytes) { dictionary_.setEntries(std::move(fileBytes)); }
     bool recordsInWorkers() const override { return true; }
 
 private:

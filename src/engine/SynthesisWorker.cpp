@@ -100,17 +100,23 @@ int runSynthesisWorker(int in, int out) {
         synthesis::Header h;
         if (!readExactly(in, &h, sizeof h)) return 0;  // the parent has closed the socket: done
         if (h.type != synthesis::Request || h.size < sizeof(synthesis::RequestBody)) return 2;
+        if (h.size > synthesis::kMaximumFrame) {
+            sendFailure(outbox, QStringLiteral("Процесс синтеза речи получил запрос не по правилам: "
+                                               "%1 байт, больше предела в %2 МБ")
+                                    .arg(h.size)
+                                    .arg(synthesis::kMaximumFrameMb));
+            return 2;
+        }
         body.resize(h.size);
         if (!readExactly(in, body.data(), body.size())) return 0;
         synthesis::RequestBody request;
         std::memcpy(&request, body.data(), sizeof request);
-        if (body.size() < sizeof request + request.dictionaryBytes) return 2;
-        const QString dictionary =
-            QString::fromUtf8(body.data() + sizeof request, qsizetype(request.dictionaryBytes));
+        if (body.size() - sizeof request < request.dictionaryBytes) return 2;
+        std::string dictionary = body.substr(sizeof request, request.dictionaryBytes);
         const std::string text = body.substr(sizeof request + request.dictionaryBytes);
         try {
             engine.setVoice(request.voice);
-            engine.setDictionaryFile(dictionary);
+            engine.setDictionaryEntries(std::move(dictionary));
             engine.setParams(request.params);
             engine.setEndPause(request.endPause != 0);
             OutboxSink sink(outbox);

@@ -2,7 +2,7 @@
 // The conversation between the program and a synthesis worker process (zvuchar-synth),
 // over a socket pair, in native byte order (both ends are on the same machine):
 //   worker -> Hello {sample rate} once the engine is loaded, or Failure {message}
-//   parent -> Request {voice, rate, volume, pitch, ...} + dictionary path + UTF-8 text
+//   parent -> Request {voice, rate, volume, pitch, ...} + dictionary entries + UTF-8 text
 //   worker -> Mark {...} and Audio {samples} in the order the engine gives them, then Done,
 //             or Failure {message} when the text could not be spoken
 // The parent ends a worker by closing the socket or, to stop at once, by killing it.
@@ -17,6 +17,11 @@ namespace synthesis {
 
 enum Type : std::uint32_t { Hello = 1, Request, Audio, Mark, Done, Failure };
 
+// No message is larger (a request's text and entries, a block of audio): a header that
+// claims more is a broken or foreign peer, refused before anything is allocated for it.
+inline constexpr std::uint32_t kMaximumFrame = std::uint32_t(64) << 20;
+inline constexpr int kMaximumFrameMb = 64;
+
 struct Header {
     std::uint32_t type = 0;
     std::uint32_t size = 0;  // bytes of body that follow
@@ -26,7 +31,9 @@ struct RequestBody {
     std::int32_t voice = 0;
     std::int32_t endPause = 0;  // the text is followed by more: end it with a sentence's pause
     EngineParams params;
-    std::uint32_t dictionaryBytes = 0;  // the stress dictionary's path (UTF-8) comes first
+    // The stress dictionary's entries that the text can use come first, as the lines of a
+    // dictionary file (Windows-1251): the worker holds no more of a large dictionary.
+    std::uint32_t dictionaryBytes = 0;
 };
 
 struct MarkBody {

@@ -169,10 +169,13 @@ void ParallelRecording::record(const std::string& text, int voice, const QString
         costs.workers = workers;
         costs.pieces = int(pieces);
         costs.prepared = prepared;
+        costs.marksHeldPeak = pipe ? pipe->marksHeldPeak() : 0;
+        costs.marks = pipe ? pipe->marksMade() : 0;
         if (pipe) {  // ended: what its threads and workers used is known
             costs.encoding = pipe->encodingCpu;
             costs.workerPeakKb = pipe->workerPeakKb;
             costs.workersPrivateKb = pipe->workersPrivateKb;
+            costs.workersPeakTotalKb = pipe->workersPeakTotalKb;
         }
     }
     pipe.reset();

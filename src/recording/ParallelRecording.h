@@ -35,6 +35,9 @@ struct RecordingCosts {
     int prepared = 0;           // pieces the recording before had begun
     long workerPeakKb = 0;      // the largest worker's peak resident memory
     long workersPrivateKb = 0;  // the workers' own memory at the end, all together
+    long workersPeakTotalKb = 0;  // the workers' peak resident memory, all together
+    std::size_t marksHeldPeak = 0;  // the most word marks held at once for pieces
+    std::size_t marks = 0;          // the word marks of the whole text
 };
 
 class ParallelRecording {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <QList>
 #include <optional>
 #include <time.h>
 
@@ -109,7 +110,9 @@ void Pipeline::stop() {
     }
     changed.notify_all();
     for (auto& p : processes) {
-        workerPeakKb = std::max(workerPeakKb, p->peakKb());
+        const long peak = p->peakKb();
+        workerPeakKb = std::max(workerPeakKb, peak);
+        workersPeakTotalKb += peak;
         workersPrivateKb += p->privateKb();
         p->kill();
     }
@@ -180,16 +183,31 @@ void Pipeline::join(Job& job, const RecordingHooks& hooks,
             held -= piece->held;
             piece->held = 0;
             head = k + 1;
+            // Its words are reported: they go now, not with the whole text.
+            marksHeld -= piece->marks.size();
+            std::vector<WordMark>().swap(piece->marks);
+            piece->marksPosted = 0;
         }
         changed.notify_all();
     }
     // The job is written: its pieces go.
     std::lock_guard lock(mutex);
     while (!pieces.empty() && base < job.first + job.count) {
+        marksHeld -= pieces.front().marks.size();
         pieces.pop_front();
         ++base;
     }
     jobs.pop_front();
+}
+
+std::size_t Pipeline::marksHeldPeak() {
+    std::lock_guard lock(mutex);
+    return marksPeak;
+}
+
+std::size_t Pipeline::marksMade() {
+    std::lock_guard lock(mutex);
+    return marksTotal;
 }
 
 Job& Pipeline::jobOf(std::size_t k) {
@@ -212,6 +230,7 @@ bool Pipeline::isStopping() {
 }
 
 void Pipeline::slot(SynthesisProcess& process) {
+    LexiconFile dictionary;  // one for the process, shared by every slot
     try {
         const int rate = process.waitReady();
         if (rate != setup.inputRate)
@@ -237,7 +256,7 @@ void Pipeline::slot(SynthesisProcess& process) {
                 at(k).params = p;
             }
             try {
-                synthesize(process, k, p);
+                synthesize(process, k, p, dictionary);
             } catch (...) {
                 std::lock_guard lock(mutex);
                 Job& job = jobOf(k);
@@ -256,7 +275,8 @@ void Pipeline::slot(SynthesisProcess& process) {
     encodingCpu += cpu;
 }
 
-void Pipeline::synthesize(SynthesisProcess& process, std::size_t k, const EngineParams& p) {
+void Pipeline::synthesize(SynthesisProcess& process, std::size_t k, const EngineParams& p,
+                          LexiconFile& dictionary) {
     Piece* piecePtr = nullptr;
     const Job* job = nullptr;
     {
@@ -266,8 +286,17 @@ void Pipeline::synthesize(SynthesisProcess& process, std::size_t k, const Engine
     }
     Piece& piece = *piecePtr;
     const bool first = k == job->first, last = k + 1 == job->first + job->count;
-    process.request(setup.voice, p, !last, setup.dictionary,
-                    engineText(std::string_view(job->text).substr(piece.start, piece.length)));
+    const std::string utf8 =
+        engineText(std::string_view(job->text).substr(piece.start, piece.length));
+    // The worker gets only the dictionary's entries this piece can use: the whole of a
+    // large dictionary held by every worker would be many times the file.
+    std::string entries;
+    if (!setup.dictionary.isEmpty()) {
+        const QList<uint> ucs4 = QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toUcs4();
+        entries = dictionary.current(setup.dictionary)
+                      .entriesFor(std::u32string(ucs4.begin(), ucs4.end()));
+    }
+    process.request(setup.voice, p, !last, entries, utf8);
     std::optional<SampleConverter> converter;
     std::optional<mp3::PieceEncoder> encoder;
     std::vector<std::int16_t> converted;
@@ -316,6 +345,8 @@ void Pipeline::synthesize(SynthesisProcess& process, std::size_t k, const Engine
             {
                 std::lock_guard lock(mutex);
                 piece.marks.push_back(mark);
+                ++marksTotal;
+                marksPeak = std::max(marksPeak, ++marksHeld);
             }
             changed.notify_all();
         } else if (h.type == synthesis::Audio) {

@@ -1,6 +1,7 @@
 #pragma once
 // The worker processes of a parallel recording and the pieces they make.
 #include "AudioFormats.h"
+#include "Lexicon.h"
 #include "ParallelRecording.h"
 #include "SpeechEngine.h"
 #include "StreamJoin.h"
@@ -121,8 +122,13 @@ public:
               const std::function<void(const std::vector<std::int16_t>&)>& writePcm,
               const std::function<void(mp3::EncodedPiece&, bool last)>& writeMp3);
 
+    // Word marks held for pieces: the most at once, and all made so far.
+    std::size_t marksHeldPeak();
+    std::size_t marksMade();
+
     double encodingCpu = 0;  // of the threads that have ended
     long workerPeakKb = 0;
+    long workersPeakTotalKb = 0;
     long workersPrivateKb = 0;
 
 private:
@@ -134,7 +140,8 @@ private:
     bool isStopping();
     // One worker process and the thread that feeds it pieces and encodes what it says.
     void slot(SynthesisProcess& process);
-    void synthesize(SynthesisProcess& process, std::size_t k, const EngineParams& p);
+    void synthesize(SynthesisProcess& process, std::size_t k, const EngineParams& p,
+                    LexiconFile& dictionary);
 
     std::vector<std::unique_ptr<SynthesisProcess>> processes;
     std::vector<std::thread> threads;
@@ -146,6 +153,7 @@ private:
     std::size_t next = 0;  // the piece a free worker takes next
     std::size_t head = 0;  // the piece being written into the file
     std::size_t held = 0;
+    std::size_t marksHeld = 0, marksPeak = 0, marksTotal = 0;
     bool stopping = false;
     bool paused = false;
     QString error;

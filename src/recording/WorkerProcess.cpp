@@ -103,17 +103,21 @@ bool SynthesisProcess::alive() const {
 }
 
 void SynthesisProcess::request(int voice, const EngineParams& params, bool endPause,
-                               const QString& dictionary, const std::string& utf8) {
-    const QByteArray path = dictionary.toUtf8();
+                               const std::string& dictionaryEntries, const std::string& utf8) {
     synthesis::RequestBody body;
     body.voice = voice;
     body.endPause = endPause ? 1 : 0;
     body.params = params;
-    body.dictionaryBytes = std::uint32_t(path.size());
-    const synthesis::Header h{synthesis::Request,
-                              std::uint32_t(sizeof body + size_t(path.size()) + utf8.size())};
+    const std::size_t size = sizeof body + dictionaryEntries.size() + utf8.size();
+    if (size > synthesis::kMaximumFrame)
+        throw Error(QStringLiteral("Текст для процесса синтеза речи со словами словаря занимает "
+                                   "%1 байт, больше предела в %2 МБ")
+                        .arg(size)
+                        .arg(synthesis::kMaximumFrameMb));
+    body.dictionaryBytes = std::uint32_t(dictionaryEntries.size());
+    const synthesis::Header h{synthesis::Request, std::uint32_t(size)};
     if (!writeAll(fd_, &h, sizeof h) || !writeAll(fd_, &body, sizeof body) ||
-        !writeAll(fd_, path.constData(), size_t(path.size())) ||
+        !writeAll(fd_, dictionaryEntries.data(), dictionaryEntries.size()) ||
         !writeAll(fd_, utf8.data(), utf8.size()))
         throw Error(
             QStringLiteral("Процесс синтеза речи перестал отвечать (%1)").arg(exitReason()));
@@ -121,6 +125,11 @@ void SynthesisProcess::request(int voice, const EngineParams& params, bool endPa
 
 bool SynthesisProcess::next(synthesis::Header& header, std::string& body) {
     if (!readAll(&header, sizeof header)) return false;
+    if (header.size > synthesis::kMaximumFrame)
+        throw Error(QStringLiteral("Процесс синтеза речи ответил не по правилам: сообщение в %1 "
+                                   "байт, больше предела в %2 МБ")
+                        .arg(header.size)
+                        .arg(synthesis::kMaximumFrameMb));
     body.resize(header.size);
     return readAll(body.data(), body.size());
 }

@@ -24,10 +24,12 @@ public:
     int waitReady();
     // True while the process runs (it has not exited or been killed).
     bool alive() const;
-    // Sends one text to speak. Throws zv::Error when the worker is gone.
-    void request(int voice, const EngineParams& params, bool endPause, const QString& dictionary,
-                 const std::string& utf8);
-    // Reads the next message; false when the worker has gone (end of stream).
+    // Sends one text to speak, with the dictionary entries it can use (the lines of a
+    // dictionary file). Throws zv::Error when the worker is gone.
+    void request(int voice, const EngineParams& params, bool endPause,
+                 const std::string& dictionaryEntries, const std::string& utf8);
+    // Reads the next message; false when the worker has gone (end of stream). Throws
+    // zv::Error for a message larger than any the worker sends.
     bool next(synthesis::Header& header, std::string& body);
     // Ends the process at once (safe from any thread while another one reads).
     void kill();

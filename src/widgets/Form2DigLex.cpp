@@ -32,7 +32,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= list_.count()) return {};
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-            return list_.row(index.row()).text;
+            return list_.text(index.row());
         return {};
     }
     void resetFrom(const std::function<void()>& change) {
@@ -250,7 +250,6 @@ void TForm2DigLex::ToTextChange(QObject*) {
 }
 
 void TForm2DigLex::UpdateItemCaption(int index) {
-    list_.updateText(index);
     model_->changed(index);
 }
 

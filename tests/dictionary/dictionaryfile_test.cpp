@@ -5,6 +5,7 @@
 #include "DictionaryHeader.h"
 #include "Error.h"
 #include "FileBytes.h"
+#include "Lexicon.h"
 #include "SettingsFile.h"
 
 #include <QDir>
@@ -14,6 +15,9 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace zv;
 using namespace std::string_literals;
@@ -223,4 +227,73 @@ TEST(DictionaryFile, TheProgramsDataFolderIsMadeForAMissingDictionary) {
         qunsetenv("XDG_DATA_HOME");
     else
         qputenv("XDG_DATA_HOME", saved);
+}
+
+TEST(DictionaryFile, APathThatIsNoRegularFileOrTooLargeIsAClearErrorAtOnce) {
+    // A FIFO would block the open for good, /dev/zero never ends, and a huge file would be
+    // held whole: each is refused before anything is read. Each read runs in a child that
+    // an alarm ends and a memory limit bounds, so that a hang or a flood fails the case.
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = dir.filePath(QStringLiteral("huge.txt"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(300) << 20));  // sparse: no disk used
+    }
+    struct Case {
+        QString path;
+        const char* says;  // in the error
+    };
+    const Case cases[] = {
+        {fifo, "не обычный файл"},
+        {QStringLiteral("/dev/zero"), "не обычный файл"},
+        {huge, "256 МБ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        int result[2];
+        ASSERT_EQ(::pipe(result), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(result[0]);
+            ::alarm(10);
+            const rlimit limit{rlim_t(4) << 30, rlim_t(4) << 30};
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+            ::setrlimit(RLIMIT_AS, &limit);
+#else
+            (void)limit;
+#endif
+            std::string said;
+            try {
+                LoadDictionary(c.path, {});
+                said = "no error";
+            } catch (const Error& e) {
+                said = e.message().toStdString();
+            } catch (const std::exception& e) {  // the child must not go on with the tests
+                said = std::string("exception: ") + e.what();
+            }
+            // Speech takes such a file as no dictionary, as it does a missing one.
+            LexiconFile speech;
+            said += speech.current(c.path).empty() ? "\nempty" : "\nentries";
+            [[maybe_unused]] const ssize_t n = ::write(result[1], said.data(), said.size());
+            ::_exit(0);
+        }
+        ::close(result[1]);
+        std::string said;
+        char buffer[1024];
+        for (ssize_t n; (n = ::read(result[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, size_t(n));
+        ::close(result[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        const QString message = QString::fromStdString(said);
+        EXPECT_TRUE(message.contains(c.path)) << said;
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << said;
+        EXPECT_TRUE(message.endsWith(QStringLiteral("\nempty"))) << said;
+    }
 }

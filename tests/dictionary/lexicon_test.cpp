@@ -5,9 +5,12 @@
 #include "EntryList.h"
 #include "Lexicon.h"
 
+#include "Cp1251.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 using namespace zv;
 
@@ -32,14 +35,13 @@ TEST(ListOrder, EntryListKeepsRowsWhereASortedListWould) {
     for (int i = 0; i < 3; ++i) records[size_t(i)].Id = i + 1;
     list.assign(records);
     ASSERT_EQ(list.count(), 3);
-    EXPECT_EQ(list.row(0).text, QStringLiteral("атлас=атл+ас"));
-    EXPECT_EQ(list.row(1).text, QStringLiteral("замок=з+амок"));  // equal words keep file order
+    EXPECT_EQ(list.text(0), QStringLiteral("атлас=атл+ас"));
+    EXPECT_EQ(list.text(1), QStringLiteral("замок=з+амок"));  // equal words keep file order
     EXPECT_EQ(list.row(2).record.Id, 3);
     // A new entry's row "=" goes first; a changed text stays until the next sort.
     EXPECT_EQ(list.add({7, {}, {}, QStringLiteral("/i")}), 0);
     list.record(0).Word = QStringLiteral("я");
-    list.updateText(0);
-    EXPECT_EQ(list.row(0).text, QStringLiteral("я="));
+    EXPECT_EQ(list.text(0), QStringLiteral("я="));
     list.sort();
     EXPECT_EQ(list.indexOfId(7), 3);
     list.remove(list.indexOfId(1));
@@ -144,4 +146,52 @@ TEST(Lexicon, BadInputIsHarmless) {
     EXPECT_EQ(m.size(), 4u);
     for (int e = 0; e < int(lexicon.size()); ++e)
         for (const int s : lexicon.pronunciation(e).stressedVowel) EXPECT_EQ(s, -1);
+}
+
+TEST(Lexicon, HoldsALargeFileInLittleMoreThanItsSize) {
+    // Every worker and the program hold the dictionary that speech applies: it must not
+    // cost many times the file. 80,000 entries of a few words, some multi-word, some "/i".
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("exc_rus.txt"));
+    const char* syllables[] = {"ба", "ве", "го", "ду", "жи", "зо", "ка", "ле", "ми", "но"};
+    std::vector<TRecord> records;
+    for (int i = 0; i < 80000; ++i) {
+        QString word;
+        for (int k = i; k > 0 || word.isEmpty(); k /= 10) word += QString::fromUtf8(syllables[k % 10]);
+        QString pronunciation = word;
+        pronunciation.insert(1, u'+');
+        if (i % 7 == 0) {
+            word += QStringLiteral(" слово");
+            pronunciation += QStringLiteral(" сл+ово");
+        }
+        records.push_back({i + 1, word, pronunciation, i % 3 ? QStringLiteral("/i") : QString()});
+    }
+    SaveDictionary(path, records);
+    records.clear();
+    records.shrink_to_fit();
+    const double fileBytes = double(QFileInfo(path).size());
+    ASSERT_GT(fileBytes, 2e6);
+
+    // Heap in use as glibc counts it; a sanitizer's allocator does not report it.
+    auto heap = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return double(m.uordblks + m.hblkhd);
+    };
+    {
+        const double before = heap();
+        std::vector<char> probe(1 << 20, 1);
+        if (heap() - before < 1e6) GTEST_SKIP() << "the allocator does not report its heap";
+    }
+    const double before = heap();
+    LexiconFile file;
+    const Lexicon& lexicon = file.current(path);
+    const double held = heap() - before;
+    ASSERT_EQ(lexicon.size(), 80000u);
+    EXPECT_LT(held, 2 * fileBytes) << held / fileBytes << " times the file";
+    // Still the same dictionary: "/i" entries in any case ("баве", entry 10), exact ones
+    // only as written ("ба слово", entry 0), phrases whole ("ле слово", entry 7).
+    std::vector<std::pair<int, int>> spans;
+    for (const Lexicon::Match& m : lexicon.find(U"Баве баве слово жижи ле слово Ба слово ба слово"))
+        spans.push_back({m.start, m.length});
+    EXPECT_EQ(spans, (std::vector<std::pair<int, int>>{{0, 4}, {5, 4}, {16, 4}, {21, 8}, {39, 8}}));
 }

@@ -5,12 +5,18 @@
 #include "DictionaryFile.h"
 #include "Lexicon.h"
 #include "ParallelRecording.h"
+#include "SpeechRig.h"
 #include "TextToSpeech.h"
 
+#include "Error.h"
 #include "Programs.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -59,7 +65,8 @@ TEST(ParallelDictionary, WorkersSpeakTheEntries) {
         text += cp1251("Утро выдалось тихое, и утро это было ясным. Над рекой стоял туман.\r\n");
     ASSERT_GT(text.size(), 3000u);
 
-    TCTextToSpeech tts(nullptr);  // the real engine
+    TCTextToSpeech& tts = zv::test::sharedComponent();  // the real engine
+    tts.setDictionaryFileName(QString());
     tts.setVoice(0);
     ASSERT_TRUE(dictionaryAppliesToLanguage(tts.VoiceLanguage()));
     tts.setFileFormat(1);
@@ -77,4 +84,86 @@ TEST(ParallelDictionary, WorkersSpeakTheEntries) {
     EXPECT_EQ(parallel.words, plain.words);
     ASSERT_GT(parallel.words.size(), 300u);
     EXPECT_EQ(parallel.words.front(), (std::pair<int, int>{0, 4}));
+}
+
+TEST(ParallelDictionary, AWorkerHoldsOnlyWhatItsPiecesUse) {
+    // A dictionary of a few megabytes must not be held whole by every worker.
+    setRecordingWorkersIdleTime(std::chrono::milliseconds(0));  // the workers' peak is known
+    QTemporaryDir dir;
+    const QString dictionary = dir.filePath(QStringLiteral("exc_rus.txt"));
+    const char* syllables[] = {"ба", "ве", "го", "ду", "жи", "зо", "ка", "ле", "ми", "но"};
+    std::vector<TRecord> records{{1, QStringLiteral("утро"), QStringLiteral("+утро"), {}}};
+    for (int i = 0; i < 100000; ++i) {
+        QString word;
+        for (int k = i; k > 0 || word.isEmpty(); k /= 10) word += QString::fromUtf8(syllables[k % 10]);
+        records.push_back({i + 2, word, word + QStringLiteral("+а"), QStringLiteral("/i")});
+    }
+    SaveDictionary(dictionary, records);
+    const double fileKb = double(QFileInfo(dictionary).size()) / 1024;
+    ASSERT_GT(fileKb, 2500);
+    std::string text;
+    for (int p = 0; p < 30; ++p)
+        text += cp1251("Утро выдалось тихое, и утро это было ясным. Над рекой стоял туман.\r\n");
+
+    // One component for the process: espeak-ng holds global state.
+    TCTextToSpeech& tts = zv::test::sharedComponent();
+    tts.setDictionaryFileName(QString());
+    tts.setVoice(0);
+    tts.setFileFormat(0);
+    tts.setQuality(5);
+    record(tts, text, dir.filePath(QStringLiteral("plain.wav")), 3);
+    const long plainKb = ParallelRecording::lastCosts().workerPeakKb;
+    tts.setDictionaryFileName(dictionary);
+    const Said with = record(tts, text, dir.filePath(QStringLiteral("with.wav")), 3);
+    const long withKb = ParallelRecording::lastCosts().workerPeakKb;
+    setRecordingWorkersIdleTime(std::chrono::milliseconds(20000));
+    ASSERT_EQ(with.workers, 3);
+    ASSERT_GT(plainKb, 0);
+    EXPECT_LT(double(withKb - plainKb), fileKb)
+        << "a worker: " << plainKb << " KB without the dictionary, " << withKb << " KB with it, "
+        << fileKb << " KB of file";
+}
+
+TEST(ParallelDictionary, ADictionaryThatIsNoRegularFileNeitherHangsNorFloods) {
+    // A FIFO would block whoever opens it, /dev/zero would never end: the recording goes on
+    // without the dictionary, as with a file that cannot be read, in a worker and alone.
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::string text;
+    for (int p = 0; p < 40; ++p)
+        text += cp1251("Утро выдалось тихое, и утро это было ясным. Над рекой стоял туман.\r\n");
+    // One component for the process: espeak-ng holds global state.
+    TCTextToSpeech& tts = zv::test::sharedComponent();
+    tts.setDictionaryFileName(QString());
+    tts.setVoice(0);
+    tts.setFileFormat(0);
+    tts.setQuality(5);
+    const Said plain = record(tts, text, dir.filePath(QStringLiteral("plain.wav")), 1);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+        for (const int workers : {4, 1}) {
+            SCOPED_TRACE(path.toStdString() + ", workers " + std::to_string(workers));
+            tts.setDictionaryFileName(path);
+            bool stuck = false;
+            QTimer watchdog;
+            watchdog.setSingleShot(true);
+            QObject::connect(&watchdog, &QTimer::timeout, [&] {
+                stuck = true;
+                tts.Stop();
+            });
+            watchdog.start(20000);
+            QElapsedTimer clock;
+            clock.start();
+            Said said;
+            try {
+                said = record(tts, text, dir.filePath(QStringLiteral("said.wav")), workers);
+            } catch (const Error& e) {
+                ADD_FAILURE() << e.message().toStdString();
+            }
+            watchdog.stop();
+            EXPECT_FALSE(stuck) << "stopped after " << clock.elapsed() << " ms";
+            EXPECT_EQ(said.words, plain.words);
+            EXPECT_NEAR(said.seconds, plain.seconds, plain.seconds * 0.01);
+        }
+    }
 }

@@ -532,3 +532,22 @@ TEST(ParallelRecording, TextIsCutAfterSentenceEnds) {
         EXPECT_EQ(got, expected) << c.text;
     }
 }
+
+TEST(ParallelRecording, APieceWrittenGivesUpItsWordMarks) {
+    // Many pieces for two workers: only those being made or waiting for their turn may
+    // hold their words, not every piece until the whole text is written.
+    QTemporaryDir dir;
+    component().setFileFormat(0);
+    component().setQuality(5);
+    const std::string text = prose(120);
+    record(text, dir.filePath("метки.wav"), 2);
+    const RecordingCosts costs = ParallelRecording::lastCosts();
+    ASSERT_EQ(costs.workers, 2);
+    ASSERT_GE(costs.pieces, 20);
+    ASSERT_GT(costs.marks, 2000u);
+    // Workers + 2 pieces may be begun ahead of the one written, and one more is held by
+    // its worker at most: a piece's share of the words times 6, with room for long pieces.
+    const std::size_t perPiece = costs.marks / std::size_t(costs.pieces);
+    EXPECT_LT(costs.marksHeldPeak, perPiece * 8) << costs.marks << " marks, " << costs.pieces
+                                                 << " pieces";
+}

@@ -77,7 +77,7 @@ struct Editor {
     }
     QStringList rows() const {
         QStringList out;
-        for (int i = 0; i < editor->entries().count(); ++i) out << editor->entries().row(i).text;
+        for (int i = 0; i < editor->entries().count(); ++i) out << editor->entries().text(i);
         return out;
     }
     int row(const QString& text) const { return int(rows().indexOf(text)); }
