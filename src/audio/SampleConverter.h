@@ -24,10 +24,13 @@ public:
 private:
     void spread(const std::int16_t* samples, std::size_t count,
                 std::vector<std::int16_t>& out) const;
+    void dither(std::size_t count);  // converted_ into mono_
     std::size_t channels_;
     soxr* resampler_ = nullptr;
     double ratio_ = 1;
+    std::vector<float> converted_;
     std::vector<std::int16_t> mono_;
+    std::uint32_t noise_ = 0x9E3779B9u;
 };
 
 }  // namespace zv

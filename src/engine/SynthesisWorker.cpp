@@ -12,6 +12,7 @@
 #include <cstring>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -77,6 +78,52 @@ void sendFailure(Outbox& out, const QString& message) {
     out.flush();
 }
 
+void synthesize(EspeakEngine& engine, Outbox& outbox, const synthesis::RequestBody& request,
+                std::string dictionary, const std::string& text) {
+    try {
+        engine.setDictionaryEntries(std::move(dictionary));
+        engine.setParams(request.params);
+        engine.setEndPause(request.endPause != 0);
+        OutboxSink sink(outbox);
+        engine.synthesize(text, sink);
+        outbox.put(synthesis::Done, nullptr, 0);
+        outbox.flush();
+    } catch (...) {
+        sendFailure(outbox, errorMessage(std::current_exception()));
+    }
+}
+
+// espeak-ng carries state from one synthesis into the next (its pitch flutter, the phase
+// of its wave generator), so the same text spoken twice in one process gives other
+// samples. Each text is therefore spoken by a child that starts from this process's state,
+// which has loaded the engine and the voice and has never spoken: the same text with the
+// same settings gives the same samples, whatever was spoken before.
+void synthesizeApart(EspeakEngine& engine, Outbox& outbox, const synthesis::RequestBody& request,
+                     std::string dictionary, const std::string& text) {
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        sendFailure(outbox, QStringLiteral("Процесс синтеза речи не смог начать текст: %1")
+                                .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return;
+    }
+    if (child == 0) {
+        // Ends with this worker, which ends with the program.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(1);
+        synthesize(engine, outbox, request, std::move(dictionary), text);
+        ::_exit(0);  // espeak-ng's shutdown is left to the worker
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        sendFailure(
+            outbox,
+            WIFSIGNALED(status)
+                ? QStringLiteral("Синтез текста прервался (сигнал %1)").arg(WTERMSIG(status))
+                : QStringLiteral("Синтез текста прервался (код %1)").arg(WEXITSTATUS(status)));
+}
+
 }  // namespace
 
 int runSynthesisWorker(int in, int out) {
@@ -101,10 +148,11 @@ int runSynthesisWorker(int in, int out) {
         if (!readExactly(in, &h, sizeof h)) return 0;  // the parent has closed the socket: done
         if (h.type != synthesis::Request || h.size < sizeof(synthesis::RequestBody)) return 2;
         if (h.size > synthesis::kMaximumFrame) {
-            sendFailure(outbox, QStringLiteral("Процесс синтеза речи получил запрос не по правилам: "
-                                               "%1 байт, больше предела в %2 МБ")
-                                    .arg(h.size)
-                                    .arg(synthesis::kMaximumFrameMb));
+            sendFailure(outbox,
+                        QStringLiteral("Процесс синтеза речи получил запрос не по правилам: "
+                                       "%1 байт, больше предела в %2 МБ")
+                            .arg(h.size)
+                            .arg(synthesis::kMaximumFrameMb));
             return 2;
         }
         body.resize(h.size);
@@ -115,17 +163,13 @@ int runSynthesisWorker(int in, int out) {
         std::string dictionary = body.substr(sizeof request, request.dictionaryBytes);
         const std::string text = body.substr(sizeof request + request.dictionaryBytes);
         try {
+            // The voice is loaded here, once, so that every synthesis inherits it.
             engine.setVoice(request.voice);
-            engine.setDictionaryEntries(std::move(dictionary));
-            engine.setParams(request.params);
-            engine.setEndPause(request.endPause != 0);
-            OutboxSink sink(outbox);
-            engine.synthesize(text, sink);
-            outbox.put(synthesis::Done, nullptr, 0);
-            outbox.flush();
-        } catch (const Error& e) {
-            sendFailure(outbox, e.message());
+        } catch (...) {
+            sendFailure(outbox, errorMessage(std::current_exception()));
+            continue;
         }
+        synthesizeApart(engine, outbox, request, std::move(dictionary), text);
     }
 }
 

@@ -73,12 +73,15 @@ struct ParallelRecording::Impl {
 
 int ParallelRecording::workersFor(std::size_t textBytes, AudioFormat format, int quality) {
     const std::vector<QualityInfo>& list = qualitiesFor(format);
-    if (quality < 0 || std::size_t(quality) >= list.size() || textBytes < pipeline::kMinimumText)
+    if (quality < 0 || std::size_t(quality) >= list.size() || synthesisWorkerProgram().isEmpty())
         return 0;
+    // Even a short text goes to a worker: only a worker speaks each text from the same
+    // state of the engine, so that the same text always gives the same samples.
+    if (textBytes < pipeline::kMinimumText) return 1;
     const int configured = configuredWorkers.load();
     const int workers = configured > 0 ? configured : processors() - 1;
-    if (workers < 2 || synthesisWorkerProgram().isEmpty()) return 0;
-    return int(std::min<std::size_t>(std::size_t(workers), textBytes / pipeline::kMinimumPiece));
+    return int(std::clamp<std::size_t>(textBytes / pipeline::kMinimumPiece, 1,
+                                       std::size_t(std::max(workers, 1))));
 }
 
 ParallelRecording::ParallelRecording(const QString& finalPath, AudioFormat format, int quality,

@@ -43,7 +43,7 @@ struct RecordingCosts {
 class ParallelRecording {
 public:
     // The number of worker processes a recording of this text in this format and quality
-    // uses; 0 or 1: record in this process as a single pass.
+    // uses; 0: record in this process (no worker program to run).
     static int workersFor(std::size_t textBytes, AudioFormat format, int quality);
 
     // Checks the name, folder, format and quality and creates the temporary file. Throws

@@ -6,9 +6,9 @@
 #include "SpeechText.h"
 #include "WorkerProcess.h"
 
+#include <QList>
 #include <algorithm>
 #include <cstring>
-#include <QList>
 #include <optional>
 #include <time.h>
 
@@ -50,9 +50,12 @@ Job& Pipeline::addLocked(const std::string& text, bool series) {
     // texts of a series need no more pieces than they are long, since workers go on with
     // the texts after (each piece costs an engine start and a join); the cut depends on the
     // text and the number of workers alone.
+    // A short text alone is one piece, spoken as a single pass would speak it.
     const std::size_t target = series ? kMaximumPiece
-                                      : std::clamp(text.size() / (std::size_t(setup.workers) * 3),
-                                                   kMinimumPiece, kMaximumPiece);
+                               : text.size() < kMinimumText
+                                   ? text.size()
+                                   : std::clamp(text.size() / (std::size_t(setup.workers) * 3),
+                                                kMinimumPiece, kMaximumPiece);
     for (const auto& [start, length] : cutAtSentences(job.text, target)) {
         Piece p;
         p.start = start;

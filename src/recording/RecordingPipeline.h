@@ -25,7 +25,7 @@ class SynthesisProcess;
 
 namespace pipeline {
 
-// Below this a text is spoken before the workers would have started.
+// Below this a text alone is not cut: it is one piece.
 inline constexpr std::size_t kMinimumText = 2000;
 inline constexpr std::size_t kMinimumPiece = 600;
 // Each piece held waiting for its turn costs memory (its encoded audio); every join is a
@@ -69,9 +69,11 @@ struct Setup {
     int workers = 0;
     int voice = 0;
     QString dictionary;
+    // A pipeline with fewer workers than asked for would make the recording slower.
     bool serves(const Setup& o) const {
         return program == o.program && format == o.format && quality == o.quality &&
-               inputRate == o.inputRate && voice == o.voice && dictionary == o.dictionary;
+               inputRate == o.inputRate && voice == o.voice && dictionary == o.dictionary &&
+               workers >= o.workers;
     }
 };
 

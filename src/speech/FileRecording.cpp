@@ -85,7 +85,7 @@ FileRecording::FileRecording(const QString& fileName, AudioFormat format, int qu
                              const QString& dictionary, std::vector<std::string> upcoming)
     : fileName_(fileName), format_(format), tags_(std::move(tags)), voice_(voice),
       dictionary_(dictionary), upcoming_(std::move(upcoming)) {
-    if (workers > 1)
+    if (workers > 0)
         parallel_ =
             std::make_unique<ParallelRecording>(fileName, format, quality, engineRate, workers);
     else

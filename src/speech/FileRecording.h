@@ -29,7 +29,7 @@ class SpeechEngine;
 class FileRecording {
 public:
     // Throws zv::Error naming the file and the reason.
-    // tags, when given, are written into the file before it takes its name. workers > 1:
+    // tags, when given, are written into the file before it takes its name. workers > 0:
     // record with that many synthesis processes, speaking with the engine's voice number
     // `voice` and the stress dictionary `dictionary`; upcoming: the texts the recordings after
     // this one will have, in order, which idle workers may begin on.

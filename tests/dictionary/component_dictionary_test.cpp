@@ -49,6 +49,9 @@ TEST(ComponentDictionary, RecordingWithTheDictionary) {
     const QString path = dir.filePath(QStringLiteral("exc_rus.txt"));
     SaveDictionary(path,
                    {{1, QStringLiteral("замок"), QStringLiteral("з+амок"), QStringLiteral("/i")}});
+    // The recording is made in this process, where the phoneme trace sees it: without a
+    // worker program, as on a machine that lacks one.
+    qputenv("ZV_SYNTH_WORKER", "/nonexistent/zvuchar-synth");
     TCTextToSpeech tts(nullptr);  // the real engine
     tts.setDictionaryFileName(path);
     tts.setVoice(0);
