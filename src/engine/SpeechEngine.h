@@ -66,11 +66,24 @@ public:
     virtual void connect() = 0;
     virtual QString engineName() const = 0;
     virtual int sampleRate() const = 0;
+    // For an engine of several families: the engine and the rate of a given voice.
+    virtual QString engineNameOf(int voice) const {
+        (void)voice;
+        return engineName();
+    }
+    virtual int sampleRateOf(int voice) const {
+        (void)voice;
+        return sampleRate();
+    }
     // False for an engine that only gives timestamps (the test double): the component
     // then plays nothing and paces the word events by the timeline.
     virtual bool producesAudio() const = 0;
     virtual std::vector<VoiceDescription> voices() const = 0;
     virtual EngineRanges ranges() const = 0;
+    virtual EngineRanges rangesOf(int voice) const {
+        (void)voice;
+        return ranges();
+    }
     // Called on the worker before each synthesis.
     virtual void setVoice(int index) = 0;
     virtual void setParams(const EngineParams& params) = 0;

@@ -3,7 +3,7 @@
 #include "WorkerProtocol.h"
 
 #include "Error.h"
-#include "EspeakEngine.h"
+#include "EngineFamilies.h"
 
 #include <QString>
 
@@ -78,10 +78,10 @@ void sendFailure(Outbox& out, const QString& message) {
     out.flush();
 }
 
-void synthesize(EspeakEngine& engine, Outbox& outbox, const synthesis::RequestBody& request,
+void synthesize(CombinedEngine& engine, Outbox& outbox, const synthesis::RequestBody& request,
                 std::string dictionary, const std::string& text) {
     try {
-        engine.setDictionaryEntries(std::move(dictionary));
+        engine.setDictionaryEntries(dictionary);
         engine.setParams(request.params);
         engine.setEndPause(request.endPause != 0);
         OutboxSink sink(outbox);
@@ -95,10 +95,10 @@ void synthesize(EspeakEngine& engine, Outbox& outbox, const synthesis::RequestBo
 
 // espeak-ng carries state from one synthesis into the next (its pitch flutter, the phase
 // of its wave generator), so the same text spoken twice in one process gives other
-// samples. Each text is therefore spoken by a child that starts from this process's state,
+// samples (RHVoice does not, but a voice's data is read before the fork all the same). Each text is therefore spoken by a child that starts from this process's state,
 // which has loaded the engine and the voice and has never spoken: the same text with the
 // same settings gives the same samples, whatever was spoken before.
-void synthesizeApart(EspeakEngine& engine, Outbox& outbox, const synthesis::RequestBody& request,
+void synthesizeApart(CombinedEngine& engine, Outbox& outbox, const synthesis::RequestBody& request,
                      std::string dictionary, const std::string& text) {
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
@@ -131,15 +131,20 @@ int runSynthesisWorker(int in, int out) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() == 1) return 1;
     Outbox outbox(out);
-    EspeakEngine engine;
+    CombinedEngine engine;  // the program's voice list: an index means the same here
     try {
         engine.connect();
     } catch (const Error& e) {
         sendFailure(outbox, e.message());
         return 1;
     }
-    const std::int32_t rate = engine.sampleRate();
-    outbox.put(synthesis::Hello, &rate, sizeof rate);
+    std::vector<std::int32_t> rates;
+    for (int i = 0; i < int(engine.voices().size()); ++i) rates.push_back(engine.sampleRateOf(i));
+    if (rates.empty()) {
+        sendFailure(outbox, QStringLiteral("Не установлен ни один голос синтезатора речи"));
+        return 1;
+    }
+    outbox.put(synthesis::Hello, rates.data(), rates.size() * sizeof(std::int32_t));
     outbox.flush();
 
     std::string body;

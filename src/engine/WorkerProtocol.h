@@ -1,7 +1,8 @@
 #pragma once
 // The conversation between the program and a synthesis worker process (zvuchar-synth),
 // over a socket pair, in native byte order (both ends are on the same machine):
-//   worker -> Hello {sample rate} once the engine is loaded, or Failure {message}
+//   worker -> Hello {sample rate of each voice of the list} once the engines are loaded,
+//             or Failure {message}
 //   parent -> Request {voice, rate, volume, pitch, ...} + dictionary entries + UTF-8 text
 //   worker -> Mark {...} and Audio {samples} in the order the engine gives them, then Done,
 //             or Failure {message} when the text could not be spoken

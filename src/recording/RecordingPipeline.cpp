@@ -235,7 +235,7 @@ bool Pipeline::isStopping() {
 void Pipeline::slot(SynthesisProcess& process) {
     LexiconFile dictionary;  // one for the process, shared by every slot
     try {
-        const int rate = process.waitReady();
+        const int rate = process.waitReady(setup.voice);
         if (rate != setup.inputRate)
             throw Error(
                 QStringLiteral("Процесс синтеза речи работает с частотой %1 Гц вместо %2 Гц")

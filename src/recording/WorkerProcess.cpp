@@ -79,19 +79,23 @@ SynthesisProcess::~SynthesisProcess() {
     }
 }
 
-int SynthesisProcess::waitReady() {
-    if (rate_ > 0) return rate_;
-    synthesis::Header h;
-    std::string body;
-    if (!next(h, body))
-        throw Error(QStringLiteral("Процесс синтеза речи не запустился (%1)").arg(exitReason()));
-    if (h.type == synthesis::Failure) throw Error(QString::fromUtf8(body.data(), int(body.size())));
-    std::int32_t rate = 0;
-    if (h.type != synthesis::Hello || body.size() != sizeof rate)
-        throw Error(QStringLiteral("Процесс синтеза речи ответил не по правилам"));
-    std::memcpy(&rate, body.data(), sizeof rate);
-    rate_ = rate;
-    return rate;
+int SynthesisProcess::waitReady(int voice) {
+    if (rates_.empty()) {
+        synthesis::Header h;
+        std::string body;
+        if (!next(h, body))
+            throw Error(
+                QStringLiteral("Процесс синтеза речи не запустился (%1)").arg(exitReason()));
+        if (h.type == synthesis::Failure)
+            throw Error(QString::fromUtf8(body.data(), int(body.size())));
+        if (h.type != synthesis::Hello || body.empty() || body.size() % sizeof(std::int32_t) != 0)
+            throw Error(QStringLiteral("Процесс синтеза речи ответил не по правилам"));
+        rates_.resize(body.size() / sizeof(std::int32_t));
+        std::memcpy(rates_.data(), body.data(), body.size());
+    }
+    if (voice < 0 || voice >= int(rates_.size()))
+        throw Error(QStringLiteral("Процесс синтеза речи не знает голоса с номером %1").arg(voice));
+    return rates_[size_t(voice)];
 }
 
 bool SynthesisProcess::alive() const {

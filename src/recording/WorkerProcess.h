@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace zv {
 
@@ -20,8 +21,9 @@ public:
     SynthesisProcess(const SynthesisProcess&) = delete;
     SynthesisProcess& operator=(const SynthesisProcess&) = delete;
 
-    // Waits for the worker's greeting (once); returns its sample rate. Throws zv::Error.
-    int waitReady();
+    // Waits for the worker's greeting (once); returns the sample rate of a voice of its
+    // list (the program's own). Throws zv::Error, also for a voice the worker has not.
+    int waitReady(int voice = 0);
     // True while the process runs (it has not exited or been killed).
     bool alive() const;
     // Sends one text to speak, with the dictionary entries it can use (the lines of a
@@ -46,7 +48,7 @@ private:
     bool readAll(void* data, size_t size);
     pid_t pid_ = -1;
     int fd_ = -1;
-    int rate_ = 0;  // from the greeting
+    std::vector<std::int32_t> rates_;  // per voice, from the greeting
 };
 
 // The worker program: $ZV_SYNTH_WORKER when set, else zvuchar-synth beside the running

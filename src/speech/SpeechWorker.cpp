@@ -21,6 +21,15 @@ void SpeechWorker::run(std::function<void()> job) {
     wake_.notify_all();
 }
 
+bool SpeechWorker::tryRun(std::function<void()> job) {
+    std::unique_lock lock(mutex_);
+    if (job_) return false;
+    job_ = std::move(job);
+    lock.unlock();
+    wake_.notify_all();
+    return true;
+}
+
 void SpeechWorker::waitIdle() {
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [&] { return !job_; });

@@ -18,6 +18,8 @@ public:
 
     // Hands a job to the thread; waits first while another one is running.
     void run(std::function<void()> job);
+    // Hands a job to the thread only when it is idle; false (the job dropped) otherwise.
+    bool tryRun(std::function<void()> job);
     // Returns once no job is running.
     void waitIdle();
 

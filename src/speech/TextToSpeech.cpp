@@ -4,7 +4,7 @@
 #include "AudioFormats.h"
 #include "AudioOutput.h"
 #include "Error.h"
-#include "EspeakEngine.h"
+#include "EngineFamilies.h"
 #include "FileRecording.h"
 #include "ParallelRecording.h"
 #include "PlaybackSink.h"
@@ -18,6 +18,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -53,8 +54,8 @@ struct TCTextToSpeech::Impl {
     std::unique_ptr<SpeechEngine> engine;
     bool connected = false;
     std::vector<VoiceDescription> voices;
-    EngineRanges ranges;
     int voice = -1;
+    int callVoice = -1;  // the voice of the call in progress
     int rate = 0, volume = 100, pitch = 0;
     int format = 0, quality = 0;
     std::optional<AudioTags> fileTags;            // for the next SpeakToFile's file
@@ -70,7 +71,7 @@ struct TCTextToSpeech::Impl {
     std::unique_ptr<SpeechWorker> worker;
 
     Impl(TCTextToSpeech* owner, std::unique_ptr<SpeechEngine> e) : q(owner), engine(std::move(e)) {
-        if (!engine) engine = std::make_unique<EspeakEngine>();
+        if (!engine) engine = std::make_unique<CombinedEngine>();
         timer.setSingleShot(true);
         timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, &queue, [this] { pump(); });
@@ -91,17 +92,37 @@ struct TCTextToSpeech::Impl {
         if (connected) return;
         engine->connect();
         voices = engine->voices();
-        ranges = engine->ranges();
         voice = voices.empty() ? -1 : std::min<int>(1, int(voices.size()) - 1);
         worker = std::make_unique<SpeechWorker>();
         connected = true;
     }
 
-    EngineParams currentParams() const { return engineParams(rate, volume, pitch, ranges); }
+    // In the units of the voice's engine.
+    EngineParams paramsFor(int v) const {
+        return engineParams(rate, volume, pitch, engine->rangesOf(v));
+    }
 
     // A setter during a call: the synthesis takes the new values at its next chance.
     void paramsChanged() {
-        if (call) call->shared->offerParams(currentParams());
+        if (call) call->shared->offerParams(paramsFor(callVoice));
+    }
+
+    // A voice's data is read when it is chosen, so that its first text starts at once; on
+    // the engine's thread, and never waiting for it: a load in progress takes up the voice
+    // chosen since.
+    std::shared_ptr<std::atomic<int>> preloadWanted = std::make_shared<std::atomic<int>>(-1);
+    void preload(int v) {
+        if (call || v < 0 || !worker) return;
+        preloadWanted->store(v);
+        worker->tryRun([this, wanted = preloadWanted] {
+            for (int done = -1, next; (next = wanted->load()) != done; done = next) {
+                try {
+                    engine->setVoice(next);
+                } catch (...) {
+                    // Speaking with it says what is wrong.
+                }
+            }
+        });
     }
 
     // Ends the call with an error once everything has stopped.
@@ -275,8 +296,9 @@ struct TCTextToSpeech::Impl {
             throw Error(QStringLiteral("Голос не выбран"));
 
         auto c = std::make_shared<ActiveCall>();
-        c->shared = std::make_shared<SpeechCall>(text, currentParams());
-        const int sampleRate = engine->sampleRate();
+        c->shared = std::make_shared<SpeechCall>(text, paramsFor(voice));
+        callVoice = voice;
+        const int sampleRate = engine->sampleRateOf(voice);
         if (fileName) {
             const std::optional<AudioFormat> f = audioFormatAt(format);
             if (!f)
@@ -360,7 +382,9 @@ QString TCTextToSpeech::GetVoiceNameAt(int index) {
 void TCTextToSpeech::setVoice(int index) {
     d->ensureConnected();
     // No such voice leaves none selected; speaking then says so.
+    const int before = d->voice;
     d->voice = index >= 0 && index < int(d->voices.size()) ? index : -1;
+    if (d->voice != before) d->preload(d->voice);
 }
 
 int TCTextToSpeech::Voice() {
@@ -386,8 +410,8 @@ QString TCTextToSpeech::VoiceInfoB() {
     d->ensureConnected();
     if (d->voice < 0) return {};
     return QStringLiteral("%1 (%2), %3 Гц")
-        .arg(d->engine->engineName(), d->voices[size_t(d->voice)].description)
-        .arg(d->engine->sampleRate());
+        .arg(d->engine->engineNameOf(d->voice), d->voices[size_t(d->voice)].description)
+        .arg(d->engine->sampleRateOf(d->voice));
 }
 
 QString TCTextToSpeech::VoiceLanguage() {

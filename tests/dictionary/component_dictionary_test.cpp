@@ -1,6 +1,7 @@
 // The component hands the dictionary to espeak-ng: a recording with a Russian voice
 // speaks the entry's stress, and the highlight positions in the Windows-1251 text stay
 // those of the text without the dictionary. No sound: recordings.
+#include "EspeakVoice.h"
 #include "Cp1251.h"
 #include "DictionaryFile.h"
 #include "Lexicon.h"
@@ -54,7 +55,7 @@ TEST(ComponentDictionary, RecordingWithTheDictionary) {
     qputenv("ZV_SYNTH_WORKER", "/nonexistent/zvuchar-synth");
     TCTextToSpeech tts(nullptr);  // the real engine
     tts.setDictionaryFileName(path);
-    tts.setVoice(0);
+    tts.setVoice(zv::test::espeakRussian(tts));
     ASSERT_TRUE(dictionaryAppliesToLanguage(tts.VoiceLanguage()));
     tts.setFileFormat(0);
     tts.setQuality(0);

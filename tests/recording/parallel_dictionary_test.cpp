@@ -1,6 +1,7 @@
 // The dictionary reaches the synthesis workers of a parallel recording: a respelling that
 // makes a frequent word several times longer lengthens the joined recording as it does the
 // single pass, and the highlight stays on the words of the text as given. No sound.
+#include "EspeakVoice.h"
 #include "Cp1251.h"
 #include "DictionaryFile.h"
 #include "Lexicon.h"
@@ -67,7 +68,7 @@ TEST(ParallelDictionary, WorkersSpeakTheEntries) {
 
     TCTextToSpeech& tts = zv::test::sharedComponent();  // the real engine
     tts.setDictionaryFileName(QString());
-    tts.setVoice(0);
+    tts.setVoice(zv::test::espeakRussian(tts));
     ASSERT_TRUE(dictionaryAppliesToLanguage(tts.VoiceLanguage()));
     tts.setFileFormat(1);
     tts.setQuality(4);
@@ -108,7 +109,7 @@ TEST(ParallelDictionary, AWorkerHoldsOnlyWhatItsPiecesUse) {
     // One component for the process: espeak-ng holds global state.
     TCTextToSpeech& tts = zv::test::sharedComponent();
     tts.setDictionaryFileName(QString());
-    tts.setVoice(0);
+    tts.setVoice(zv::test::espeakRussian(tts));
     tts.setFileFormat(0);
     tts.setQuality(5);
     record(tts, text, dir.filePath(QStringLiteral("plain.wav")), 3);
@@ -136,7 +137,7 @@ TEST(ParallelDictionary, ADictionaryThatIsNoRegularFileNeitherHangsNorFloods) {
     // One component for the process: espeak-ng holds global state.
     TCTextToSpeech& tts = zv::test::sharedComponent();
     tts.setDictionaryFileName(QString());
-    tts.setVoice(0);
+    tts.setVoice(zv::test::espeakRussian(tts));
     tts.setFileFormat(0);
     tts.setQuality(5);
     const Said plain = record(tts, text, dir.filePath(QStringLiteral("plain.wav")), 1);

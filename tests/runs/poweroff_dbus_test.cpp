@@ -1,6 +1,7 @@
 // The power-off request at the end of a recording, against python3-dbusmock's logind on
 // a private system bus of the test's own. The tests refuse to run unless
 // DBUS_SYSTEM_BUS_ADDRESS points at that bus: they must never reach the real logind.
+#include "EspeakVoice.h"
 #include "FormFixture.h"
 #include "RunRig.h"
 
@@ -267,7 +268,7 @@ TEST_F(PrivateSystemBus, TheWindowsFailureBoxHasNoOwnerAndNoIcon) {
     f.CheckBoxFileCut->setChecked(false);
     f.ComboBoxFormat->setCurrentIndex(0);
     f.Speech->setFileFormat(0);
-    f.Speech->setVoice(0);
+    f.Speech->setVoice(zv::test::espeakRussian(*f.Speech));
     f.Auto_off_PC->setChecked(true);
     f.TTS_Read_FileExecute();
     ASSERT_EQ(fx.messages.size(), 1u);

@@ -2,6 +2,7 @@
 // one process: short texts (one worker, one piece) and long ones (several workers), formats
 // that keep the engine's rate and formats that resample, with the word handler setting the
 // track bars' values at every word as the window does.
+#include "EspeakVoice.h"
 #include "SpeechRig.h"
 
 #include "Cp1251.h"
@@ -49,7 +50,7 @@ TEST(SameSamples, ARecordingRepeatedInOneProcessGivesTheSameFile) {
     };
     TCTextToSpeech& tts = test::sharedComponent();
     const int rate = tts.Rate(), volume = tts.Volume(), pitch = tts.Pitch();
-    tts.setVoice(0);
+    tts.setVoice(zv::test::espeakRussian(tts));
     tts.setRate(3);
     tts.setVolume(80);
     tts.setPitch(-2);

@@ -1,5 +1,6 @@
 #pragma once
 // Speech components for tests, and what their events reported.
+#include "EspeakVoice.h"
 #include "ScriptedEngine.h"
 #include "TextToSpeech.h"
 
@@ -60,7 +61,7 @@ private:
 inline TCTextToSpeech& sharedComponent() {
     static TCTextToSpeech* tts = [] {
         auto* t = new TCTextToSpeech(nullptr);
-        t->setVoice(0);
+        t->setVoice(zv::test::espeakRussian(*t));
         t->setFileFormat(0);
         t->setQuality(0);
         return t;

@@ -1,6 +1,7 @@
 #pragma once
 // The recording settings of a main window as its voice and format controls would give
 // them to the speech component.
+#include "EspeakVoice.h"
 #include "Form1.h"
 #include "TextToSpeech.h"
 
@@ -21,7 +22,7 @@ inline void chooseFirstVoice(TForm1& f) {
         for (int i = 0; i < f.Speech->VoiceCount(); ++i)
             f.ComboBoxVoice->addItem(f.Speech->GetVoiceNameAt(i));
     f.ComboBoxVoice->setCurrentIndex(0);
-    f.Speech->setVoice(0);
+    f.Speech->setVoice(zv::test::espeakRussian(*f.Speech));
 }
 
 }  // namespace zv::test

@@ -1,0 +1,142 @@
+#include "EngineFamilies.h"
+
+#include "Error.h"
+#include "EspeakEngine.h"
+#include "Lexicon.h"
+#ifdef ZV_HAVE_RHVOICE
+#include "RhvoiceEngine.h"
+#endif
+
+#include <QSet>
+#include <exception>
+
+namespace zv {
+
+CombinedEngine::CombinedEngine() : espeak_(std::make_unique<EspeakEngine>()) {
+#ifdef ZV_HAVE_RHVOICE
+    rhvoice_ = std::make_unique<RhvoiceEngine>();
+#endif
+}
+
+CombinedEngine::~CombinedEngine() = default;
+
+void CombinedEngine::connect() {
+    if (connected_) return;
+    std::vector<VoiceDescription> rh;
+#ifdef ZV_HAVE_RHVOICE
+    rhvoice_->connect();
+    rh = rhvoice_->voices();
+#endif
+    std::exception_ptr espeakError;
+    std::vector<VoiceDescription> es;
+    try {
+        espeak_->connect();
+        es = espeak_->voices();
+    } catch (const Error&) {
+        // One family is enough to speak with.
+        if (rh.empty()) throw;
+        espeakError = std::current_exception();
+    }
+    SpeechEngine* rhFamily = nullptr;
+#ifdef ZV_HAVE_RHVOICE
+    rhFamily = rhvoice_.get();
+#endif
+    QSet<QString> taken;
+    auto add = [&](const std::vector<VoiceDescription>& list, SpeechEngine* family,
+                   const QString& familyName, bool russian) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (dictionaryAppliesToLanguage(list[i].language) != russian) continue;
+            Entry e{list[i], family, int(i)};
+            // Every name once in the list: a clash takes its engine's name, then a number.
+            QString name = e.description.name;
+            if (taken.contains(name)) name = QStringLiteral("%1 (%2)").arg(e.description.name, familyName);
+            for (int k = 2; taken.contains(name); ++k)
+                name = QStringLiteral("%1 (%2 %3)").arg(e.description.name, familyName).arg(k);
+            taken.insert(name);
+            e.description.name = name;
+            entries_.push_back(std::move(e));
+        }
+    };
+    const QString rhName = QStringLiteral("RHVoice"), esName = QStringLiteral("espeak-ng");
+    add(rh, rhFamily, rhName, true);
+    add(es, espeak_.get(), esName, true);
+    add(rh, rhFamily, rhName, false);
+    add(es, espeak_.get(), esName, false);
+    connected_ = true;
+    // The default voice's data is read now, not at its first word.
+    if (entries_.size() > 1) setVoice(1);
+}
+
+const CombinedEngine::Entry* CombinedEngine::entryAt(int voice) const {
+    return voice >= 0 && voice < int(entries_.size()) ? &entries_[size_t(voice)] : nullptr;
+}
+
+QString CombinedEngine::engineName() const { return engineNameOf(voice_); }
+
+QString CombinedEngine::engineNameOf(int voice) const {
+    const Entry* e = entryAt(voice);
+    return e ? e->family->engineName() : espeak_->engineName();
+}
+
+int CombinedEngine::sampleRate() const { return sampleRateOf(voice_); }
+
+int CombinedEngine::sampleRateOf(int voice) const {
+    const Entry* e = entryAt(voice);
+    return e ? e->family->sampleRate() : espeak_->sampleRate();
+}
+
+std::vector<VoiceDescription> CombinedEngine::voices() const {
+    std::vector<VoiceDescription> out;
+    out.reserve(entries_.size());
+    for (const Entry& e : entries_) out.push_back(e.description);
+    return out;
+}
+
+EngineRanges CombinedEngine::ranges() const { return rangesOf(voice_); }
+
+EngineRanges CombinedEngine::rangesOf(int voice) const {
+    const Entry* e = entryAt(voice);
+    return e ? e->family->ranges() : espeak_->ranges();
+}
+
+void CombinedEngine::setVoice(int index) {
+    if (!connected_) connect();
+    const Entry* e = entryAt(index);
+    if (!e) throw Error(QStringLiteral("Голос не выбран"));
+    e->family->setVoice(e->index);
+    voice_ = index;
+}
+
+void CombinedEngine::setParams(const EngineParams& params) {
+    const Entry* e = entryAt(voice_);
+    if (!e) throw Error(QStringLiteral("Голос не выбран"));
+    e->family->setParams(params);
+}
+
+void CombinedEngine::synthesize(const std::string& utf8, SynthesisSink& sink) {
+    const Entry* e = entryAt(voice_);
+    if (!e) throw Error(QStringLiteral("Голос не выбран"));
+    e->family->synthesize(utf8, sink);
+}
+
+void CombinedEngine::setDictionaryFile(const QString& path) {
+    espeak_->setDictionaryFile(path);
+    if (rhvoice_) rhvoice_->setDictionaryFile(path);
+}
+
+// RHVoice's pieces add up to the whole without a pause of their own.
+void CombinedEngine::setEndPause(bool on) { espeak_->setEndPause(on); }
+
+void CombinedEngine::setDictionaryEntries(const std::string& fileBytes) {
+    const Entry* e = entryAt(voice_);
+#ifdef ZV_HAVE_RHVOICE
+    if (e && e->family == rhvoice_.get()) {
+        rhvoice_->setDictionaryEntries(fileBytes);
+        return;
+    }
+#endif
+    (void)e;
+    espeak_->setDictionaryEntries(fileBytes);
+}
+
+}  // namespace zv

@@ -1,0 +1,56 @@
+#pragma once
+// One voice list over the program's engine families: RHVoice's Russian voices first, then
+// espeak-ng's Russian ones, then the other languages (RHVoice's before espeak-ng's). A
+// voice index means the same in the program and in every synthesis worker; each call
+// goes to the family of the current voice.
+#include "SpeechEngine.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zv {
+
+class EspeakEngine;
+class RhvoiceEngine;
+
+class CombinedEngine : public SpeechEngine {
+public:
+    CombinedEngine();
+    ~CombinedEngine() override;
+
+    void connect() override;
+    // The engine of the current voice (espeak-ng's when none is set).
+    QString engineName() const override;
+    QString engineNameOf(int voice) const override;
+    int sampleRate() const override;
+    int sampleRateOf(int voice) const override;
+    bool producesAudio() const override { return true; }
+    std::vector<VoiceDescription> voices() const override;
+    EngineRanges ranges() const override;
+    EngineRanges rangesOf(int voice) const override;
+    void setVoice(int index) override;
+    void setParams(const EngineParams& params) override;
+    void synthesize(const std::string& utf8, SynthesisSink& sink) override;
+    void setDictionaryFile(const QString& path) override;
+    bool recordsInWorkers() const override { return true; }
+    // For a synthesis worker: see EspeakEngine and RhvoiceEngine.
+    void setEndPause(bool on);
+    void setDictionaryEntries(const std::string& fileBytes);
+
+private:
+    struct Entry {
+        VoiceDescription description;
+        SpeechEngine* family = nullptr;
+        int index = 0;  // in the family's own list
+    };
+    const Entry* entryAt(int voice) const;
+
+    std::unique_ptr<EspeakEngine> espeak_;
+    std::unique_ptr<RhvoiceEngine> rhvoice_;  // null in a build without RHVoice's header
+    std::vector<Entry> entries_;
+    int voice_ = -1;
+    bool connected_ = false;
+};
+
+}  // namespace zv
