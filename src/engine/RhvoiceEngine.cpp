@@ -5,7 +5,9 @@
 
 #include <RHVoice.h>
 
+#include <QChar>
 #include <QList>
+#include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <exception>
@@ -52,6 +54,7 @@ namespace {
 struct Speaking {
     SynthesisSink* sink = nullptr;  // null: a synthesis nobody hears
     const RhvoiceText* text = nullptr;
+    std::u32string_view original;  // the text passed
     unsigned offset = 0;           // where in text->utf8() this message begins
     std::int64_t* delivered = nullptr;
     int* wordEnd = nullptr;        // the end of the last word reported
@@ -103,6 +106,15 @@ int onWord(unsigned position, unsigned length, void* user) {
         if (!s.sink) return true;
         WordMark m;
         s.text->toOriginal(s.offset + position, length, m.start, m.length);
+        // RHVoice's tokens take in the punctuation around a word ("«это»,"): the word alone.
+        auto inWord = [&](int i) {
+            const char32_t c = s.original[size_t(i)];
+            return c >= 0x10000 || QChar(char16_t(c)).isLetterOrNumber();
+        };
+        int end = std::min(m.start + m.length, int(s.original.size()));
+        while (m.start < end && !inWord(m.start)) ++m.start;
+        while (end > m.start && !inWord(end - 1)) --end;
+        m.length = end - m.start;
         // A pronunciation of several words stands for one word of the text: reported once.
         if (m.length <= 0 || m.start < *s.wordEnd) return true;
         *s.wordEnd = m.start + m.length;
@@ -262,6 +274,7 @@ void RhvoiceEngine::synthesize(const std::string& utf8, SynthesisSink& sink) {
         s.offset = offset;
         s.delivered = &delivered;
         s.wordEnd = &wordEnd;
+        s.original = chars;
         s.expectedRate = rate_.load();
         RHVoice_message m =
             lib_->newMessage(lib_->engine, input.data() + offset, unsigned(input.size() - offset),
