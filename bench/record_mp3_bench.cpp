@@ -10,6 +10,9 @@
 //   record_mp3_bench --kb N --rounds R    a text of about N KB (a quick run), R rounds
 //   record_mp3_bench --stages             the single-pass figures as well: the encoder alone,
 //                                         memory at two lengths, each stage of the pipeline
+//   record_mp3_bench --engine rhvoice     RHVoice's "Александр" against
+//                                         RHVoice-test -p Aleksandr | lame -b 64 (the scaling
+//                                         table; goals: one worker 1.0, all cores 0.1, 800 MB)
 #include "AudioFileWriter.h"
 #include "Cp1251.h"
 #include "ParallelRecording.h"
@@ -78,9 +81,13 @@ long peakKb() {
     return u.ru_maxrss;
 }
 
+// Which engine family is measured; the recording children learn it from the environment.
+bool rhvoice() { return qgetenv("ZV_BENCH_ENGINE") == "rhvoice"; }
+
 int russianVoice(TCTextToSpeech& speech) {
+    const QString name = rhvoice() ? QStringLiteral("Александр") : QStringLiteral("Русский");
     for (int i = 0; i < speech.VoiceCount(); ++i)
-        if (speech.GetVoiceNameAt(i) == QStringLiteral("Русский")) return i;
+        if (speech.GetVoiceNameAt(i) == name) return i;
     return -1;
 }
 
@@ -253,6 +260,8 @@ int main(int argc, char** argv) {
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--stages") == 0)
             stages = true;
+        else if (std::strcmp(argv[i], "--engine") == 0 && i + 1 < argc)
+            qputenv("ZV_BENCH_ENGINE", argv[++i]);
     }
 
     QTemporaryDir dir;
@@ -265,9 +274,8 @@ int main(int argc, char** argv) {
         f.open(QIODevice::WriteOnly);
         f.write(fromCp1251(book).toUtf8());
     }
-    std::printf(
-        "text: %zu bytes (Windows-1251), voice ru, rate 175 words/min, MP3 64 kbit/s mono 22 kHz\n",
-        book.size());
+    std::printf("text: %zu bytes (Windows-1251), voice %s, MP3 64 kbit/s mono 22 kHz\n",
+                book.size(), rhvoice() ? "RHVoice Aleksandr" : "espeak-ng ru, 175 words/min");
     const QString cpPath = dir.filePath(QStringLiteral("book.cp1251"));
     {
         QFile f(cpPath);
@@ -275,8 +283,11 @@ int main(int argc, char** argv) {
         f.write(book.data(), qint64(book.size()));
     }
     const QString pipeline =
-        QStringLiteral("espeak-ng -v ru -f %1 --stdout | lame -b 64 - %2 2>/dev/null")
+        (rhvoice() ? QStringLiteral("RHVoice-test -p Aleksandr -i %1 -o /dev/stdout | lame -b 64 - "
+                                    "%2 2>/dev/null")
+                   : QStringLiteral("espeak-ng -v ru -f %1 --stdout | lame -b 64 - %2 2>/dev/null"))
             .arg(quoted(textPath), quoted(dir.filePath(QStringLiteral("pipeline.mp3"))));
+    const char* pipelineName = rhvoice() ? "RHVoice-test | lame" : "espeak-ng | lame";
 
     // The scaling table.
     const int cores = processorCount();
@@ -305,7 +316,7 @@ int main(int argc, char** argv) {
     }
     std::printf("audio: ours %s s, pipeline %s s\n", audioLength(ours).toUtf8().constData(),
                 audioLength(dir.filePath(QStringLiteral("pipeline.mp3"))).toUtf8().constData());
-    std::printf("\npipeline espeak-ng | lame, median: %.2f s\n", median(pipes));
+    std::printf("\npipeline %s, median: %.2f s\n", pipelineName, median(pipes));
     std::printf("%7s %6s %9s %7s %7s %8s %8s %8s %8s %9s %8s  %s\n", "workers", "pieces",
                 "median s", "ratio", "goal", "synth %", "encode %", "join %", "self MB",
                 "worker MB", "all MB", "verdict");
@@ -328,10 +339,12 @@ int main(int argc, char** argv) {
         // With N workers on a machine of at least N cores: 1.6/N of the pipeline's time; all
         // cores (or all but one, the default) of a machine of 15 or more: 0.15. One worker is
         // the single pass: at most the pipeline's time.
+        // RHVoice: one worker at most the pipeline, all cores (or all but one) 0.1, and the
+        // program with its workers under 800 MB.
         double goal = n == 1 ? 1.0 : 1.6 / n;
-        if ((n == cores || n == cores - 1) && cores >= 15) goal = 0.15;
+        if ((n == cores || n == cores - 1) && cores >= 15) goal = rhvoice() ? 0.1 : 0.15;
         const bool judged = n == 1 || cores >= n;
-        const bool memoryOk = median(allMb) < 200;
+        const bool memoryOk = median(allMb) < (rhvoice() ? 800 : 200);
         const char* verdict = !judged                     ? "not judged (fewer cores)"
                               : ratio <= goal && memoryOk ? "met"
                                                           : "MISSED";
