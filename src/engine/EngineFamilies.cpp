@@ -23,10 +23,10 @@ CombinedEngine::~CombinedEngine() = default;
 void CombinedEngine::connect() {
     if (connected_) return;
     std::vector<VoiceDescription> rh;
-#ifdef ZV_HAVE_RHVOICE
-    rhvoice_->connect();
-    rh = rhvoice_->voices();
-#endif
+    if (rhvoice_) {
+        rhvoice_->connect();
+        rh = rhvoice_->voices();
+    }
     std::exception_ptr espeakError;
     std::vector<VoiceDescription> es;
     try {
@@ -37,10 +37,7 @@ void CombinedEngine::connect() {
         if (rh.empty()) throw;
         espeakError = std::current_exception();
     }
-    SpeechEngine* rhFamily = nullptr;
-#ifdef ZV_HAVE_RHVOICE
-    rhFamily = rhvoice_.get();
-#endif
+    SpeechEngine* rhFamily = rhvoice_.get();
     QSet<QString> taken;
     auto add = [&](const std::vector<VoiceDescription>& list, SpeechEngine* family,
                    const QString& familyName, bool russian) {
@@ -131,7 +128,7 @@ void CombinedEngine::setDictionaryEntries(const std::string& fileBytes) {
     const Entry* e = entryAt(voice_);
 #ifdef ZV_HAVE_RHVOICE
     if (e && e->family == rhvoice_.get()) {
-        rhvoice_->setDictionaryEntries(fileBytes);
+        static_cast<RhvoiceEngine&>(*rhvoice_).setDictionaryEntries(fileBytes);
         return;
     }
 #endif

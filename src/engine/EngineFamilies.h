@@ -12,7 +12,6 @@
 namespace zv {
 
 class EspeakEngine;
-class RhvoiceEngine;
 
 class CombinedEngine : public SpeechEngine {
 public:
@@ -47,7 +46,7 @@ private:
     const Entry* entryAt(int voice) const;
 
     std::unique_ptr<EspeakEngine> espeak_;
-    std::unique_ptr<RhvoiceEngine> rhvoice_;  // null in a build without RHVoice's header
+    std::unique_ptr<SpeechEngine> rhvoice_;  // RHVoice's; null in a build without its header
     std::vector<Entry> entries_;
     int voice_ = -1;
     bool connected_ = false;

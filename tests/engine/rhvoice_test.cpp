@@ -124,12 +124,12 @@ TEST(RhvoiceFamily, OneListRussianFirstInRussianNamesEachOnce) {
     EXPECT_NE(combined().rangesOf(0).volume.max, combined().rangesOf(rh).volume.max);
 }
 
+#ifdef ZV_HAVE_RHVOICE
+
 TEST(RhvoiceFamily, UnknownVoicesKeepTheirOwnNames) {
     EXPECT_EQ(rhvoiceVoiceName(QStringLiteral("Evgeniy-Rus")), QStringLiteral("Евгений"));
     EXPECT_EQ(rhvoiceVoiceName(QStringLiteral("Slt")), QStringLiteral("Slt"));
 }
-
-#ifdef ZV_HAVE_RHVOICE
 
 TEST(RhvoiceFamily, WordMarksAreCharacterSpansOfTheTextPassed) {
     REQUIRE_RHVOICE();
