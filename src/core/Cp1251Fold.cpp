@@ -6,9 +6,7 @@
 namespace zv {
 namespace {
 
-bool isStressAccent(char16_t c) {
-    return c == 0x0301 || c == 0x0300 || c == 0x0341 || c == 0x0340;
-}
+bool isStressAccent(char16_t c) { return c == 0x0301 || c == 0x0300 || c == 0x0341 || c == 0x0340; }
 
 // Letters that Unicode does not decompose, and typographic characters, with their near
 // forms. Sorted by code point.
@@ -105,9 +103,7 @@ void foldCyrillic(QString& out, QStringView cluster) {
 
 }  // namespace
 
-bool needsFoldingToCp1251(QStringView text) {
-    return !holdsAll(text);
-}
+bool needsFoldingToCp1251(QStringView text) { return !holdsAll(text); }
 
 QString foldToCp1251(QStringView text) {
     QString out;

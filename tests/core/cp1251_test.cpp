@@ -42,18 +42,20 @@ TEST(Cp1251, FoldingIntoTheCodePage) {
     };
     const Case cases[] = {
         // What the code page holds stays, Ukrainian and Belarusian letters included.
-        {"Ёжик й ґ Ґ є і ї ў «—–…» „“ ‘’‚ € № \u00A0", "Ёжик й ґ Ґ є і ї ў «—–…» „“ ‘’‚ € № \u00A0"},
+        {"Ёжик й ґ Ґ є і ї ў «—–…» „“ ‘’‚ € № \u00A0",
+         "Ёжик й ґ Ґ є і ї ў «—–…» „“ ‘’‚ € № \u00A0"},
         // Combining stress accents after a Cyrillic letter: the stress mark after it.
         {"за\u0301мок замо\u0300к", "за`мок замо`к"},
-        {"ё\u0301ж е\u0308\u0301ж", "ё`ж ё`ж"},          // ё, precomposed or not, stays whole
-        {"и\u0306 и\u0306\u0301", "й й`"},                  // a decomposed й is put together
-        {"\u0450 \u045D", "е` и`"},                         // the Cyrillic letters with a grave
-        {"за´мок заˊмок", "за`мок за`мок"},                 // spacing and modifier acute
-        {"\u0301", "`"},                                    // typed on its own
+        {"ё\u0301ж е\u0308\u0301ж", "ё`ж ё`ж"},  // ё, precomposed or not, stays whole
+        {"и\u0306 и\u0306\u0301", "й й`"},       // a decomposed й is put together
+        {"\u0450 \u045D", "е` и`"},              // the Cyrillic letters with a grave
+        {"за´мок заˊмок", "за`мок за`мок"},      // spacing and modifier acute
+        {"\u0301", "`"},                         // typed on its own
         {"1\u0301", "1`"},
         // Latin letters with diacritics: their base letters, the accent with them.
         {"café naïve Ångström Dvořák e\u0301", "cafe naive Angstrom Dvorak e"},
-        {"Straße ẞ æ Æ ø Ø œ Œ ł Ł đ Đ þ Þ ð ı ǿ", "Strasse SS ae AE o O oe OE l L d D th Th d i o"},
+        {"Straße ẞ æ Æ ø Ø œ Œ ł Ł đ Đ þ Þ ð ı ǿ",
+         "Strasse SS ae AE o O oe OE l L d D th Th d i o"},
         {"ﬁ Ｚ ĳ", "fi Z ij"},  // ligatures and full-width letters
         // Typographic characters with a near form.
         {"‛x‟ ′ ″ ʼ − ‐‑ ‒ ― × ½ ² ！", "'x\" ' \" ' - -- – — x 1/2 2 !"},

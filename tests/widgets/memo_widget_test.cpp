@@ -219,10 +219,11 @@ TEST_F(MemoFixture, StressAccentsAndFoldedCharactersTypedOrPasted) {
         const char* stored;
     };
     const Case cases[] = {
-        {"typed", QStringLiteral("за\u00B4мок"), "за`мок"},    // the spacing acute
-        {"typed", QStringLiteral("замо\u0301к"), "замо`к"},    // a combining one on its own
+        {"typed", QStringLiteral("за\u00B4мок"), "за`мок"},  // the spacing acute
+        {"typed", QStringLiteral("замо\u0301к"), "замо`к"},  // a combining one on its own
         {"typed", QStringLiteral("café ß \u2212"), "cafe ss -"},
-        {"pasted", QStringLiteral("до\u0301ма, e\u0301 “x” \u2033\u2009ё й"), "до`ма, e “x” \" ё й"},
+        {"pasted", QStringLiteral("до\u0301ма, e\u0301 “x” \u2033\u2009ё й"),
+         "до`ма, e “x” \" ё й"},
         {"inserted", QStringLiteral("ру\u0300ка Æ\u00A0\u2010"), "ру`ка AE\u00A0-"},
     };
     for (const Case& c : cases) {
