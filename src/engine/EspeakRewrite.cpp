@@ -181,7 +181,7 @@ rewriteForSpeech(std::u32string_view text, const Lexicon& lexicon,
         seg.originalStart = w.start;
         seg.originalEnd = w.start + w.length;
         seg.firstWord = int(out.rewrittenWords_.size());
-        for (const char32_t c : plain) appendUtf8(utf8, c == 0 ? U' ' : c);
+        for (const char32_t c : plain) appendUtf8(utf8, c);
         written += int(plain.size());
         seg.rewrittenEnd = written;
         out.rewrittenWords_.push_back(seg.rewrittenStart);
