@@ -1,5 +1,7 @@
 #include "EspeakDictionary.h"
 
+#include "StressMarks.h"
+
 #include <espeak-ng/speak_lib.h>
 
 #include <QString>
@@ -12,21 +14,29 @@ void EspeakDictionary::setEntries(std::string fileBytes) {
     givenGeneration_ = (givenGeneration_ + 1) | (std::uint64_t(1) << 63);
 }
 
-SpeechRewrite EspeakDictionary::rewrite(std::u32string_view text, int voice) {
-    const Lexicon& lexicon = given_ ? *given_ : file_.current(path_);
+SpeechRewrite EspeakDictionary::rewrite(std::u32string_view text, int voice, bool russian) {
+    static const Lexicon none;
+    const Lexicon& lexicon = !russian ? none : given_ ? *given_ : file_.current(path_);
     const std::uint64_t generation = given_ ? givenGeneration_ : file_.generation();
-    if (lexicon.empty()) return {};
-    if (generation != cacheGeneration_ || voice != cacheVoice_) {
+    if (lexicon.empty() && text.find(kStressMarkCharacter) == std::u32string_view::npos) return {};
+    if (russian && (generation != cacheGeneration_ || voice != cacheVoice_)) {
         cache_.clear();
         cacheGeneration_ = generation;
         cacheVoice_ = voice;
     }
-    return rewriteForSpeech(text, lexicon, [&](int entry) -> std::string_view {
-        auto it = cache_.find(entry);
-        if (it == cache_.end())
-            it = cache_.emplace(entry, phonemes(lexicon.pronunciation(entry))).first;
-        return it->second;
-    });
+    // A word the text marks stressed: its phonemes with the stress moved, as for an entry.
+    auto marked = [&](std::u32string_view word, int vowel) {
+        return phonemes(PreparedPronunciation{{std::u32string(word)}, {vowel}});
+    };
+    return rewriteForSpeech(
+        text, lexicon,
+        [&](int entry) -> std::string_view {
+            auto it = cache_.find(entry);
+            if (it == cache_.end())
+                it = cache_.emplace(entry, phonemes(lexicon.pronunciation(entry))).first;
+            return it->second;
+        },
+        russian ? std::function<std::string(std::u32string_view, int)>(marked) : nullptr);
 }
 
 std::string EspeakDictionary::phonemes(const PreparedPronunciation& p) {

@@ -19,8 +19,10 @@ public:
     // text it speaks next) take the place of the file, until the next call.
     void setEntries(std::string fileBytes);
     // The text to synthesise for the loaded voice; unchanged (changed() false) when no
-    // word of the text is in the dictionary.
-    SpeechRewrite rewrite(std::u32string_view text, int voice);
+    // word of the text is in the dictionary and it has no stress marks. The dictionary and
+    // the text's stress marks apply to a Russian voice; for another the marks are only
+    // left out.
+    SpeechRewrite rewrite(std::u32string_view text, int voice, bool russian);
 
 private:
     std::string phonemes(const PreparedPronunciation& pronunciation);

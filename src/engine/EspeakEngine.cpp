@@ -1,6 +1,7 @@
 #include "EspeakEngine.h"
 
 #include "Error.h"
+#include "StressMarks.h"
 
 #include <espeak-ng/speak_lib.h>
 
@@ -16,7 +17,11 @@ namespace zv {
 namespace {
 
 bool isBlank(char32_t c) { return c <= 32 || c == 0xA0; }
-bool isWordChar(char32_t c) { return c < 0x10000 ? QChar(char16_t(c)).isLetterOrNumber() : true; }
+// A stress mark is part of its word, wherever it stands in it.
+bool isWordChar(char32_t c) {
+    if (c == kStressMarkCharacter) return true;
+    return c < 0x10000 ? QChar(char16_t(c)).isLetterOrNumber() : true;
+}
 
 QString genderName(int gender) {
     switch (gender) {
@@ -214,11 +219,13 @@ void EspeakEngine::synthesize(const std::string& utf8, SynthesisSink& sink) {
         std::replace(withoutNul.begin(), withoutNul.end(), '\0', ' ');
         input = &withoutNul;
     }
-    // The stress dictionary: its words go to espeak as phonemes; marks map back.
+    // The stress dictionary and the text's stress marks: their words go to espeak as
+    // phonemes; marks map back.
     SpeechRewrite rewrite;
-    if (loadedVoice_ >= 0 &&
-        dictionaryAppliesToLanguage(entries_[size_t(loadedVoice_)].description.language))
-        rewrite = dictionary_.rewrite(chars, loadedVoice_);
+    if (loadedVoice_ >= 0)
+        rewrite = dictionary_.rewrite(
+            chars, loadedVoice_,
+            dictionaryAppliesToLanguage(entries_[size_t(loadedVoice_)].description.language));
     if (rewrite.changed()) input = &rewrite.utf8();
     WordMarkFixer fixer(chars);
     Running r{&sink, &fixer, this, {}, rewrite.changed() ? &rewrite : nullptr};

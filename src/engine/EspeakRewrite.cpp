@@ -1,5 +1,6 @@
 #include "EspeakRewrite.h"
 
+#include "StressMarks.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -117,14 +118,18 @@ int SpeechRewrite::toOriginal(int position, int& length) const {
     return w.start;
 }
 
-SpeechRewrite rewriteForSpeech(std::u32string_view text, const Lexicon& lexicon,
-                               const std::function<std::string_view(int)>& phonemes) {
+SpeechRewrite
+rewriteForSpeech(std::u32string_view text, const Lexicon& lexicon,
+                 const std::function<std::string_view(int)>& phonemes,
+                 const std::function<std::string(std::u32string_view, int)>& markedWord) {
     SpeechRewrite out;
+    const std::vector<MarkedWord> marked = findStressMarks(text);
     std::vector<Lexicon::WordSpan> words;
-    const std::vector<Lexicon::Match> matches = lexicon.find(text, &words);
-    if (matches.empty()) return out;
+    const std::vector<Lexicon::Match> matches =
+        lexicon.empty() ? std::vector<Lexicon::Match>() : lexicon.find(text, &words);
+    if (matches.empty() && marked.empty()) return out;
     std::string& utf8 = out.utf8_;
-    utf8.reserve(text.size() * 2 + matches.size() * 16);
+    utf8.reserve(text.size() * 2 + matches.size() * 16 + marked.size() * 16);
     int written = 0;  // characters in the rewritten text so far
     size_t from = 0;
     auto copyUpTo = [&](size_t end) {
@@ -136,16 +141,17 @@ SpeechRewrite rewriteForSpeech(std::u32string_view text, const Lexicon& lexicon,
         written += int(end - from);
         from = end;
     };
-    for (const Lexicon::Match& m : matches) {
-        const std::string_view ph = phonemes(m.entry);
-        if (ph.empty()) continue;
-        copyUpTo(size_t(m.start));
+    // The original words [start, end) as the engine's phoneme input, its words paired
+    // with the original ones; extra phoneme words stand for the last original word.
+    auto putPhonemes = [&](int start, int end, std::string_view ph,
+                           const Lexicon::WordSpan* originals, int originalCount) {
+        copyUpTo(size_t(start));
         // A "[" just before would make a "[[[" of the phoneme brackets.
         if (!utf8.empty() && utf8.back() == '[') utf8.back() = ' ';
         SpeechRewrite::Segment seg;
         seg.rewrittenStart = written;
-        seg.originalStart = m.start;
-        seg.originalEnd = m.start + m.length;
+        seg.originalStart = start;
+        seg.originalEnd = end;
         seg.firstWord = int(out.rewrittenWords_.size());
         utf8 += "[[";
         written += 2;
@@ -160,16 +166,55 @@ SpeechRewrite rewriteForSpeech(std::u32string_view text, const Lexicon& lexicon,
         utf8 += "]]";
         written += 2;
         seg.rewrittenEnd = written;
-        // Pair phoneme words with the entry's words; extra ones stand for the last word.
-        for (int k = 0; k < std::max(phonemeWords, 1); ++k) {
-            const int w = m.firstWord + std::min(k, m.words - 1);
-            out.originalWords_.push_back(words[size_t(w)]);
-        }
+        for (int k = 0; k < std::max(phonemeWords, 1); ++k)
+            out.originalWords_.push_back(originals[std::min(k, originalCount - 1)]);
         if (phonemeWords == 0) out.rewrittenWords_.push_back(seg.rewrittenStart);
         seg.wordCount = std::max(phonemeWords, 1);
         out.segments_.push_back(seg);
+        from = size_t(end);
+    };
+    // A marked word as written without its marks: one word, the original one.
+    auto putPlain = [&](const MarkedWord& w, std::u32string_view plain) {
+        copyUpTo(size_t(w.start));
+        SpeechRewrite::Segment seg;
+        seg.rewrittenStart = written;
+        seg.originalStart = w.start;
+        seg.originalEnd = w.start + w.length;
+        seg.firstWord = int(out.rewrittenWords_.size());
+        for (const char32_t c : plain) appendUtf8(utf8, c);
+        written += int(plain.size());
+        seg.rewrittenEnd = written;
+        out.rewrittenWords_.push_back(seg.rewrittenStart);
+        out.originalWords_.push_back({w.start, w.length});
+        seg.wordCount = 1;
+        out.segments_.push_back(seg);
         from = size_t(seg.originalEnd);
+    };
+    size_t nextMarked = 0;
+    auto putMarkedBefore = [&](int position) {
+        for (; nextMarked < marked.size() && marked[nextMarked].start < position; ++nextMarked) {
+            const MarkedWord& w = marked[nextMarked];
+            const std::u32string plain =
+                withoutStressMarks(text.substr(size_t(w.start), size_t(w.length)));
+            const std::string ph =
+                w.mark >= 0 && markedWord ? markedWord(plain, w.vowelIndex) : std::string();
+            if (ph.empty()) {
+                putPlain(w, plain);
+            } else {
+                const Lexicon::WordSpan original{w.start, w.length};
+                putPhonemes(w.start, w.start + w.length, ph, &original, 1);
+            }
+        }
+    };
+    for (const Lexicon::Match& m : matches) {
+        // A word the text marks is spoken as marked, not as the dictionary says.
+        putMarkedBefore(m.start + m.length);
+        if (m.start < int(from)) continue;
+        const std::string_view ph = phonemes(m.entry);
+        if (ph.empty()) continue;
+        putPhonemes(m.start, m.start + m.length, ph, &words[size_t(m.firstWord)], m.words);
     }
+    putMarkedBefore(int(text.size()));
     if (out.segments_.empty()) {
         out.utf8_.clear();
         return out;

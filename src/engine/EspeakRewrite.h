@@ -32,8 +32,10 @@ public:
     int toOriginal(int position, int& length) const;
 
 private:
-    friend SpeechRewrite rewriteForSpeech(std::u32string_view, const Lexicon&,
-                                          const std::function<std::string_view(int)>&);
+    friend SpeechRewrite
+    rewriteForSpeech(std::u32string_view, const Lexicon&,
+                     const std::function<std::string_view(int)>&,
+                     const std::function<std::string(std::u32string_view, int)>&);
     struct Segment {
         int rewrittenStart = 0, rewrittenEnd = 0;
         int originalStart = 0, originalEnd = 0;
@@ -48,9 +50,16 @@ private:
 // phonemes(entry): the engine's phoneme input for the entry's pronunciation, words
 // separated by spaces, valid until rewriteForSpeech returns; empty text leaves the word
 // as it is. Called once per match.
+// The stress marks of the text (findStressMarks) are never spoken, and a marked word is
+// never the dictionary's: markedWord(word, vowelIndex) gives the phoneme input for a
+// word with a usable mark (the word without its mark, the index of its stressed vowel);
+// empty text, or no markedWord, leaves the word as written without its marks. A word
+// whose mark is not usable is spoken as written without it.
 // A "[[" already in the text is defused (its second "[" becomes a blank) so that only
 // the dictionary's words are read as phonemes; a NUL becomes a blank.
-SpeechRewrite rewriteForSpeech(std::u32string_view text, const Lexicon& lexicon,
-                               const std::function<std::string_view(int)>& phonemes);
+SpeechRewrite
+rewriteForSpeech(std::u32string_view text, const Lexicon& lexicon,
+                 const std::function<std::string_view(int)>& phonemes,
+                 const std::function<std::string(std::u32string_view, int)>& markedWord = {});
 
 }  // namespace zv

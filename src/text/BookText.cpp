@@ -89,7 +89,7 @@ QByteArray declaredEncoding(const QByteArray& bytes) {
 }  // namespace
 
 std::string toCp1251Counting(QStringView text, qsizetype* replaced) {
-    std::string out = toCp1251(text);
+    std::string out = needsFoldingToCp1251(text) ? toCp1251(foldToCp1251(text)) : toCp1251(text);
     // Every "?" beyond those of the text itself stands for a character the code page lacks.
     if (replaced)
         *replaced += std::count(out.begin(), out.end(), '?') - text.count(QLatin1Char('?'));
@@ -106,7 +106,11 @@ void ParagraphText::add(QStringView text) {
             if (pendingSpace_) text_ += ' ';
             pendingSpace_ = false;
             inParagraph_ = true;
-            appendCp1251(text_, QStringView(run, p - run));
+            const QStringView plain(run, p - run);
+            if (needsFoldingToCp1251(plain))
+                appendCp1251(text_, foldToCp1251(plain));
+            else
+                appendCp1251(text_, plain);
             questions_ += std::count(run, p, u'?');
         }
         for (; p < end && !isPlain(*p); ++p)

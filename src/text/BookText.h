@@ -7,8 +7,9 @@
 
 namespace zv {
 
-// Unicode into Windows-1251 bytes. A character the code page cannot hold becomes "?"
-// (a surrogate pair counts as one character) and is counted in *replaced.
+// Unicode into Windows-1251 bytes, folded as foldToCp1251 does. A character with no form
+// in the code page becomes "?" (a surrogate pair counts as one character) and is counted
+// in *replaced.
 std::string toCp1251Counting(QStringView text, qsizetype* replaced);
 
 // A book's text as the loader gives it: one paragraph a line, each line ended by CR LF.

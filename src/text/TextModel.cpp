@@ -323,16 +323,13 @@ std::string TextModel::fromWidgetText(QStringView text) {
 QString sanitizeForCp1251(QStringView text) {
     QString out;
     out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            out += u'?';
-            ++i;
-        } else if (isBreakChar(c) || cp1251CanHold(c.unicode())) {
-            out += c;
-        } else {
-            out += u'?';
-        }
+    // The line breaks of the widget stay; what lies between them is folded.
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isBreakChar(text[i])) continue;
+        out += foldToCp1251(text.mid(from, i - from));
+        if (i < text.size()) out += text[i];
+        from = i + 1;
     }
     return out;
 }

@@ -115,8 +115,8 @@ private:
     std::uint32_t seed_ = 0x9E3779B9u;
 };
 
-// Text about to enter a text control: every character Windows-1251 cannot hold becomes
-// '?', a surrogate pair (one character outside the BMP) a single '?'. Line breaks stay.
+// Text about to enter a text control, folded into what Windows-1251 holds as
+// foldToCp1251 does (what has no form there becomes '?'). Line breaks stay.
 QString sanitizeForCp1251(QStringView text);
 
 // True when `text` holds a character that sanitizeForCp1251 would change.

@@ -63,7 +63,7 @@ protected:
     std::string handed(const QString& text) {
         EspeakDictionary d;
         d.setFile(path);
-        const SpeechRewrite rw = d.rewrite(u32(text), 0);
+        const SpeechRewrite rw = d.rewrite(u32(text), 0, true);
         return rw.changed() ? rw.utf8() : text.toStdString();
     }
     Collect speak(const QString& text, const QString& dictionary) {
@@ -151,4 +151,48 @@ TEST_F(EspeakDictionaryTest, UnusableMarksAndHugeEntriesStillSpeak) {
     ASSERT_FALSE(c.words.empty());
     EXPECT_EQ(c.words.front(), plain.words.front());
     EXPECT_EQ(c.words.back(), plain.words.back());
+}
+
+// The text's stress mark after a vowel: the word is handed over as the engine's phonemes
+// with the stress moved there, whatever the dictionary says of it; a mark that stresses
+// nothing, and every mark for another language, is left out.
+TEST_F(EspeakDictionaryTest, TheTextsStressMarksMoveTheStress) {
+    save({entry("замок", "зам+ок", "/i")});
+    struct Case {
+        const char* text;
+        const char* handed;
+    };
+    const Case cases[] = {
+        {"за`мок", "[[z'amVk]]"},
+        {"Замо`к, за`мок", "[[zam'ok]], [[z'amVk]]"},
+        {"атла`с", "[[Vtl'as]]"},
+        {"замок", "[[zam'ok]]"},  // unmarked: the dictionary's
+        {"`замок зам`ок за`мо`к ` конец", "замок замок замок  конец"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(handed(QString::fromUtf8(c.text)), c.handed) << c.text;
+    EspeakDictionary d;
+    d.setFile(path);
+    EXPECT_EQ(d.rewrite(U"за`мок, замок", 0, false).utf8(), "замок, замок");
+}
+
+TEST_F(EspeakDictionaryTest, AMarkedWordIsSpokenWithItsStressAndHighlightedWhole) {
+    const QString marked = QStringLiteral("Старый за`мок стоит.");
+    const Collect plain = speak(QStringLiteral("Старый замок стоит."), QString());
+    const Collect c = speak(marked, QString());
+    EXPECT_NE(plain.phonemes.find("zam'ok"), std::string::npos) << plain.phonemes;
+    EXPECT_EQ(c.phonemes.find("zam'ok"), std::string::npos) << c.phonemes;
+    EXPECT_NE(c.phonemes.find("z'AmVk"), std::string::npos) << c.phonemes;
+    EXPECT_EQ(c.words, (std::vector<std::pair<int, int>>{{0, 6}, {7, 6}, {14, 5}}));
+    // The marks that stress nothing are not heard at all: the same phonemes as without
+    // them (espeak-ng would break the word with a pause), the words as written.
+    const Collect bad = speak(QStringLiteral("Старый `замок стоит`."), QString());
+    EXPECT_EQ(bad.phonemes, plain.phonemes);
+    EXPECT_EQ(bad.words, (std::vector<std::pair<int, int>>{{0, 6}, {7, 6}, {14, 6}}));
+    // Another language: the mark is not spoken either.
+    engine().setVoice(3);
+    const Collect english = speak(QStringLiteral("a cast`le"), QString());
+    const Collect englishPlain = speak(QStringLiteral("a castle"), QString());
+    engine().setVoice(0);
+    EXPECT_EQ(english.phonemes, englishPlain.phonemes);
+    EXPECT_EQ(english.words, (std::vector<std::pair<int, int>>{{0, 1}, {2, 7}}));
 }

@@ -74,3 +74,41 @@ TEST(EspeakRewrite, RewrittenTextAndItsPositions) {
     EXPECT_FALSE(
         rewriteForSpeech(u32(QStringLiteral("ничего [[x]]")), lexicon, phonemes).changed());
 }
+
+// The text's own stress marks: a word with a usable mark goes as the phonemes the engine
+// gives for it, even when the dictionary has the word; the marks that stress nothing are
+// left out. Either way the word maps back to the whole word as written, mark included.
+TEST(EspeakRewrite, TheTextsStressMarks) {
+    const Lexicon lexicon({entry("замок", "зам+ок"), entry("мок", "м+ок"), entry("дом", "д+ом")});
+    auto phonemes = [&](int e) -> std::string_view {
+        return lexicon.pronunciation(e).words[0] == U"дом" ? "d'om" : "zVm'ok";
+    };
+    auto marked = [](std::u32string_view word, int vowel) {
+        return word == U"замок" ? "W" + std::to_string(vowel) : std::string();
+    };
+    const QString text = QStringLiteral("за`мок, замок; [за`мок зам`ок дом ` x");
+    const SpeechRewrite rw = rewriteForSpeech(u32(text), lexicon, phonemes, marked);
+    ASSERT_TRUE(rw.changed());
+    const QString out = QString::fromStdString(rw.utf8());
+    EXPECT_EQ(out, QStringLiteral("[[W0]], [[zVm'ok]];  [[W0]] замок [[d'om]]  x"));
+    struct Probe {
+        QString at;
+        int from;  // search from here in the rewritten text
+        int start, length;
+    };
+    const Probe probes[] = {
+        {QStringLiteral("W0"), 0, 0, 6},    {QStringLiteral("zVm'ok"), 0, 8, 5},
+        {QStringLiteral("W0"), 10, 16, 6},  {QStringLiteral("замок"), 0, 23, 6},
+        {QStringLiteral("d'om"), 0, 30, 3}, {QStringLiteral("x"), 30, 36, -1},
+    };
+    for (const Probe& p : probes) {
+        const int at = int(out.indexOf(p.at, p.from));
+        ASSERT_GE(at, 0) << p.at.toStdString();
+        int length = -1;
+        EXPECT_EQ(rw.toOriginal(at, length), p.start) << p.at.toStdString();
+        EXPECT_EQ(length, p.length) << p.at.toStdString();
+    }
+    // Without phonemes for marked words (another language): the words as written.
+    EXPECT_EQ(rewriteForSpeech(u32(QStringLiteral("за`мок и`")), Lexicon(), phonemes).utf8(),
+              "замок и");
+}

@@ -78,10 +78,10 @@ TEST_F(Books, Utf8TextIsConvertedAndOtherTextIsReadByteForByte) {
          "\xEF\xBB\xBF"
          "abc\n",
          "abc\r\n", 0},
-        // Outside Windows-1251: a check mark, a Chinese character, a macron, an emoji
-        // (two UTF-16 units, one character).
-        {"characters Windows-1251 cannot hold", utf8("Да ✓ 中 ā 😀 €\n"), win("Да ? ? ? ? €\r\n"),
-         4},
+        // Outside Windows-1251: a check mark, a Chinese character, an emoji (two UTF-16
+        // units, one character); a Latin letter with a macron is its base letter.
+        {"characters Windows-1251 cannot hold", utf8("Да ✓ 中 ā 😀 €\n"), win("Да ? ? a ? €\r\n"),
+         3},
         {"Windows-1251 text", win("Привет, мир\r\n"), win("Привет, мир\r\n"), 0},
         {"ASCII", "plain\rtext", "plain\r\ntext\r\n", 0},
         {"a UTF-8 sequence cut off at the end", utf8("Книга") + "\xD0", utf8("Книга") + "\xD0\r\n",
@@ -256,6 +256,42 @@ TEST_F(Books, EpubGivesTheSpineInOrderEachBlockAParagraph) {
     EXPECT_EQ(load(path), win("Глава\u00A0первая\r\nАбзац с курсивом.\r\nСтрока\u00A0стихов\r\n"
                               "вторая строка — конец\r\nодин\r\nдва\r\nТекст прямо в div\r\n"
                               "Глава вторая\r\nПоследний абзац\r\n"));
+}
+
+// A book's stress marks (combining accents after the vowel) are kept as the stress mark
+// "`" after the letter, and letters and typographic characters the code page lacks take
+// their near form, in a UTF-8 text as in FB2 and EPUB; neither counts as replaced.
+TEST_F(Books, StressMarksAndFoldedCharactersInEachKindOfBook) {
+    // The accents as characters and as character references (XML may hand those over
+    // on their own, apart from the letter).
+    const std::string line = utf8("За\u0301мок и замо\u0300к: café, Straße — ‘x’ 5″ 2−1 中 😀");
+    const std::string refs = utf8("дома&#769; и &#x301;");
+    const std::string expected = win("За`мок и замо`к: cafe, Strasse — ‘x’ 5\" 2-1 ? ?");
+    const std::string expectedRefs = win("дома` и `");
+    struct Case {
+        const char* name;
+        std::string bytes, text;
+    };
+    const std::string fb2Head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><FictionBook><body><section><p>";
+    const std::string fb2Tail = "</p></section></body></FictionBook>";
+    const Case cases[] = {
+        {"book.txt", line + "\n", expected + "\r\n"},
+        {"book.fb2", fb2Head + line + "</p><p>" + refs + fb2Tail,
+         expected + "\r\n" + expectedRefs + "\r\n"},
+        {"book.epub", "", expected + "\r\n" + expectedRefs + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        if (c.bytes.empty())
+            writeZip(path, epub({{"ch1.xhtml", xhtml("<p>" + line + "</p><p>" + refs + "</p>")}}));
+        else
+            writeBytes(path, c.bytes);
+        qsizetype replaced = -1;
+        EXPECT_EQ(load(path, &replaced), c.text);
+        EXPECT_EQ(replaced, 2);  // the Chinese letter and the emoji
+    }
 }
 
 TEST_F(Books, DamagedBooksAreRefusedNamingTheFile) {

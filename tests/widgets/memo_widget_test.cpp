@@ -209,6 +209,40 @@ TEST_F(MemoFixture, CharactersTheCodePageCannotHoldBecomeQuestionMarks) {
     EXPECT_EQ(changes.count(), 1);
 }
 
+// Typed, pasted or put in by other code, a character the code page lacks takes its near
+// form and a stress accent becomes the stress mark "`" after its letter, in the widget
+// as in the bytes.
+TEST_F(MemoFixture, StressAccentsAndFoldedCharactersTypedOrPasted) {
+    struct Case {
+        const char* how;
+        QString text;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"typed", QStringLiteral("за\u00B4мок"), "за`мок"},  // the spacing acute
+        {"typed", QStringLiteral("замо\u0301к"), "замо`к"},  // a combining one on its own
+        {"typed", QStringLiteral("café ß \u2212"), "cafe ss -"},
+        {"pasted", QStringLiteral("до\u0301ма, e\u0301 “x” \u2033\u2009ё й"),
+         "до`ма, e “x” \" ё й"},
+        {"inserted", QStringLiteral("ру\u0300ка Æ\u00A0\u2010"), "ру`ка AE\u00A0-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + " " + c.text.toStdString());
+        memo.setText("[]");
+        memo.Select(1, 0);
+        if (QLatin1String(c.how) == QLatin1String("typed")) {
+            type(&memo, c.text);
+        } else if (QLatin1String(c.how) == QLatin1String("pasted")) {
+            QApplication::clipboard()->setText(c.text);
+            memo.paste();
+        } else {
+            memo.insertPlainText(c.text);
+        }
+        EXPECT_EQ(memo.Text(), "[" + cp1251(c.stored) + "]");
+        EXPECT_EQ(memo.document()->toRawText(), "[" + QString::fromUtf8(c.stored) + "]");
+    }
+}
+
 TEST_F(MemoFixture, ClickIsAPressAndReleaseOfTheLeftButton) {
     memo.setText(cp1251("Текст\r\nдля щелчка"));
     QSignalSpy clicks(&memo, &TMemo::OnClick);
