@@ -1,8 +1,9 @@
 #pragma once
 // The text handed to RHVoice: always valid UTF-8, the stress dictionary's words spoken as
 // their pronunciations (the stressed vowel followed by U+0301, RHVoice's stress mark), a
-// book's own stress marks ("´" after a vowel) turned into U+0301, and the way back from
+// book's own stress marks ("`" after a vowel) turned into U+0301, and the way back from
 // RHVoice's UTF-8 byte offsets to the characters of the text that was passed.
+#include "Cp1251.h"
 #include "Lexicon.h"
 
 #include <string>
@@ -28,11 +29,12 @@ private:
 };
 
 inline constexpr char32_t kCombiningAcute = U'\u0301';
-inline constexpr char32_t kBookStressMark = U'\u00B4';
+// A book's stress mark as the engine receives it (see StressMarks.h).
+inline constexpr char32_t kBookStressMark = kStressMark;
 
-// lexicon: the stress dictionary applied to the text (nullptr or empty: none). A "´" after
+// lexicon: the stress dictionary applied to the text (nullptr or empty: none). A "`" after
 // a Cyrillic vowel inside a word marks that vowel stressed, and that word then takes no
-// dictionary entry; a "´" anywhere else (at a word's start, after a consonant, a second
+// dictionary entry; a "`" anywhere else (at a word's start, after a consonant, a second
 // one in the same word) changes nothing and is not spoken. A NUL becomes a blank.
 RhvoiceText rhvoiceText(std::u32string_view text, const Lexicon* lexicon);
 

@@ -2,6 +2,8 @@
 // voice speaks a marked word with its stress, and the highlight takes in the word as
 // written. No sound: recordings. A process of its own: espeak-ng is started once per
 // process.
+#include "EspeakVoice.h"
+
 #include "Cp1251.h"
 #include "DictionaryFile.h"
 #include "Lexicon.h"
@@ -57,7 +59,7 @@ TEST(ComponentStressMarks, RecordingWithTheTextsStressMarks) {
     qputenv("ZV_SYNTH_WORKER", "/nonexistent/zvuchar-synth");  // in this process, traced
     TCTextToSpeech tts(nullptr);
     tts.setDictionaryFileName(path);
-    tts.setVoice(0);
+    tts.setVoice(zv::test::espeakRussian(tts));
     ASSERT_TRUE(dictionaryAppliesToLanguage(tts.VoiceLanguage()));
     tts.setFileFormat(0);
     tts.setQuality(0);

@@ -221,7 +221,7 @@ TEST(RhvoiceFamily, AStressedWordSoundsAsMarked) {
     REQUIRE_RHVOICE();
     Aleksandr a;
     const std::vector<std::int16_t> plain = a.say("Старый замок.").samples;
-    const std::vector<std::int16_t> book = a.say("Старый замо\u00B4к.").samples;
+    const std::vector<std::int16_t> book = a.say("Старый замо`к.").samples;
     EXPECT_NE(book, plain);
     a.engine.setDictionaryEntries(formatDictionary({entry("замок", "зам+ок")}));
     const Collect dictionary = a.say("Старый замок.");
@@ -229,7 +229,7 @@ TEST(RhvoiceFamily, AStressedWordSoundsAsMarked) {
     EXPECT_EQ(spoken(QStringLiteral("Старый замок."), dictionary.words),
               (std::vector<std::string>{"Старый", "замок"}));
     // A book's mark wins over the dictionary for its word.
-    EXPECT_EQ(a.say("Старый за\u00B4мок.").samples, plain);
+    EXPECT_EQ(a.say("Старый за`мок.").samples, plain);
     // A respelling is spoken as written.
     a.engine.setDictionaryEntries(formatDictionary({entry("замок", "дом")}));
     EXPECT_EQ(a.say("Старый замок.").samples, a.say("Старый дом.").samples);
@@ -237,7 +237,7 @@ TEST(RhvoiceFamily, AStressedWordSoundsAsMarked) {
 
 #endif
 
-// The text RHVoice gets: the book's "´" after a vowel as U+0301, anywhere else nothing;
+// The text RHVoice gets: the book's "`" after a vowel as U+0301, anywhere else nothing;
 // the positions back to the text passed.
 TEST(RhvoiceText, ABooksStressMarkBecomesTheCombiningAcuteOrNothing) {
     struct Case {
@@ -245,23 +245,23 @@ TEST(RhvoiceText, ABooksStressMarkBecomesTheCombiningAcuteOrNothing) {
         const char* sent;
     };
     const Case cases[] = {
-        {"за´мок", "за\u0301мок"},
-        {"замо´к стоит", "замо\u0301к стоит"},
-        {"вода´.", "вода\u0301."},
-        {"´замок", "замок"},        // the word's start
-        {"зам´ок", "замок"},        // after a consonant
-        {"за´мо´к", "замок"},       // twice in one word
-        {"за´´мок", "замок"},       // twice after one vowel
-        {"слово ´ слово", "слово  слово"},
-        {"Hello´ world", "Hello world"},  // a Latin vowel
-        {"Ё´лка", "Ё\u0301лка"},
+        {"за`мок", "за\u0301мок"},
+        {"замо`к стоит", "замо\u0301к стоит"},
+        {"вода`.", "вода\u0301."},
+        {"`замок", "замок"},        // the word's start
+        {"зам`ок", "замок"},        // after a consonant
+        {"за`мо`к", "замок"},       // twice in one word
+        {"за``мок", "замок"},       // twice after one vowel
+        {"слово ` слово", "слово  слово"},
+        {"Hello` world", "Hello world"},  // a Latin vowel
+        {"Ё`лка", "Ё\u0301лка"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(rhvoiceText(u32(QString::fromUtf8(c.text)), nullptr).utf8(), std::string(c.sent));
     }
     // A word with a mark spans the mark in the original.
-    const std::u32string original = u32(QStringLiteral("Старый за\u00B4мок"));
+    const std::u32string original = u32(QStringLiteral("Старый за`мок"));
     const RhvoiceText t = rhvoiceText(original, nullptr);
     int start = 0, length = 0;
     t.toOriginal(unsigned(std::string("Старый ").size()), unsigned(std::string("за\u0301мок").size()),
@@ -285,7 +285,7 @@ TEST(RhvoiceText, DictionaryWordsMapBackToTheWordTheyReplace) {
     EXPECT_EQ(back("В центральный банк ", "замо\u0301к"), std::pair(5, 5));
     EXPECT_EQ(back("В центральный банк замо\u0301к", "."), std::pair(10, 1));
     // A NUL is a blank, and a marked word keeps the book's stress, not the dictionary's.
-    EXPECT_EQ(rhvoiceText(u32(QStringLiteral("за\u00B4мок")), &lexicon).utf8(),
+    EXPECT_EQ(rhvoiceText(u32(QStringLiteral("за`мок")), &lexicon).utf8(),
               std::string("за\u0301мок"));
     EXPECT_EQ(rhvoiceText(std::u32string(U"а\0б", 3), nullptr).utf8(), std::string("а б"));
 }
