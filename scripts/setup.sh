@@ -56,7 +56,7 @@ nonfree_sources() {
       END { flush() }')
   # The one-line format: "deb [options] URI suite components...".
   local lines
-  lines=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | awk '
+  lines=$({ cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true; } | awk '
       $1 == "deb" {
         i = 2; key = ""
         if ($2 ~ /^\[/) {
@@ -85,7 +85,7 @@ nonfree_sources() {
     [ -n "$key" ] && text+="Signed-By: $key"$'\n'
     text+=$'\n'
   done <<<"$all"
-  if [ ! -f "$out" ] || [ "$(cat "$out")" != "${text%$'\n'}" ]; then
+  if [ ! -f "$out" ] || [ "$(cat "$out")" != "$(printf '%s' "$text")" ]; then
     printf '%s' "$text" | $SUDO tee "$out.tmp" >/dev/null && $SUDO mv "$out.tmp" "$out"
     NEED_UPDATE=1
   fi
