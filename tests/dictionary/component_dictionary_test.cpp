@@ -2,6 +2,7 @@
 // speaks the entry's stress, and the highlight positions in the Windows-1251 text stay
 // those of the text without the dictionary. No sound: recordings.
 #include "EspeakVoice.h"
+#include "TracedRecording.h"
 #include "Cp1251.h"
 #include "DictionaryFile.h"
 #include "Lexicon.h"
@@ -18,32 +19,8 @@
 
 using namespace zv;
 
-namespace {
-
-struct Said {
-    std::vector<std::pair<int, int>> words;
-    std::string phonemes;
-};
-
-Said record(TCTextToSpeech& tts, const std::string& text, const QString& wav) {
-    Said said;
-    QObject guard;
-    QObject::connect(&tts, &TCTextToSpeech::OnTTSWord, &guard, [&](int s, int n) {
-        said.words.push_back({s, n});
-    });
-    FILE* trace = std::tmpfile();
-    espeak_SetPhonemeTrace(espeakPHONEMES_SHOW, trace);
-    tts.SpeakToFile(text, wav, 0);
-    espeak_SetPhonemeTrace(0, nullptr);
-    std::rewind(trace);
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, trace)) > 0;)
-        said.phonemes.append(buffer, n);
-    std::fclose(trace);
-    return said;
-}
-
-}  // namespace
+using test::recordTraced;
+using test::Said;
 
 TEST(ComponentDictionary, RecordingWithTheDictionary) {
     QTemporaryDir dir;
@@ -62,12 +39,12 @@ TEST(ComponentDictionary, RecordingWithTheDictionary) {
     const std::string text = cp1251("В старом «Замке» — замок.\r\nЗАМОК, замок!");
     const QString wav = dir.filePath(QStringLiteral("a.wav"));
 
-    const Said with = record(tts, text, wav);
+    const Said with = recordTraced(tts, text, wav);
     EXPECT_EQ(with.phonemes.find("zam'ok"), std::string::npos) << with.phonemes;
     EXPECT_NE(with.phonemes.find("z'AmVk"), std::string::npos) << with.phonemes;
 
     tts.setDictionaryFileName(QString());
-    const Said without = record(tts, text, wav);
+    const Said without = recordTraced(tts, text, wav);
     EXPECT_NE(without.phonemes.find("zam'ok"), std::string::npos) << without.phonemes;
     EXPECT_EQ(with.words, without.words);
     ASSERT_GE(with.words.size(), 6u);

@@ -3,6 +3,7 @@
 // written. No sound: recordings. A process of its own: espeak-ng is started once per
 // process.
 #include "EspeakVoice.h"
+#include "TracedRecording.h"
 
 #include "Cp1251.h"
 #include "DictionaryFile.h"
@@ -20,32 +21,8 @@
 
 using namespace zv;
 
-namespace {
-
-struct Said {
-    std::vector<std::pair<int, int>> words;
-    std::string phonemes;
-};
-
-Said record(TCTextToSpeech& tts, const std::string& text, const QString& wav) {
-    Said said;
-    QObject guard;
-    QObject::connect(&tts, &TCTextToSpeech::OnTTSWord, &guard, [&](int s, int n) {
-        said.words.push_back({s, n});
-    });
-    FILE* trace = std::tmpfile();
-    espeak_SetPhonemeTrace(espeakPHONEMES_SHOW, trace);
-    tts.SpeakToFile(text, wav, 0);
-    espeak_SetPhonemeTrace(0, nullptr);
-    std::rewind(trace);
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, trace)) > 0;)
-        said.phonemes.append(buffer, n);
-    std::fclose(trace);
-    return said;
-}
-
-}  // namespace
+using test::recordTraced;
+using test::Said;
 
 // The text's own stress mark, as a book or the keyboard leaves it in the Windows-1251
 // text: the recording speaks the word with that stress, before the dictionary's, and the
@@ -65,12 +42,12 @@ TEST(ComponentStressMarks, RecordingWithTheTextsStressMarks) {
     tts.setQuality(0);
     const QString wav = dir.filePath(QStringLiteral("a.wav"));
 
-    const Said marked = record(tts, cp1251("Старый за`мок.\r\nНовый дом`."), wav);
+    const Said marked = recordTraced(tts, cp1251("Старый за`мок.\r\nНовый дом`."), wav);
     EXPECT_EQ(marked.phonemes.find("zam'ok"), std::string::npos) << marked.phonemes;
     EXPECT_NE(marked.phonemes.find("z'AmVk"), std::string::npos) << marked.phonemes;
     EXPECT_EQ(marked.words, (std::vector<std::pair<int, int>>{{0, 6}, {7, 6}, {16, 5}, {22, 4}}));
 
-    const Said plain = record(tts, cp1251("Старый замок.\r\nНовый дом."), wav);
+    const Said plain = recordTraced(tts, cp1251("Старый замок.\r\nНовый дом."), wav);
     EXPECT_NE(plain.phonemes.find("zam'ok"), std::string::npos) << plain.phonemes;
     // "дом`": after a consonant, the mark says nothing and is not heard.
     const auto tail = [](const std::string& p) { return p.substr(p.rfind("n'o")); };
