@@ -61,7 +61,7 @@ void CombinedEngine::connect() {
     add(es, espeak_.get(), esName, false);
     connected_ = true;
     // The default voice's data is read now, not at its first word.
-    if (entries_.size() > 1) setVoice(1);
+    if (loadDefaultVoice_ && entries_.size() > 1) setVoice(1);
 }
 
 const CombinedEngine::Entry* CombinedEngine::entryAt(int voice) const {

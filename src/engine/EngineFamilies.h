@@ -19,6 +19,9 @@ public:
     ~CombinedEngine() override;
 
     void connect() override;
+    // Whether connect() reads the default voice's data at once (so that the first word
+    // comes soon); a synthesis worker loads only the voice it is asked for.
+    void setLoadDefaultVoice(bool on) { loadDefaultVoice_ = on; }
     // The engine of the current voice (espeak-ng's when none is set).
     QString engineName() const override;
     QString engineNameOf(int voice) const override;
@@ -50,6 +53,7 @@ private:
     std::vector<Entry> entries_;
     int voice_ = -1;
     bool connected_ = false;
+    bool loadDefaultVoice_ = true;
 };
 
 }  // namespace zv

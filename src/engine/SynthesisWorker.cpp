@@ -132,6 +132,9 @@ int runSynthesisWorker(int in, int out) {
     if (::getppid() == 1) return 1;
     Outbox outbox(out);
     CombinedEngine engine;  // the program's voice list: an index means the same here
+    // An espeak-ng recording need not hold an RHVoice voice as well: each worker loads the
+    // voice of its first request.
+    engine.setLoadDefaultVoice(false);
     try {
         engine.connect();
     } catch (const Error& e) {
