@@ -6,6 +6,7 @@
 #include "Error.h"
 #include "ParallelRecording.h"
 #include "Programs.h"
+#include "Prose.h"
 #include "SentenceCut.h"
 #include "SpeechRig.h"
 #include "TextToSpeech.h"
@@ -58,23 +59,6 @@ struct Events {
     std::vector<std::pair<int, int>> words;
     std::vector<int> progress;
 };
-
-// Prose of a few thousand bytes: several pieces for four workers.
-std::string prose(int paragraphs) {
-    const char* sentences[] = {
-        "Утро выдалось тихое и ясное, и над рекой ещё стоял лёгкий туман.",
-        "«Ты опять опоздал», — сказала она и улыбнулась!",
-        "Поезд отходил в семь часов двадцать минут, и времени оставалось мало.",
-        "Никто не знал, откуда взялся этот человек и зачем он приехал?",
-        "Весной река разливалась так широко, что другого берега не было видно.",
-    };
-    std::string text;
-    for (int p = 0; p < paragraphs; ++p) {
-        for (int i = 0; i < 5; ++i) text += cp1251(sentences[(p + i) % 5]) + " ";
-        text += "\r\n";
-    }
-    return text;
-}
 
 // The synthesis workers this process has running.
 std::vector<pid_t> workerProcesses() {
@@ -231,9 +215,8 @@ TEST(ParallelRecording, ASetterDuringTheRecordingTakesEffectFromTheNextCall) {
     record(text, dir.filePath("ровно.wav"), 4);
     {
         Events ev;
-        QObject::connect(&component(), &TCTextToSpeech::OnTTSWord, &ev.guard, [&](int, int) {
-            component().setRate(ev.words.size() >= 3 ? 10 : 0);
-        });
+        QObject::connect(&component(), &TCTextToSpeech::OnTTSWord, &ev.guard,
+                         [&](int, int) { component().setRate(ev.words.size() >= 3 ? 10 : 0); });
         record(text, dir.filePath("с ползунком.wav"), 4);
         EXPECT_GT(ev.words.size(), 400u);
     }
@@ -548,6 +531,6 @@ TEST(ParallelRecording, APieceWrittenGivesUpItsWordMarks) {
     // Workers + 2 pieces may be begun ahead of the one written, and one more is held by
     // its worker at most: a piece's share of the words times 6, with room for long pieces.
     const std::size_t perPiece = costs.marks / std::size_t(costs.pieces);
-    EXPECT_LT(costs.marksHeldPeak, perPiece * 8) << costs.marks << " marks, " << costs.pieces
-                                                 << " pieces";
+    EXPECT_LT(costs.marksHeldPeak, perPiece * 8)
+        << costs.marks << " marks, " << costs.pieces << " pieces";
 }

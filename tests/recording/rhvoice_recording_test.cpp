@@ -5,6 +5,7 @@
 #include "AudioFormats.h"
 #include "Cp1251.h"
 #include "ParallelRecording.h"
+#include "Prose.h"
 #include "TextToSpeech.h"
 
 #include <QFileInfo>
@@ -42,22 +43,6 @@ double duration(const QString& path) {
     return ffprobe(path).value("format").toObject().value("duration").toString().toDouble();
 }
 
-std::string prose(int paragraphs) {
-    const char* sentences[] = {
-        "Утро выдалось тихое и ясное, и над рекой ещё стоял лёгкий туман.",
-        "«Ты опять опоздал», — сказала она и улыбнулась!",
-        "Поезд отходил в семь часов двадцать минут, и времени оставалось мало.",
-        "Никто не знал, откуда взялся этот человек и зачем он приехал?",
-        "Весной река разливалась так широко, что другого берега не было видно.",
-    };
-    std::string text;
-    for (int p = 0; p < paragraphs; ++p) {
-        for (int i = 0; i < 5; ++i) text += cp1251(sentences[(p + i) % 5]) + " ";
-        text += "\r\n";
-    }
-    return text;
-}
-
 }  // namespace
 
 TEST(RhvoiceRecording, EveryFormatAndQualityGivesAFileReadersTake) {
@@ -88,8 +73,10 @@ TEST(RhvoiceRecording, EveryFormatAndQualityGivesAFileReadersTake) {
             SCOPED_TRACE(audioFormatName(format).toStdString() + " " + info.name.toStdString());
             component().setFileFormat(f);
             component().setQuality(q);
-            const QString path = dir.filePath(
-                QStringLiteral("запись%1_%2.%3").arg(f).arg(q).arg(audioFormatName(format).toLower()));
+            const QString path = dir.filePath(QStringLiteral("запись%1_%2.%3")
+                                                  .arg(f)
+                                                  .arg(q)
+                                                  .arg(audioFormatName(format).toLower()));
             ASSERT_TRUE(component().SpeakToFile(text, path, 0));
             const bool vox = format == AudioFormat::Vox;
             double got = 0;
@@ -123,8 +110,9 @@ TEST(RhvoiceRecording, SeveralWorkersMakeTheFileASinglePassMakes) {
     std::vector<std::pair<int, int>> words[2];
     QObject guard;
     int which = 0;
-    QObject::connect(&component(), &TCTextToSpeech::OnTTSWord, &guard,
-                     [&](int s, int n) { words[which].push_back({s, n}); });
+    QObject::connect(&component(), &TCTextToSpeech::OnTTSWord, &guard, [&](int s, int n) {
+        words[which].push_back({s, n});
+    });
     const QString single = dir.filePath("один.mp3"), joined = dir.filePath("четыре.mp3");
     setRecordingWorkers(1);
     ASSERT_TRUE(component().SpeakToFile(text, single, 0));
