@@ -5,15 +5,33 @@
 // VOX has no header and AU no tag format that players read: they carry none.
 #include "AudioFormats.h"
 
+#include <QByteArray>
 #include <QString>
+#include <vector>
 
 namespace zv {
 
+// A chapter mark inside one file: where its text begins in the file's audio.
+struct ChapterMark {
+    QString title{};
+    double startSeconds = 0;
+    double endSeconds = 0;   // the next mark's start, or the file's end
+};
+
 struct AudioTags {
-    QString album;   // the book name
-    QString title;   // the fragment's label and the book name, "012-307 book"
-    QString artist;  // the voice
+    QString album{};   // the book name
+    QString title{};   // the fragment's label and the book name, "012-307 book"
+    QString artist{};  // the voice
     int track = 1;   // the fragment's place in the book's playlist
+    // What the book says of itself; empty fields are not written.
+    int trackCount = 0;       // the number of files the run makes, 0 when unknown
+    QString albumArtist{};
+    QString performer{};        // the voice, when artist is the book's author
+    QString genre{};
+    int year = 0;
+    QByteArray cover{};         // image bytes
+    QString coverMime{};
+    std::vector<ChapterMark> chapters{};  // for a file that holds several chapters
 };
 
 // Whether files of the format carry tags.

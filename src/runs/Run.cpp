@@ -97,7 +97,7 @@ void TRun::recordToFile() {
         host_.setChunkText(host_.mainText());
         host_.selectInMain(st.ChunkStart - 1, st.ChunkEnd - st.ChunkStart);
         st.IsRecording = true;
-        host_.setFileTags({book, book, host_.voiceName(), 1});
+        host_.setFileTags({.album = book, .title = book, .artist = host_.voiceName(), .track = 1});
         if (!host_.speakToFile(host_.mainText(), singleFileName(folder, book, format)))
             return endCutShort();
     } else {
@@ -137,9 +137,10 @@ bool TRun::recordFragment() {
         const QString format = host_.formatName();
         const QString file = fragmentFileName(folder, host_.fragmentLabel(), book, format);
         // The track number is the fragment's place in the book's playlist.
-        host_.setFileTags({book, host_.fragmentLabel() + QStringLiteral(" ") + book,
-                           host_.voiceName(),
-                           playlistPlace(folder, book, format, fileNamePart(file))});
+        host_.setFileTags({.album = book,
+                           .title = host_.fragmentLabel() + QStringLiteral(" ") + book,
+                           .artist = host_.voiceName(),
+                           .track = playlistPlace(folder, book, format, fileNamePart(file))});
         // The next fragments' texts, so that idle synthesis may begin on them meanwhile.
         host_.setUpcomingRecordings(
             chunksAfter(host_.mainText(), st.ChunkEnd + 1, st.ChunkStep, st.TextLength));

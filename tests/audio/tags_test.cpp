@@ -49,9 +49,11 @@ double probeSeconds(const QString& path, const QStringList& before = {}) {
 TEST(AudioTags, EachTaggedFormatCarriesTheFourTagsPlayersRead) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const zv::AudioTags tags{QString::fromUtf8("Война и мир"),
-                             QString::fromUtf8("0012-0307 Война и мир"),
-                             QString::fromUtf8("Русский (ru)"), 7};
+    zv::AudioTags tags;
+    tags.album = QString::fromUtf8("Война и мир");
+    tags.title = QString::fromUtf8("0012-0307 Война и мир");
+    tags.artist = QString::fromUtf8("Русский (ru)");
+    tags.track = 7;
     for (zv::AudioFormat format : kTagged) {
         SCOPED_TRACE(zv::audioFormatName(format).toStdString());
         ASSERT_TRUE(zv::formatHasTags(format));
@@ -95,7 +97,7 @@ TEST(AudioTags, ATemporaryFileIsTaggedThroughItsDescriptorBeforeItIsPutInPlace) 
     ASSERT_EQ(file.write(audio.data(), qint64(audio.size())), qint64(audio.size()));
     ASSERT_TRUE(file.flush());
     zv::writeTags("/proc/self/fd/" + QString::number(file.handle()), zv::AudioFormat::Mp3,
-                  {QString::fromUtf8("Книга"), QString::fromUtf8("0001-0100 Книга"), "ru", 3},
+                  {.album = QString::fromUtf8("Книга"), .title = QString::fromUtf8("0001-0100 Книга"), .artist = "ru", .track = 3},
                   final);
     EXPECT_FALSE(QFile::exists(final));
     ASSERT_TRUE(file.commit());
@@ -110,7 +112,7 @@ TEST(AudioTags, ATemporaryFileIsTaggedThroughItsDescriptorBeforeItIsPutInPlace) 
     text.flush();
     try {
         zv::writeTags("/proc/self/fd/" + QString::number(text.handle()), zv::AudioFormat::Mp3,
-                      {"b", "t", "v", 1}, "/x/text.MP3");
+                      {.album = "b", .title = "t", .artist = "v", .track = 1}, "/x/text.MP3");
         ADD_FAILURE() << "tagged";
     } catch (const zv::Error& e) {
         EXPECT_TRUE(e.message().contains(QString::fromUtf8("«/x/text.MP3»")))

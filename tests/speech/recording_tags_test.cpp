@@ -26,8 +26,9 @@ TEST(RecordingTags, TheFileCarriesTheTagsSetForItsCallOnly) {
         tts.setQuality(0);
         const QString tagged =
             dir.filePath(QString::fromUtf8("001-030 Книга.") + QString::number(format));
-        tts.setFileTags(AudioTags{QString::fromUtf8("Книга"), QString::fromUtf8("001-030 Книга"),
-                                  tts.VoiceName(), 2});
+        tts.setFileTags(AudioTags{.album = QString::fromUtf8("Книга"),
+                                  .title = QString::fromUtf8("001-030 Книга"),
+                                  .artist = tts.VoiceName(), .track = 2});
         ASSERT_TRUE(tts.SpeakToFile(text, tagged, 0));
         const QMap<QString, QString> got = ffprobeTags(tagged);
         EXPECT_EQ(got.value("album"), QString::fromUtf8("Книга"));
