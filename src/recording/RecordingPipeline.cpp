@@ -56,7 +56,20 @@ Job& Pipeline::addLocked(const std::string& text, bool series) {
                                    ? text.size()
                                    : std::clamp(text.size() / (std::size_t(setup.workers) * 3),
                                                 kMinimumPiece, kMaximumPiece);
-    for (const auto& [start, length] : cutAtSentences(job.text, target)) {
+    std::vector<std::pair<std::size_t, std::size_t>> cut = cutAtSentences(job.text, target);
+    if (!series && target > kMinimumPiece) {
+        // The last pieces of a text alone are the smallest: the workers then end close
+        // together, instead of all but one waiting for a full piece at the end.
+        const std::size_t tail = std::min(text.size() / 3, std::size_t(setup.workers) * kMinimumPiece);
+        // From the piece where the tail begins, cut again.
+        std::size_t i = cut.size() - 1;
+        while (i > 0 && cut[i].first > text.size() - tail) --i;
+        const std::size_t at = cut[i].first;
+        cut.resize(i);
+        for (const auto& [start, length] : cutAtSentences(text.substr(at), kMinimumPiece))
+            cut.emplace_back(at + start, length);
+    }
+    for (const auto& [start, length] : cut) {
         Piece p;
         p.start = start;
         p.length = length;
@@ -234,6 +247,10 @@ bool Pipeline::isStopping() {
 
 void Pipeline::slot(SynthesisProcess& process) {
     LexiconFile dictionary;  // one for the process, shared by every slot
+    // Pieces asked of the worker and not yet received, in order. The next one is asked for
+    // while the worker still speaks the one before, so that it begins at once when that one
+    // is done, not after the thread has taken in the last of its audio.
+    std::deque<std::size_t> asked;
     try {
         const int rate = process.waitReady(setup.voice);
         if (rate != setup.inputRate)
@@ -241,31 +258,56 @@ void Pipeline::slot(SynthesisProcess& process) {
                 QStringLiteral("Процесс синтеза речи работает с частотой %1 Гц вместо %2 Гц")
                     .arg(rate)
                     .arg(setup.inputRate));
+        // Takes the next piece when one may be begun; waits for one when `wait`.
+        const auto take = [&](bool wait) -> std::optional<std::size_t> {
+            std::unique_lock lock(mutex);
+            // Pieces far ahead of the file would only pile up in memory; the next
+            // recording's pieces wait while a piece of theirs could not be made.
+            const auto canTake = [&] {
+                return !paused && next < base + pieces.size() &&
+                       next < head + std::size_t(setup.workers) + 2 && !jobOf(next).failed;
+            };
+            const auto over = [&] { return stopping || !error.isEmpty(); };
+            if (wait) changed.wait(lock, [&] { return over() || canTake(); });
+            if (over() || !canTake()) return std::nullopt;
+            const std::size_t k = next++;
+            at(k).params = params;
+            return k;
+        };
+        std::optional<std::size_t> deferred;  // taken, to be asked for after the one before
         for (;;) {
-            std::size_t k = 0;
-            EngineParams p;
-            {
-                std::unique_lock lock(mutex);
-                // Pieces far ahead of the file would only pile up in memory; the next
-                // recording's pieces wait while a piece of theirs could not be made.
-                const auto canTake = [&] {
-                    return !paused && next < base + pieces.size() &&
-                           next < head + std::size_t(setup.workers) + 2 && !jobOf(next).failed;
-                };
-                changed.wait(lock, [&] { return stopping || !error.isEmpty() || canTake(); });
-                if (stopping || !error.isEmpty()) break;
-                k = next++;
-                p = params;
-                at(k).params = p;
-            }
             try {
-                synthesize(process, k, p, dictionary);
+                if (asked.empty()) {
+                    const std::optional<std::size_t> k = take(true);
+                    if (!k) break;
+                    asked.push_back(*k);
+                    ask(process, *k, dictionary);
+                }
+                // One more, unless its request could fill the socket while the worker speaks
+                // (the worker reads it only then): both ends would wait for each other.
+                if (asked.size() == 1) {
+                    if (const std::optional<std::size_t> k = take(false)) {
+                        if (ask(process, *k, dictionary, kAheadRequestLimit))
+                            asked.push_back(*k);
+                        else
+                            deferred = k;
+                    }
+                }
+                receive(process, asked.front());
+                asked.pop_front();
+                if (deferred) {
+                    asked.push_back(*std::exchange(deferred, std::nullopt));
+                    ask(process, asked.back(), dictionary);
+                }
             } catch (...) {
                 std::lock_guard lock(mutex);
-                Job& job = jobOf(k);
-                if (job.recording) throw;
-                // Only an early start is lost: its recording begins with workers anew.
-                job.failed = true;
+                if (deferred) asked.push_back(*deferred);
+                for (std::size_t k : asked) {
+                    Job& job = jobOf(k);
+                    if (job.recording) throw;
+                    // Only an early start is lost: its recording begins with workers anew.
+                    job.failed = true;
+                }
                 break;
             }
         }
@@ -278,19 +320,20 @@ void Pipeline::slot(SynthesisProcess& process) {
     encodingCpu += cpu;
 }
 
-void Pipeline::synthesize(SynthesisProcess& process, std::size_t k, const EngineParams& p,
-                          LexiconFile& dictionary) {
-    Piece* piecePtr = nullptr;
+bool Pipeline::ask(SynthesisProcess& process, std::size_t k, LexiconFile& dictionary,
+                   std::size_t limit) {
+    Piece* piece = nullptr;
     const Job* job = nullptr;
+    EngineParams p;
     {
         std::lock_guard lock(mutex);
-        piecePtr = &at(k);
+        piece = &at(k);
         job = &jobOf(k);
+        p = piece->params;
     }
-    Piece& piece = *piecePtr;
-    const bool first = k == job->first, last = k + 1 == job->first + job->count;
+    const bool last = k + 1 == job->first + job->count;
     const std::string utf8 =
-        engineText(std::string_view(job->text).substr(piece.start, piece.length));
+        engineText(std::string_view(job->text).substr(piece->start, piece->length));
     // The worker gets only the dictionary's entries this piece can use: the whole of a
     // large dictionary held by every worker would be many times the file.
     std::string entries;
@@ -299,7 +342,21 @@ void Pipeline::synthesize(SynthesisProcess& process, std::size_t k, const Engine
         entries = dictionary.current(setup.dictionary)
                       .entriesFor(std::u32string(ucs4.begin(), ucs4.end()));
     }
+    if (entries.size() + utf8.size() > limit) return false;
     process.request(setup.voice, p, !last, entries, utf8);
+    return true;
+}
+
+void Pipeline::receive(SynthesisProcess& process, std::size_t k) {
+    Piece* piecePtr = nullptr;
+    const Job* job = nullptr;
+    {
+        std::lock_guard lock(mutex);
+        piecePtr = &at(k);
+        job = &jobOf(k);
+    }
+    Piece& piece = *piecePtr;
+    const bool first = k == job->first;
     std::optional<SampleConverter> converter;
     std::optional<mp3::PieceEncoder> encoder;
     std::vector<std::int16_t> converted;

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -34,6 +35,8 @@ inline constexpr std::size_t kMaximumPiece = 1500;
 // Audio held for pieces that wait for their turn to be written; beyond it the workers of
 // later pieces are held back until the file has caught up.
 inline constexpr std::size_t kBufferBudget = std::size_t(64) << 20;
+// A request sent while the worker still speaks waits in the socket: far below its buffer.
+inline constexpr std::size_t kAheadRequestLimit = std::size_t(32) << 10;
 
 // The processor time of the calling thread, in seconds.
 double threadCpuSeconds();
@@ -142,8 +145,11 @@ private:
     bool isStopping();
     // One worker process and the thread that feeds it pieces and encodes what it says.
     void slot(SynthesisProcess& process);
-    void synthesize(SynthesisProcess& process, std::size_t k, const EngineParams& p,
-                    LexiconFile& dictionary);
+    // Sends the worker piece k's text, unless the request is over `limit` bytes (false).
+    bool ask(SynthesisProcess& process, std::size_t k, LexiconFile& dictionary,
+             std::size_t limit = SIZE_MAX);
+    // Takes in what the worker says for piece k, asked for before, up to its end.
+    void receive(SynthesisProcess& process, std::size_t k);
 
     std::vector<std::unique_ptr<SynthesisProcess>> processes;
     std::vector<std::thread> threads;
