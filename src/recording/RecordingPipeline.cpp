@@ -247,6 +247,7 @@ bool Pipeline::isStopping() {
 
 void Pipeline::slot(SynthesisProcess& process) {
     LexiconFile dictionary;  // one for the process, shared by every slot
+    lowerThreadPriority();
     // Pieces asked of the worker and not yet received, in order. The next one is asked for
     // while the worker still speaks the one before, so that it begins at once when that one
     // is done, not after the thread has taken in the last of its audio.

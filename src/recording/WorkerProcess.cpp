@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +43,8 @@ SynthesisProcess::SynthesisProcess(const QString& program) {
     if (pid_ == 0) {
         ::dup2(fds[1], 0);
         ::dup2(fds[1], 1);
+        // Below the window: with every processor busy it still answers at once.
+        ::setpriority(PRIO_PROCESS, 0, kWorkerNiceness);
         ::execve(path.constData(), argv, environ);
         const int err = errno;
         [[maybe_unused]] const ssize_t n = ::write(ready[1], &err, sizeof err);
@@ -178,6 +181,8 @@ long SynthesisProcess::privateKb() const {
     return procField(pid_, "smaps_rollup", "Private_Clean:") +
            procField(pid_, "smaps_rollup", "Private_Dirty:");
 }
+
+void lowerThreadPriority() { ::setpriority(PRIO_PROCESS, id_t(::gettid()), kWorkerNiceness); }
 
 QString synthesisWorkerProgram() {
     QString program = qEnvironmentVariable("ZV_SYNTH_WORKER");

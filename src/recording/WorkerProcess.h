@@ -11,6 +11,13 @@
 
 namespace zv {
 
+// The workers and the threads that encode what they say run at this niceness: a recording
+// takes every processor, but the window (and whatever else the user does) comes first.
+inline constexpr int kWorkerNiceness = 10;
+
+// Lowers the calling thread to kWorkerNiceness (Linux gives each thread its own).
+void lowerThreadPriority();
+
 // The parent's end of one worker process.
 class SynthesisProcess {
 public:
