@@ -7,6 +7,12 @@
 #include <aifffile.h>
 #include <algorithm>
 #include <asffile.h>
+#include <attachedpictureframe.h>
+#include <flacpicture.h>
+#include <id3v2tag.h>
+#include <infotag.h>
+#include <textidentificationframe.h>
+#include <xiphcomment.h>
 #include <memory>
 #include <mpegfile.h>
 #include <sndfile.h>
@@ -19,12 +25,104 @@ TagLib::String tagText(const QString& s) {
     return TagLib::String(s.toStdString(), TagLib::String::UTF8);
 }
 
-void fill(TagLib::Tag* tag, const AudioTags& tags) {
+TagLib::ByteVector bytesOf(const QByteArray& b) {
+    return TagLib::ByteVector(b.constData(), static_cast<unsigned>(b.size()));
+}
+
+// "n/N" when the count is known, else "n".
+QString trackText(const AudioTags& tags) {
+    const int track = std::max(tags.track, 0);
+    return tags.trackCount > 0 ? QStringLiteral("%1/%2").arg(track).arg(tags.trackCount)
+                               : QString::number(track);
+}
+
+void fillCommon(TagLib::Tag* tag, const AudioTags& tags) {
     tag->setAlbum(tagText(tags.album));
     tag->setTitle(tagText(tags.title));
     tag->setArtist(tagText(tags.artist));
     tag->setTrack(static_cast<unsigned>(std::max(tags.track, 0)));
+    if (!tags.genre.isEmpty()) tag->setGenre(tagText(tags.genre));
+    if (tags.year > 0) tag->setYear(static_cast<unsigned>(tags.year));
 }
+
+void setId3Text(TagLib::ID3v2::Tag* tag, const char* id, const QString& text) {
+    tag->removeFrames(id);
+    if (text.isEmpty()) return;
+    auto* frame = new TagLib::ID3v2::TextIdentificationFrame(id, TagLib::String::UTF16);
+    frame->setText(tagText(text));
+    tag->addFrame(frame);
+}
+
+// ID3v2 (MP3, AIFF): TPE2 the album artist, TPE3 the performer, TRCK "n/N", APIC the cover.
+void fillId3(TagLib::ID3v2::Tag* tag, const AudioTags& tags) {
+    fillCommon(tag, tags);
+    setId3Text(tag, "TPE2", tags.albumArtist);
+    setId3Text(tag, "TPE3", tags.performer);
+    setId3Text(tag, "TRCK", trackText(tags));
+    tag->removeFrames("APIC");
+    if (!tags.cover.isEmpty()) {
+        auto* picture = new TagLib::ID3v2::AttachedPictureFrame;
+        picture->setTextEncoding(TagLib::String::UTF16);
+        picture->setMimeType(tagText(tags.coverMime));
+        picture->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+        picture->setPicture(bytesOf(tags.cover));
+        tag->addFrame(picture);
+    }
+}
+
+void setVorbis(TagLib::Ogg::XiphComment* tag, const char* field, const QString& text) {
+    tag->removeFields(field);
+    if (!text.isEmpty()) tag->addField(field, tagText(text));
+}
+
+// Vorbis comments: ALBUMARTIST, PERFORMER, TRACKTOTAL, METADATA_BLOCK_PICTURE.
+void fillVorbis(TagLib::Ogg::XiphComment* tag, const AudioTags& tags) {
+    fillCommon(tag, tags);
+    setVorbis(tag, "ALBUMARTIST", tags.albumArtist);
+    setVorbis(tag, "PERFORMER", tags.performer);
+    setVorbis(tag, "TRACKTOTAL", tags.trackCount > 0 ? QString::number(tags.trackCount) : QString());
+    tag->removeAllPictures();
+    if (!tags.cover.isEmpty()) {
+        auto* picture = new TagLib::FLAC::Picture;
+        picture->setType(TagLib::FLAC::Picture::FrontCover);
+        picture->setMimeType(tagText(tags.coverMime));
+        picture->setData(bytesOf(tags.cover));
+        tag->addPicture(picture);
+    }
+}
+
+void setAsf(TagLib::ASF::Tag* tag, const char* name, const QString& text) {
+    tag->removeItem(name);
+    if (!text.isEmpty()) tag->setAttribute(name, TagLib::ASF::Attribute(tagText(text)));
+}
+
+// ASF attributes: WM/AlbumArtist, WM/Conductor (the field WMA readers show beside the
+// artist, as they show ID3's TPE3), WM/TrackNumber "n/N", WM/Picture.
+void fillAsf(TagLib::ASF::Tag* tag, const AudioTags& tags) {
+    fillCommon(tag, tags);
+    setAsf(tag, "WM/AlbumArtist", tags.albumArtist);
+    setAsf(tag, "WM/Conductor", tags.performer);
+    tag->removeItem("WM/Picture");
+    if (!tags.cover.isEmpty()) {
+        TagLib::ASF::Picture picture;
+        picture.setMimeType(tagText(tags.coverMime));
+        picture.setType(TagLib::ASF::Picture::FrontCover);
+        picture.setPicture(bytesOf(tags.cover));
+        tag->setAttribute("WM/Picture", TagLib::ASF::Attribute(picture));
+    }
+}
+
+// RIFF INFO has no performer, album artist or picture: album, title, artist, genre,
+// year and "n/N" in IPRT.
+void fillInfo(TagLib::RIFF::Info::Tag* tag, const AudioTags& tags) {
+    fillCommon(tag, tags);
+    tag->setFieldText("IPRT", tagText(trackText(tags)));
+}
+
+void fill(TagLib::ID3v2::Tag* tag, const AudioTags& tags) { fillId3(tag, tags); }
+void fill(TagLib::Ogg::XiphComment* tag, const AudioTags& tags) { fillVorbis(tag, tags); }
+void fill(TagLib::ASF::Tag* tag, const AudioTags& tags) { fillAsf(tag, tags); }
+void fill(TagLib::RIFF::Info::Tag* tag, const AudioTags& tags) { fillInfo(tag, tags); }
 
 [[noreturn]] void fail(const QString& path, AudioFormat format, const QString& what) {
     throw Error(QStringLiteral("Не удалось записать теги в файл «%1»: %2")

@@ -93,20 +93,39 @@ int playlistPlace(const QString& folder, const QString& book, const QString& for
 }
 
 void writePlaylist(const QString& folder, const QString& book, const QString& formatName,
-                   const QString& freshFileName, const MeasureSeconds& measure) {
+                   const QString& freshFileName, const MeasureSeconds& measure,
+                   const PlaylistTitles& titles) {
     const QString path = playlistPath(folder, book);
     const QHash<QString, double> listed = listedSeconds(path);
     const QDir dir = dirOf(folder);
-    QByteArray out = "#EXTM3U\n";
+    const QRegularExpression pattern = fragmentName(book, formatName);
+    QByteArray entries;
+    long long total = 0;
     for (const QString& name : bookFragments(folder, book, formatName)) {
         const auto it = listed.constFind(name);
         const double seconds =
             (it != listed.cend() && name != freshFileName) ? *it : measure(dir.filePath(name));
-        const QString title =
-            name.left(name.size() - formatName.size() - 1);  // the label and the book
-        out += "#EXTINF:" + QByteArray::number(seconds < 0 ? -1 : std::llround(seconds)) + "," +
-               title.toUtf8() + "\n" + name.toUtf8() + "\n";
+        const long long whole = seconds < 0 ? -1 : std::llround(seconds);
+        if (whole > 0) total += whole;
+        QString title;
+        if (titles.fragment) {
+            const Label label = labelOf(pattern.match(name));
+            title = titles.fragment(label.start, label.end);
+        }
+        // One line each: a title cannot break the list.
+        title.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (title.isEmpty()) title = name.left(name.size() - formatName.size() - 1);
+        entries += "#EXTINF:" + QByteArray::number(whole) + "," + title.toUtf8() + "\n" +
+                   name.toUtf8() + "\n";
     }
+    QByteArray out = "#EXTM3U\n";
+    out += "#PLAYLIST:" + (titles.book.isEmpty() ? book : titles.book).simplified().toUtf8() + "\n";
+    out += QStringLiteral("# Общая длительность: %1:%2:%3\n")
+               .arg(total / 3600)
+               .arg(total / 60 % 60, 2, 10, QLatin1Char('0'))
+               .arg(total % 60, 2, 10, QLatin1Char('0'))
+               .toUtf8();
+    out += entries;
     writeFileAtomically(path, std::string_view(out.constData(), size_t(out.size())));
 }
 

@@ -25,11 +25,22 @@ int playlistPlace(const QString& folder, const QString& book, const QString& for
 // Seconds of playing time of an audio file; negative when unknown.
 using MeasureSeconds = std::function<double(const QString& path)>;
 
-// Rewrites the book's playlist atomically. A fragment's time is taken from the playlist
+// What the playlist calls the book and each fragment (by its label's numbers); an empty
+// title, or no function, gives the fragment's file name without its extension.
+struct PlaylistTitles {
+    QString book;
+    std::function<QString(qulonglong start, qulonglong end)> fragment;
+};
+
+// Rewrites the book's playlist atomically: "#EXTM3U", the book's title ("#PLAYLIST:"),
+// the total playing time (a comment, "# Общая длительность: H:MM:SS"; of the fragments
+// measured, when some cannot be), then each fragment as "#EXTINF:seconds,title" and its
+// file name. A fragment's time is taken from the playlist
 // as it stands, so that earlier fragments are not measured again, except for
 // `freshFileName`, just written, and fragments not listed yet, which `measure` measures.
 // Throws zv::Error naming the playlist when it cannot be written.
 void writePlaylist(const QString& folder, const QString& book, const QString& formatName,
-                   const QString& freshFileName, const MeasureSeconds& measure);
+                   const QString& freshFileName, const MeasureSeconds& measure,
+                   const PlaylistTitles& titles = {});
 
 }  // namespace zv

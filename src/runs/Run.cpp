@@ -1,5 +1,6 @@
 #include "Run.h"
 
+#include "BookTags.h"
 #include "Chunking.h"
 #include "Convert.h"
 #include "Error.h"
@@ -22,14 +23,14 @@ struct RunScope {
 // The texts of the fragments from `start` on, as far ahead as the workers of a recording
 // can use: a fragment of a few thousand characters takes the workers no longer than one
 // piece, so they need several fragments at once to have work for all of them.
-std::vector<std::string> chunksAfter(std::string_view text, std::int32_t start, std::int32_t step,
-                                     std::int32_t length) {
+std::vector<std::string> chunksAfter(std::string_view text, std::int32_t start,
+                                     std::int32_t length, const FragmentPlan& plan) {
     constexpr std::size_t kAheadBytes = 48 * 1024;
     constexpr std::size_t kAheadChunks = 8;
     std::vector<std::string> out;
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < kAheadChunks && start < length && bytes < kAheadBytes; ++i) {
-        const std::int32_t end = nextChunkEnd(text, start, step, length);
+        const std::int32_t end = plan.endOf(start);
         std::string chunk = copyRange(text, start, end);
         bytes += chunk.size();
         if (!chunk.empty()) out.push_back(std::move(chunk));
@@ -38,6 +39,8 @@ std::vector<std::string> chunksAfter(std::string_view text, std::int32_t start, 
     return out;
 }
 }  // namespace
+
+TRun::~TRun() = default;
 
 TRun::TRun(RunHost& host) : host_(host) {
     // Idle: no run is going on.
@@ -97,7 +100,11 @@ void TRun::recordToFile() {
         host_.setChunkText(host_.mainText());
         host_.selectInMain(st.ChunkStart - 1, st.ChunkEnd - st.ChunkStart);
         st.IsRecording = true;
-        host_.setFileTags({.album = book, .title = book, .artist = host_.voiceName(), .track = 1});
+        AudioTags tags = bookTags(host_.bookInfo(), book, host_.voiceName());
+        tags.title = tags.album;
+        tags.track = 1;
+        tags.trackCount = 1;
+        host_.setFileTags(tags);
         if (!host_.speakToFile(host_.mainText(), singleFileName(folder, book, format)))
             return endCutShort();
     } else {
@@ -115,6 +122,10 @@ void TRun::recordToFile() {
         checkBookName(host_.bookName());
         removeStaleTemporaryFiles(folderOf(host_.sourceFileName()), host_.bookName(),
                                   host_.formatName());
+        plan_ = std::make_unique<FragmentPlan>(host_.bookInfo(), host_.bookName(),
+                                               host_.mainText(), st.ChunkStart, st.ChunkStep,
+                                               st.TextLength, host_.fragmentsByChapters());
+        trackCount_ = 0;
         while (st.ChunkStart < st.TextLength && !st.StopRequested)
             if (!recordFragment()) return endCutShort();
     }
@@ -123,7 +134,7 @@ void TRun::recordToFile() {
 
 bool TRun::recordFragment() {
     TRunState& st = state_;
-    st.ChunkEnd = nextChunkEnd(host_.mainText(), st.ChunkStart, st.ChunkStep, st.TextLength);
+    st.ChunkEnd = plan_->endOf(st.ChunkStart);
     host_.selectInMain(st.ChunkStart - 1, st.ChunkEnd - st.ChunkStart);
     const std::string ChunkText = copyRange(host_.mainText(), st.ChunkStart, st.ChunkEnd);
     host_.setChunkText(ChunkText);
@@ -136,14 +147,18 @@ bool TRun::recordFragment() {
         const QString folder = folderOf(host_.sourceFileName());
         const QString format = host_.formatName();
         const QString file = fragmentFileName(folder, host_.fragmentLabel(), book, format);
-        // The track number is the fragment's place in the book's playlist.
-        host_.setFileTags({.album = book,
-                           .title = host_.fragmentLabel() + QStringLiteral(" ") + book,
-                           .artist = host_.voiceName(),
-                           .track = playlistPlace(folder, book, format, fileNamePart(file))});
+        // The track number is the fragment's place in the book's playlist; the count is
+        // where the run's own fragments take it, from the place of its first one.
+        AudioTags tags = bookTags(host_.bookInfo(), book, host_.voiceName());
+        tags.title = plan_->titleOf(st.ChunkStart);
+        if (tags.title.isEmpty()) tags.title = host_.fragmentLabel() + QStringLiteral(" ") + book;
+        tags.track = playlistPlace(folder, book, format, fileNamePart(file));
+        if (trackCount_ == 0) trackCount_ = tags.track - 1 + plan_->runFragments();
+        tags.trackCount = std::max(trackCount_, tags.track);
+        host_.setFileTags(tags);
         // The next fragments' texts, so that idle synthesis may begin on them meanwhile.
         host_.setUpcomingRecordings(
-            chunksAfter(host_.mainText(), st.ChunkEnd + 1, st.ChunkStep, st.TextLength));
+            chunksAfter(host_.mainText(), st.ChunkEnd + 1, st.TextLength, *plan_));
         // Returns when the file is complete, also after a Stop: a file is never cut short.
         if (!host_.speakToFile(ChunkText, file)) return false;
         host_.stopSpeech();
@@ -161,7 +176,11 @@ bool TRun::recordFragment() {
     if (!written.isEmpty())
         writePlaylist(folderOf(written), host_.bookName(), host_.formatName(),
                       fileNamePart(written),
-                      [this](const QString& path) { return host_.recordedSeconds(path); });
+                      [this](const QString& path) { return host_.recordedSeconds(path); },
+                      {bookTags(host_.bookInfo(), host_.bookName(), {}).album,
+                       [this](qulonglong start, qulonglong) {
+                           return plan_->titleOf(static_cast<std::int32_t>(start));
+                       }});
     return true;
 }
 

@@ -13,12 +13,14 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace zv {
 
 class TRun {
 public:
     explicit TRun(RunHost& host);
+    ~TRun();
 
     TRunState& state() { return state_; }
     const TRunState& state() const { return state_; }
@@ -57,6 +59,9 @@ private:
 
     RunHost& host_;
     TRunState state_;
+    // The fragments of the recording going on, and the count its track numbers end at.
+    std::unique_ptr<class FragmentPlan> plan_;
+    int trackCount_ = 0;
     bool active_ = false;
 };
 

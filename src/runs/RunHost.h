@@ -4,6 +4,7 @@
 // control lock, the progress overlay and the messages. The window implements it over
 // its controls; tests implement it without a window.
 #include "AudioTags.h"
+#include "BookInfo.h"
 #include "ProgressOverlay.h"
 
 #include <QString>
@@ -58,6 +59,15 @@ public:
     virtual void setFragmentLabel(const QString& label) = 0;  // Edit_File_N
     virtual QString fragmentLabel() const = 0;
     virtual bool powerOffAfterRecording() const = 0;  // Auto_off_PC
+    // "Фрагменты по главам": the cut falls also at every chapter start.
+    virtual bool fragmentsByChapters() const { return false; }
+
+    // What the loaded book says of itself, its chapters placed in mainText(); a host
+    // without a book gives one with nothing in it.
+    virtual const BookInfo& bookInfo() const {
+        static const BookInfo none;
+        return none;
+    }
 
     // The document state.
     virtual QString sourceFileName() const = 0;

@@ -36,6 +36,7 @@ const KeyRow kKeys[kSettingKeyCount] = {
     {SettingKey::Kachectvo, "TTS", "Kachectvo", &SettingsRecord::Kachectvo},
     {SettingKey::FileCut, "File", "FileCut", &SettingsRecord::FileCut},
     {SettingKey::Step, "File", "Step", &SettingsRecord::Step},
+    {SettingKey::ByChapters, "File", "ByChapters", &SettingsRecord::ByChapters},
     {SettingKey::V_Nastroiki, "Vid", "V_Nastroiki", &SettingsRecord::V_Nastroiki},
     {SettingKey::V_NastroikiTage, "Vid", "V_NastroikiTage", &SettingsRecord::V_NastroikiTage},
     {SettingKey::V_MemoTemp, "Vid", "V_MemoTemp", &SettingsRecord::V_MemoTemp},

@@ -1,5 +1,5 @@
 #pragma once
-// The user's settings: sixteen keys in five sections of the settings file, read once at
+// The user's settings: seventeen keys in five sections of the settings file, read once at
 // start-up and written once at the end of the run.
 #include "ColorValue.h"
 #include "DictionaryFile.h"
@@ -20,7 +20,8 @@ enum class SettingKey {
     Format,
     Kachectvo,  // [TTS]
     FileCut,
-    Step,  // [File]
+    Step,
+    ByChapters,  // [File]
     V_Nastroiki,
     V_NastroikiTage,
     V_MemoTemp,
@@ -30,7 +31,7 @@ enum class SettingKey {
     Color,             // [Memo]
     ElanDic_FileName,  // [Path]
 };
-inline constexpr int kSettingKeyCount = 16;
+inline constexpr int kSettingKeyCount = 17;
 
 class SettingKeys : public std::bitset<kSettingKeyCount> {
 public:
@@ -54,6 +55,7 @@ struct SettingsRecord {
     int Kachectvo = 4;
     bool FileCut = true;
     QString Step = QStringLiteral("10000");
+    bool ByChapters = false;
     bool V_Nastroiki = true;
     bool V_NastroikiTage = false;
     bool V_MemoTemp = true;

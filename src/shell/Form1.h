@@ -2,6 +2,7 @@
 // The main window: its controls, its commands, and every handler of the program's
 // logic. Handlers are named after the control or action and the event, take the
 // sender and ignore it; each runs inside the error guard when Qt calls it.
+#include "BookInfo.h"
 #include "Run.h"
 #include "SettingsFile.h"
 
@@ -58,6 +59,8 @@ public:
     std::unique_ptr<TRun> Runs;
     TRunState& RunState;
     QString SourceFileName;
+    // What the loaded book says of itself, its chapters placed in MemoMane's text.
+    BookInfo Book;
     QString ProjectFileName;
     QString DictionaryFileName;
     // The stress editor window (TForm2DigLex), created once after this window; Lexicon1 shows it.
@@ -134,6 +137,8 @@ public:
     QAction* V_NastroikiTage = nullptr;
     QAction* LoadLastProject = nullptr;
     QAction* Auto_off_PC = nullptr;
+    // "Фрагменты по главам": a fragment never spans a chapter start.
+    QAction* ByChaptersItem = nullptr;
     QAction* Font = nullptr;
     QAction* Lexicon1 = nullptr;
     QAction* Color = nullptr;

@@ -149,6 +149,12 @@ void TForm1::createActions() {
         "ВНИМАНИЕ! Во избежании недоразумений данная настройка не сохраняется в INI файле."));
     Auto_off_PC->setStatusTip(Auto_off_PC->toolTip());
 
+    ByChaptersItem = new QAction(QStringLiteral("Фрагменты по главам"), this);
+    ByChaptersItem->setObjectName(QStringLiteral("ByChaptersItem"));
+    ByChaptersItem->setCheckable(true);
+    ByChaptersItem->setToolTip(
+        QStringLiteral("Резать аудиокнигу на фрагменты также в начале каждой главы"));
+
     // Menu bar, each menu with its items in order.
     QMenuBar* bar = ActionMainMenuBar1;
     // The bars' own font, the free one closest to the design's, also in the drop-downs.
@@ -175,7 +181,7 @@ void TForm1::createActions() {
     menu("MenuFile", QStringLiteral("Файл"), {Open_File, Save_File, nullptr, Exit});
     menu("MenuView", QStringLiteral("Вид"),
          {Search, Search_again, nullptr, V_Nastroiki, V_MemoTemp, V_NastroikiTage, nullptr,
-          LoadLastProject, nullptr, Auto_off_PC, nullptr, Font, Color});
+          LoadLastProject, nullptr, Auto_off_PC, ByChaptersItem, nullptr, Font, Color});
     menu("MenuControl", QStringLiteral("Управление"),
          {TTS_Read_File, nullptr, TTS_Read, TTS_Pause, TTS_Stop});
     menu("MenuDictionary", QStringLiteral("Словарь"), {Lexicon1});

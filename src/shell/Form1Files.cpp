@@ -2,6 +2,7 @@
 // reopen the last project at start-up.
 #include "Form1.h"
 
+#include "BookStructure.h"
 #include "FileNames.h"
 #include "FormatText.h"
 #include "Memo.h"
@@ -71,10 +72,17 @@ QString savedTextNameFor(const QString& path) {
 // next load that replaces none gives the panel back its reading position.
 const QString kReplacedCaption = QStringLiteral("Заменено символов: ");
 
-void showReplacedCount(TStatusBar* bar, TMemo* memo, qsizetype replaced) {
-    if (replaced > 0)
-        bar->setPanelText(1, kReplacedCaption + QString::number(replaced));
-    else if (bar->panelText(1).startsWith(kReplacedCaption))
+// What of the book was skipped (a cover that is no image) follows on the same panel.
+const QString kSkippedCaption = QStringLiteral("Обложка пропущена");
+
+void showReplacedCount(TStatusBar* bar, TMemo* memo, qsizetype replaced, const QStringList& notes) {
+    QStringList parts;
+    if (replaced > 0) parts << kReplacedCaption + QString::number(replaced);
+    parts << notes;
+    if (!parts.isEmpty())
+        bar->setPanelText(1, parts.join(QStringLiteral("; ")));
+    else if (bar->panelText(1).startsWith(kReplacedCaption) ||
+             bar->panelText(1).startsWith(kSkippedCaption))
         bar->setPanelText(1, QStringLiteral("Позиция чтения: %1").arg(memo->SelStart()));
 }
 }  // namespace
@@ -160,8 +168,11 @@ void TForm1::openProject(const QString& path, ProjectOpening how) {
 
 void TForm1::showLoadedText(const std::string& loaded, const LoadReport& report) {
     WindowOverlay overlay(InfoPanel, InfoLabel, InfoProgressBar);
-    MemoMane->setText(FormatText(overlay, loaded));
-    showReplacedCount(StatusBar1, MemoMane, report.replacedCharacters);
+    BookInfo book = report.book;
+    const std::string text = formatBook(overlay, loaded, book);
+    Book = std::move(book);
+    MemoMane->setText(text);
+    showReplacedCount(StatusBar1, MemoMane, report.replacedCharacters, report.notes);
 }
 
 void TForm1::Save_FileExecute(QObject*) {

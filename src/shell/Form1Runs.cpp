@@ -61,6 +61,8 @@ public:
     void setFragmentLabel(const QString& label) override { f.Edit_File_N->setText(label); }
     QString fragmentLabel() const override { return f.Edit_File_N->text(); }
     bool powerOffAfterRecording() const override { return f.Auto_off_PC->isChecked(); }
+    bool fragmentsByChapters() const override { return f.ByChaptersItem->isChecked(); }
+    const BookInfo& bookInfo() const override { return f.Book; }
 
     QString sourceFileName() const override { return f.SourceFileName; }
     QString& projectFileName() override { return f.ProjectFileName; }

@@ -201,6 +201,8 @@ void TForm1::LoadSettings() {
     applied(SettingKey::FileCut);
     Edit_Step->setText(s.Step);
     applied(SettingKey::Step);
+    ByChaptersItem->setChecked(s.ByChapters);
+    applied(SettingKey::ByChapters);
 
     // The view options' check marks; their commands do not run.
     V_Nastroiki->setChecked(s.V_Nastroiki);
@@ -260,6 +262,7 @@ SettingsRecord TForm1::currentSettings() const {
     s.Kachectvo = ComboBoxKachestvo->currentIndex();
     s.FileCut = CheckBoxFileCut->isChecked();
     s.Step = Edit_Step->text();
+    s.ByChapters = ByChaptersItem->isChecked();
     s.V_Nastroiki = V_Nastroiki->isChecked();
     s.V_NastroikiTage = V_NastroikiTage->isChecked();
     s.V_MemoTemp = V_MemoTemp->isChecked();

@@ -4,7 +4,10 @@
 // by CR LF). A character Windows-1251 cannot hold becomes "?" and is counted in
 // *replaced. A book that cannot be read raises zv::Error naming the file; no temporary
 // file is made on the way.
+#include "BookInfo.h"
+
 #include <QByteArray>
+#include <QStringList>
 #include <QString>
 #include <optional>
 #include <string>
@@ -22,15 +25,26 @@ std::optional<std::string> decodeUtf8Text(std::string_view bytes, qsizetype* rep
 // empty-line an empty line. The description, the notes with the links to them and the
 // binaries are left out.
 // `name` is the file the error messages speak of.
-std::string fb2Text(const QByteArray& document, const QString& name, qsizetype* replaced);
+// With `info`, the book's title-info, its cover and a chapter for each titled section
+// (at its title's offset in the returned text, a nested section a level deeper) are
+// read too; a cover that is skipped adds a note to `notes`.
+std::string fb2Text(const QByteArray& document, const QString& name, qsizetype* replaced,
+                    BookInfo* info = nullptr, QStringList* notes = nullptr);
 
-std::string readFb2File(const QString& path, qsizetype* replaced);
+std::string readFb2File(const QString& path, qsizetype* replaced, BookInfo* info = nullptr,
+                        QStringList* notes = nullptr);
 // A zip archive holding one ".fb2" document.
-std::string readZippedFb2File(const QString& path, qsizetype* replaced);
+std::string readZippedFb2File(const QString& path, qsizetype* replaced,
+                              BookInfo* info = nullptr, QStringList* notes = nullptr);
 // The documents of the package's spine in order (items outside the reading order,
 // linear="no", left out), each block element (p, h1 to h6, li, a div with text of its
 // own...) a line; notes marked as such and the links to them are left out. A book
 // protected by DRM is refused.
-std::string readEpubFile(const QString& path, qsizetype* replaced);
+// With `info`, the package's title, creators, date and cover, and the chapters of its
+// table of contents (the EPUB 3 navigation document, else the NCX, else each spine
+// document's first heading) at their offsets in the returned text; entries that point
+// outside the spine are skipped.
+std::string readEpubFile(const QString& path, qsizetype* replaced, BookInfo* info = nullptr,
+                         QStringList* notes = nullptr);
 
 }  // namespace zv

@@ -135,6 +135,11 @@ std::string ParagraphText::toCp1251(qsizetype* replaced) {
     return std::move(text_);
 }
 
+QString ParagraphText::textSince(qsizetype from) const {
+    from = std::clamp<qsizetype>(from, 0, size());
+    return fromCp1251(std::string_view(text_).substr(static_cast<size_t>(from))).simplified();
+}
+
 QString HtmlEntities::resolveUndeclaredEntity(const QString& name) {
     const auto it = entityTable().constFind(name);
     return it == entityTable().cend() ? QString() : QString(*it);

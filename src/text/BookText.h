@@ -23,6 +23,11 @@ public:
     void emptyLine();     // ends it, then adds a line of its own with nothing on it
     // The text in Windows-1251, the paragraph being gathered ended.
     std::string toCp1251(qsizetype* replaced);
+    // Bytes gathered so far: the offset in the text where what is added next begins,
+    // once the paragraph being gathered is ended.
+    qsizetype size() const { return static_cast<qsizetype>(text_.size()); }
+    // What was gathered from `from` on, its paragraphs joined by spaces.
+    QString textSince(qsizetype from) const;
 
 private:
     std::string text_;         // already in Windows-1251

@@ -2,6 +2,7 @@
 // the package's spine lists the content documents (XHTML) in reading order.
 #include "BookFormats.h"
 
+#include "BookStructure.h"
 #include "BookText.h"
 #include "Error.h"
 #include "ZipArchive.h"
@@ -73,46 +74,80 @@ QString packagePath(ZipArchive& zip) {
     return path;
 }
 
-// The content documents of the spine in reading order, as member names. Items marked
-// linear="no" (notes, pop-ups) lie outside the reading order and are left out, as are
-// spine items that are pictures rather than text.
-QStringList spineDocuments(ZipArchive& zip, const QString& opf) {
+struct ManifestItem {
+    QString href, mediaType, properties;
+};
+
+// The package document: the manifest, the spine's content documents in reading order
+// (member names), and what the book says of itself.
+struct Package {
+    QString base;  // the package's folder inside the archive, "" or ending in "/"
+    QHash<QString, ManifestItem> manifest;
+    QStringList documents;
+    QString tocId;      // the spine's NCX
+    QString coverId;    // EPUB 2: <meta name="cover" content="id">
+    QString title, date;
+    QStringList creators;
+};
+
+const QLatin1String kDcNamespace("http://purl.org/dc/elements/1.1/");
+
+QString memberOf(const QString& base, const QString& href) {
+    return QDir::cleanPath(base + QUrl::fromPercentEncoding(href.section(QLatin1Char('#'), 0, 0).toUtf8()));
+}
+
+QString folderOf(const QString& member) {
+    return member.contains(QLatin1Char('/')) ? member.left(member.lastIndexOf(QLatin1Char('/')) + 1)
+                                             : QString();
+}
+
+// Items marked linear="no" (notes, pop-ups) lie outside the reading order and are left
+// out, as are spine items that are pictures rather than text.
+Package readPackage(ZipArchive& zip, const QString& opf) {
     const QByteArray bytes =
         readMember(zip, opf, QStringLiteral("названного в «META-INF/container.xml»"));
     QXmlStreamReader r(bytes);
-    struct Item {
-        QString href, mediaType;
-    };
-    QHash<QString, Item> manifest;
+    Package pkg;
     QStringList spine;
     while (!r.atEnd()) {
         if (r.readNext() != QXmlStreamReader::StartElement) continue;
         const QXmlStreamAttributes a = r.attributes();
-        if (r.name() == u"item")
-            manifest.insert(a.value(QLatin1String("id")).toString(),
-                            {a.value(QLatin1String("href")).toString(),
-                             a.value(QLatin1String("media-type")).toString()});
-        else if (r.name() == u"itemref" && a.value(QLatin1String("linear")) != u"no")
+        if (r.name() == u"item") {
+            pkg.manifest.insert(a.value(QLatin1String("id")).toString(),
+                                {a.value(QLatin1String("href")).toString(),
+                                 a.value(QLatin1String("media-type")).toString(),
+                                 a.value(QLatin1String("properties")).toString()});
+        } else if (r.name() == u"itemref" && a.value(QLatin1String("linear")) != u"no") {
             spine << a.value(QLatin1String("idref")).toString();
+        } else if (r.name() == u"spine") {
+            pkg.tocId = a.value(QLatin1String("toc")).toString();
+        } else if (r.name() == u"meta" && a.value(QLatin1String("name")) == u"cover") {
+            pkg.coverId = a.value(QLatin1String("content")).toString();
+        } else if (r.namespaceUri() == kDcNamespace) {
+            const QStringView name = r.name();
+            if (name == u"title" || name == u"creator" || name == u"date") {
+                const bool isTitle = name == u"title", isCreator = name == u"creator";
+                const QString value = r.readElementText().simplified();
+                if (isCreator && !value.isEmpty()) pkg.creators << value;
+                else if (isTitle && pkg.title.isEmpty()) pkg.title = value;
+                else if (!isTitle && !isCreator && pkg.date.isEmpty()) pkg.date = value;
+            }
+        }
     }
     throwIfBroken(zip, r, opf);
-    const QString base = opf.contains(QLatin1Char('/'))
-                             ? opf.left(opf.lastIndexOf(QLatin1Char('/')) + 1)
-                             : QString();
-    QStringList documents;
+    pkg.base = folderOf(opf);
     for (const QString& id : spine) {
-        const auto it = manifest.constFind(id);
-        if (it == manifest.cend())
+        const auto it = pkg.manifest.constFind(id);
+        if (it == pkg.manifest.cend())
             throw damaged(
                 zip, QStringLiteral("порядок чтения называет «%1», которого нет в описании книги")
                          .arg(id));
         if (it->mediaType.startsWith(QLatin1String("image/"))) continue;
-        QString href = it->href.section(QLatin1Char('#'), 0, 0);
-        documents << QDir::cleanPath(base + QUrl::fromPercentEncoding(href.toUtf8()));
+        pkg.documents << memberOf(pkg.base, it->href);
     }
-    if (documents.isEmpty())
+    if (pkg.documents.isEmpty())
         throw damaged(zip, QStringLiteral("в порядке чтения нет ни одного документа"));
-    return documents;
+    return pkg;
 }
 
 // Elements that run inside a paragraph; every other element begins and ends one.
@@ -148,7 +183,13 @@ struct DocumentText {
     std::string text;
     qsizetype replaced = 0;
     QString error;
+    QHash<QString, qsizetype> anchors;  // element ids and where in `text` they stand
+    BookChapter heading{QString(), -1, 0};  // the first heading with text
 };
+
+bool isHeadingElement(QStringView name) {
+    return name.size() == 2 && name[0] == u'h' && name[1] >= u'1' && name[1] <= u'6';
+}
 
 void readDocument(DocumentText& doc) {
     ParagraphText text;
@@ -156,16 +197,32 @@ void readDocument(DocumentText& doc) {
     HtmlEntities entities;
     r.setEntityResolver(&entities);
     startXml(r, doc.bytes);
+    qsizetype headingStart = -1;
+    int depth = 0, headingDepth = 0;
     while (!r.atEnd()) {
         switch (r.readNext()) {
         case QXmlStreamReader::StartElement:
-            if (isSkipped(r))
+            if (isSkipped(r)) {
                 r.skipCurrentElement();
-            else if (!isInline(r.name()))
-                text.endParagraph();
+                break;
+            }
+            ++depth;
+            if (!isInline(r.name())) text.endParagraph();
+            if (const QStringView id = r.attributes().value(QLatin1String("id")); !id.isEmpty())
+                doc.anchors.insert(id.toString(), text.size());
+            if (doc.heading.position < 0 && headingStart < 0 && isHeadingElement(r.name())) {
+                headingStart = text.size();
+                headingDepth = depth;
+            }
             break;
         case QXmlStreamReader::EndElement:
             if (!isInline(r.name())) text.endParagraph();
+            if (headingStart >= 0 && depth == headingDepth) {
+                const QString title = text.textSince(headingStart);
+                if (!title.isEmpty()) doc.heading = {title, headingStart, 0};
+                headingStart = -1;
+            }
+            --depth;
             break;
         case QXmlStreamReader::Characters: text.add(r.text()); break;
         default: break;
@@ -193,24 +250,170 @@ void readDocuments(std::vector<DocumentText>& docs) {
 }
 }  // namespace
 
-std::string readEpubFile(const QString& path, qsizetype* replaced) {
+namespace {
+struct TocEntry {
+    QString member, fragment, title;
+    int level = 0;
+};
+
+TocEntry tocEntry(const QString& folder, const QString& href, const QString& title, int level) {
+    const QString path = href.section(QLatin1Char('#'), 0, 0);
+    const QString fragment =
+        href.contains(QLatin1Char('#'))
+            ? QUrl::fromPercentEncoding(href.section(QLatin1Char('#'), 1).toUtf8())
+            : QString();
+    return {path.isEmpty() ? QString() : memberOf(folder, path), fragment, title.simplified(),
+            level};
+}
+
+// The entries of the EPUB 3 navigation document's <nav epub:type="toc">, each list inside
+// another a level deeper.
+std::vector<TocEntry> navEntries(const QByteArray& bytes, const QString& member) {
+    std::vector<TocEntry> entries;
+    QXmlStreamReader r;
+    HtmlEntities entities;
+    r.setEntityResolver(&entities);
+    startXml(r, bytes);
+    const QString folder = folderOf(member);
+    int navDepth = 0, lists = 0;  // inside the toc nav when navDepth > 0
+    while (!r.atEnd()) {
+        const auto token = r.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (navDepth > 0) {
+                ++navDepth;
+                if (r.name() == u"ol") ++lists;
+                if (r.name() == u"a") {
+                    const QString href = r.attributes().value(QLatin1String("href")).toString();
+                    const QString title =
+                        r.readElementText(QXmlStreamReader::IncludeChildElements);
+                    --navDepth;
+                    TocEntry e = tocEntry(folder, href, title, std::max(lists - 1, 0));
+                    if (e.member.isEmpty()) e.member = member;
+                    if (!href.isEmpty()) entries.push_back(std::move(e));
+                }
+            } else if (r.name() == u"nav" &&
+                       r.attributes().value(kOpsNamespace, QLatin1String("type")).split(u' ').contains(u"toc")) {
+                navDepth = 1;
+            }
+        } else if (token == QXmlStreamReader::EndElement && navDepth > 0) {
+            if (r.name() == u"ol") --lists;
+            --navDepth;
+        }
+    }
+    if (r.hasError()) return {};
+    return entries;
+}
+
+// The NCX's navPoints, each inside another a level deeper.
+std::vector<TocEntry> ncxEntries(const QByteArray& bytes, const QString& member) {
+    std::vector<TocEntry> entries;
+    QXmlStreamReader r(bytes);
+    const QString folder = folderOf(member);
+    int points = 0;
+    std::vector<size_t> open;  // entries of the navPoints open, by index
+    while (!r.atEnd()) {
+        const auto token = r.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (r.name() == u"navPoint") {
+                open.push_back(entries.size());
+                entries.push_back({QString(), QString(), QString(), points++});
+            } else if (!open.empty() && r.name() == u"text" && entries[open.back()].title.isEmpty()) {
+                entries[open.back()].title = r.readElementText().simplified();
+            } else if (!open.empty() && r.name() == u"content") {
+                const TocEntry e = tocEntry(
+                    folder, r.attributes().value(QLatin1String("src")).toString(), {}, 0);
+                entries[open.back()].member = e.member;
+                entries[open.back()].fragment = e.fragment;
+            }
+        } else if (token == QXmlStreamReader::EndElement && r.name() == u"navPoint") {
+            open.pop_back();
+            --points;
+        }
+    }
+    if (r.hasError()) return {};
+    std::erase_if(entries, [](const TocEntry& e) { return e.member.isEmpty(); });
+    return entries;
+}
+
+// The entries' places in the joined text of the spine; those outside it are skipped.
+std::vector<BookChapter> placeEntries(const std::vector<TocEntry>& entries,
+                                      const std::vector<DocumentText>& docs,
+                                      const std::vector<qsizetype>& offsets) {
+    std::vector<BookChapter> chapters;
+    for (const TocEntry& e : entries) {
+        const auto doc = std::find_if(docs.begin(), docs.end(),
+                                      [&](const DocumentText& d) { return d.member == e.member; });
+        if (doc == docs.end() || e.title.isEmpty()) continue;
+        const size_t i = static_cast<size_t>(doc - docs.begin());
+        // An anchor the document lacks still names the document: its start.
+        const qsizetype inDoc = doc->anchors.value(e.fragment, 0);
+        chapters.push_back({e.title, offsets[i] + inDoc, e.level});
+    }
+    return chapters;
+}
+
+void readBookInfo(ZipArchive& zip, const Package& pkg, const std::vector<DocumentText>& docs,
+                  const std::vector<qsizetype>& offsets, BookInfo& info, QStringList* notes) {
+    info.title = pkg.title;
+    info.authors = pkg.creators;
+    info.year = yearOf(pkg.date);
+    QString navMember, coverMember, ncxMember;
+    for (auto it = pkg.manifest.cbegin(); it != pkg.manifest.cend(); ++it) {
+        const QList<QStringView> props = QStringView(it->properties).split(u' ');
+        if (props.contains(u"nav")) navMember = memberOf(pkg.base, it->href);
+        if (props.contains(u"cover-image")) coverMember = memberOf(pkg.base, it->href);
+        if (it->mediaType == u"application/x-dtbncx+xml" && ncxMember.isEmpty())
+            ncxMember = memberOf(pkg.base, it->href);
+    }
+    if (coverMember.isEmpty() && pkg.manifest.contains(pkg.coverId))
+        coverMember = memberOf(pkg.base, pkg.manifest.value(pkg.coverId).href);
+    if (pkg.manifest.contains(pkg.tocId)) ncxMember = memberOf(pkg.base, pkg.manifest.value(pkg.tocId).href);
+    const auto bytesOf = [&zip](const QString& member) {
+        return !member.isEmpty() && zip.contains(member) ? zip.read(member) : QByteArray();
+    };
+    if (!coverMember.isEmpty()) {
+        const QByteArray cover = bytesOf(coverMember);
+        if (cover.isEmpty() && notes)
+            notes->append(QStringLiteral("Обложка пропущена: её файла нет в книге"));
+        takeCover(info, cover, notes);
+    }
+    info.chapters = placeEntries(navEntries(bytesOf(navMember), navMember), docs, offsets);
+    if (info.chapters.empty())
+        info.chapters = placeEntries(ncxEntries(bytesOf(ncxMember), ncxMember), docs, offsets);
+    if (info.chapters.empty())
+        for (size_t i = 0; i < docs.size(); ++i)
+            if (docs[i].heading.position >= 0)
+                info.chapters.push_back(
+                    {docs[i].heading.title, offsets[i] + docs[i].heading.position, 0});
+}
+}  // namespace
+
+std::string readEpubFile(const QString& path, qsizetype* replaced, BookInfo* info,
+                         QStringList* notes) {
     ZipArchive zip(path);
     if (isProtected(zip))
         throw Error(QStringLiteral(
                         "Книга EPUB «%1» защищена от копирования (DRM) и не может быть прочитана")
                         .arg(path));
+    const Package pkg = readPackage(zip, packagePath(zip));
     std::vector<DocumentText> docs;
-    for (const QString& member : spineDocuments(zip, packagePath(zip))) {
+    for (const QString& member : pkg.documents) {
         DocumentText& doc = docs.emplace_back();
         doc.member = member;
         doc.bytes = readMember(zip, member, QStringLiteral("указанного в порядке чтения"));
     }
     readDocuments(docs);
     std::string text;
+    std::vector<qsizetype> offsets;
     for (const DocumentText& doc : docs) {
         if (!doc.error.isEmpty()) throw damaged(zip, doc.error);
+        offsets.push_back(static_cast<qsizetype>(text.size()));
         text += doc.text;
         if (replaced) *replaced += doc.replaced;
+    }
+    if (info) {
+        *info = {};
+        readBookInfo(zip, pkg, docs, offsets, *info, notes);
     }
     return text;
 }

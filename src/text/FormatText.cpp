@@ -30,6 +30,13 @@ int progressPercent(std::size_t position, std::size_t length) {
 }
 
 std::string FormatText(ProgressOverlay& overlay, std::string_view source) {
+    return FormatText(overlay, source, nullptr);
+}
+
+std::string FormatText(ProgressOverlay& overlay, std::string_view source,
+                       std::vector<qsizetype>* positions) {
+    std::size_t mapped = 0;  // positions before this one are moved already
+    const std::size_t toMap = positions ? positions->size() : 0;
     overlay.setCaption(QStringLiteral("Подождите, идет форматирование текста..."));
     overlay.setVisible(true);
     overlay.setProgress(0);
@@ -60,6 +67,9 @@ std::string FormatText(ProgressOverlay& overlay, std::string_view source) {
         // Without branches: a blank byte is written as a space only when it opens a run
         // after something kept; a run at the end of the piece is taken back below.
         const std::size_t start = w;
+        // Every position within the piece goes to where the piece's text begins.
+        for (; mapped < toMap && std::size_t((*positions)[mapped]) <= c; ++mapped)
+            (*positions)[mapped] = static_cast<qsizetype>(start);
         bool prevBlank = true;  // blanks at the start are dropped
         for (std::size_t i = p; i <= c; ++i) {
             const unsigned char m = kTable[src[i]];
@@ -79,6 +89,7 @@ std::string FormatText(ProgressOverlay& overlay, std::string_view source) {
         p = c + 1;
     }
     result.resize(w);
+    for (; mapped < toMap; ++mapped) (*positions)[mapped] = static_cast<qsizetype>(w);
 
     overlay.setProgress(100);
     overlay.setVisible(false);

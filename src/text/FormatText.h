@@ -8,6 +8,7 @@
 #include <QString>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zv {
 
@@ -15,5 +16,11 @@ namespace zv {
 int progressPercent(std::size_t position, std::size_t length);
 
 std::string FormatText(ProgressOverlay& overlay, std::string_view source);
+
+// The same, and moves each of `positions` (offsets in the source, ascending) to the
+// place its line takes in the result: a line's start becomes the start of that line in
+// the result, and a line the formatting drops gives the start of the next line kept.
+std::string FormatText(ProgressOverlay& overlay, std::string_view source,
+                       std::vector<qsizetype>* positions);
 
 }  // namespace zv

@@ -1,6 +1,7 @@
 #include "TextFile.h"
 
 #include "BookFormats.h"
+#include "BookStructure.h"
 #include "Error.h"
 #include "FileNames.h"
 #include "WordProcessor.h"
@@ -77,16 +78,25 @@ std::string LoadTextFile(const QString& path, const UserMessages& messages, Load
         return {};
     }
     qsizetype* replaced = &report->replacedCharacters;
+    BookInfo* book = &report->book;
+    QStringList* notes = &report->notes;
     const QString ext = textFileExtension(path);
+    // A plain text says nothing of itself; its chapters are found by their heading lines.
+    const auto withHeadings = [book](std::string text) {
+        book->chapters = headingChapters(text);
+        return text;
+    };
     if (ext == QLatin1String(".txt")) {
         const std::string bytes = readFileBytes(path);
-        if (auto decoded = decodeUtf8Text(bytes, replaced)) return joinTextLines(*decoded);
-        return joinTextLines(bytes);
+        if (auto decoded = decodeUtf8Text(bytes, replaced))
+            return withHeadings(joinTextLines(*decoded));
+        return withHeadings(joinTextLines(bytes));
     }
-    if (isDocumentExtension(ext)) return joinTextLines(convertDocument(path, messages));
-    if (ext == QLatin1String(".fb2")) return readFb2File(path, replaced);
-    if (ext == QLatin1String(".fb2.zip")) return readZippedFb2File(path, replaced);
-    if (ext == QLatin1String(".epub")) return readEpubFile(path, replaced);
+    if (isDocumentExtension(ext))
+        return withHeadings(joinTextLines(convertDocument(path, messages)));
+    if (ext == QLatin1String(".fb2")) return readFb2File(path, replaced, book, notes);
+    if (ext == QLatin1String(".fb2.zip")) return readZippedFb2File(path, replaced, book, notes);
+    if (ext == QLatin1String(".epub")) return readEpubFile(path, replaced, book, notes);
     return {};
 }
 

@@ -2,9 +2,11 @@
 // Loading a text file into the raw text that FormatText then normalises: ".txt" read
 // directly (UTF-8 text converted), books in FB2 and EPUB read by their own readers,
 // documents converted to plain text by the word processor. Texts are Windows-1251 bytes.
+#include "BookInfo.h"
 #include "FileIO.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,6 +32,10 @@ QString textFileExtension(const QString& path);
 struct LoadReport {
     qsizetype replacedCharacters = 0;  // characters Windows-1251 cannot hold, now "?"
     bool fileMissing = false;          // no file at the path: nothing was read
+    // What the book says of itself; its chapters' positions are offsets in the loaded
+    // text, before formatting (formatBook carries them over).
+    BookInfo book;
+    QStringList notes;  // what of it was skipped and why, for the status bar
 };
 
 // "Отсутствует файл:\r\r<path>\r\rЗагрузка файла отменена"

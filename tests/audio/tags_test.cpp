@@ -155,3 +155,78 @@ TEST(AudioTags, AFileThatIsNotOfItsFormatIsReportedByName) {
 }
 
 }  // namespace
+
+namespace {
+// The attached picture's bytes as ffprobe finds them: the stream ffmpeg shows a cover as.
+QByteArray probeCover(const QString& path, const QString& folder) {
+    const QString out = folder + "/cover.out";
+    QFile::remove(out);
+    runProgram("ffmpeg", {"-v", "error", "-y", "-i", path, "-map", "0:v:0", "-c", "copy", "-f",
+                          "image2", out});
+    QFile f(out);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A 1x1 PNG: the smallest cover a player shows.
+QByteArray tinyPng() {
+    return QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+}
+}  // namespace
+
+TEST(AudioTags, TheBooksOwnTagsAndCoverReadBackInEachFormat) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    zv::AudioTags tags;
+    tags.album = QString::fromUtf8("Война и мир");
+    tags.title = QString::fromUtf8("Глава 2 (часть 3)");
+    tags.artist = QString::fromUtf8("Лев Толстой");
+    tags.albumArtist = tags.artist;
+    tags.performer = QString::fromUtf8("Ирина");
+    tags.track = 2;
+    tags.trackCount = 5;
+    tags.genre = QString::fromUtf8("Аудиокнига");
+    tags.year = 1869;
+    tags.cover = tinyPng();
+    tags.coverMime = "image/png";
+    // What each format's reader calls the fields (ffprobe's names, in lower case); RIFF
+    // INFO has no album artist, performer or picture.
+    struct Expect {
+        zv::AudioFormat format;
+        const char *albumArtist, *performer, *track, *date;
+        bool cover;
+    };
+    const Expect cases[] = {
+        {zv::AudioFormat::Mp3, "album_artist", "performer", "2/5", "date", true},
+        {zv::AudioFormat::Aiff, "album_artist", "performer", "2/5", "date", true},
+        {zv::AudioFormat::Ogg, "album_artist", "performer", "2", "date", true},
+        {zv::AudioFormat::Wma, "album_artist", "wm/conductor", "2", "wm/year", true},
+        {zv::AudioFormat::Wav, nullptr, nullptr, "2/5", "date", false},
+    };
+    for (const Expect& c : cases) {
+        SCOPED_TRACE(zv::audioFormatName(c.format).toStdString());
+        const QString path = record(dir.filePath("book." + zv::audioFormatName(c.format)), c.format,
+                                    qualityIndex(c.format));
+        zv::writeTags(path, c.format, tags);
+        const QMap<QString, QString> got = ffprobeTags(path);
+        EXPECT_EQ(got.value("album"), tags.album);
+        EXPECT_EQ(got.value("title"), tags.title);
+        EXPECT_EQ(got.value("artist"), tags.artist);
+        EXPECT_EQ(got.value("genre"), tags.genre);
+        EXPECT_EQ(got.value(c.date).left(4), "1869") << QStringList(got.keys()).join(' ').toStdString();
+        EXPECT_EQ(got.value("track"), c.track);
+        const std::string keys = QStringList(got.keys()).join(' ').toStdString();
+        if (c.albumArtist) {
+            EXPECT_EQ(got.value(c.albumArtist), tags.albumArtist) << keys;
+        }
+        if (c.performer) {
+            EXPECT_EQ(got.value(c.performer), tags.performer) << keys;
+        }
+        if (c.format == zv::AudioFormat::Ogg) {
+            EXPECT_EQ(got.value("tracktotal"), "5") << keys;
+        }
+        if (c.cover) {
+            EXPECT_EQ(probeCover(path, dir.path()), tags.cover);
+        }
+    }
+}

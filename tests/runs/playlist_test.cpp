@@ -29,6 +29,14 @@ double measure(const QString& path) { return audioFileSeconds(path, kMp3, 4); }
 
 QString fragment(const char* label) { return QString::fromUtf8(label) + " " + kBook + ".MP3"; }
 
+// The list's head: its title (the book, when no other is given) and the total time of
+// the fragments that could be measured.
+std::string head(int totalSeconds) {
+    return "#EXTM3U\n#PLAYLIST:" + kBook.toStdString() + "\n# Общая длительность: 0:" +
+           (totalSeconds < 600 ? "0" : "") + std::to_string(totalSeconds / 60) + ":" +
+           (totalSeconds % 60 < 10 ? "0" : "") + std::to_string(totalSeconds % 60) + "\n";
+}
+
 std::string entry(int seconds, const char* label) {
     const std::string name = std::string(label) + " " + kBook.toStdString();
     return "#EXTINF:" + std::to_string(seconds) + "," + name + "\n" + name + ".MP3\n";
@@ -47,12 +55,12 @@ TEST(Playlist, ListsTheBooksFragmentsInLabelOrderAndAResumeExtendsIt) {
     // The first recording writes two fragments, the playlist after each.
     recordSeconds(dir.filePath(fragment("0000-0499")), 1);
     writePlaylist(dir.path(), kBook, "MP3", fragment("0000-0499"), measure);
-    EXPECT_EQ(readBytes(list), "#EXTM3U\n" + entry(1, "0000-0499"));
+    EXPECT_EQ(readBytes(list), head(1) + entry(1, "0000-0499"));
     EXPECT_EQ(playlistPlace(dir.path(), kBook, "MP3", fragment("0500-0999")),
               2);  // before it exists
     recordSeconds(dir.filePath(fragment("0500-0999")), 2);
     writePlaylist(dir.path(), kBook, "MP3", fragment("0500-0999"), measure);
-    EXPECT_EQ(readBytes(list), "#EXTM3U\n" + entry(1, "0000-0499") + entry(2, "0500-0999"));
+    EXPECT_EQ(readBytes(list), head(3) + entry(1, "0000-0499") + entry(2, "0500-0999"));
 
     // A resumed recording, another day: the listed times are taken from the list (this
     // one marked so that measuring again would show), the new fragment is measured.
@@ -62,13 +70,13 @@ TEST(Playlist, ListsTheBooksFragmentsInLabelOrderAndAResumeExtendsIt) {
     recordSeconds(dir.filePath(fragment("1000-1499")), 3);
     writePlaylist(dir.path(), kBook, "MP3", fragment("1000-1499"), measure);
     EXPECT_EQ(readBytes(list),
-              "#EXTM3U\n" + entry(42, "0000-0499") + entry(2, "0500-0999") + entry(3, "1000-1499"));
+              head(47) + entry(42, "0000-0499") + entry(2, "0500-0999") + entry(3, "1000-1499"));
 
     // Recorded again under the same name, a fragment is measured afresh.
     recordSeconds(dir.filePath(fragment("0500-0999")), 1);
     writePlaylist(dir.path(), kBook, "MP3", fragment("0500-0999"), measure);
     EXPECT_EQ(readBytes(list),
-              "#EXTM3U\n" + entry(42, "0000-0499") + entry(1, "0500-0999") + entry(3, "1000-1499"));
+              head(46) + entry(42, "0000-0499") + entry(1, "0500-0999") + entry(3, "1000-1499"));
 
     // Written whole each time: no temporary file is left beside it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4 + 3 + 1);
@@ -87,7 +95,7 @@ TEST(Playlist, LabelsOfDifferentWidthsSortAsNumbers) {
     EXPECT_EQ(playlistPlace(dir.path(), kBook, "MP3", fragment("0000-0500")), 1);
     // An empty file cannot be measured: its time is "unknown", -1.
     writePlaylist(dir.path(), kBook, "MP3", {}, measure);
-    EXPECT_EQ(readBytes(dir.filePath(kBook + ".m3u8")), "#EXTM3U\n" + entry(-1, "0000-0998") +
+    EXPECT_EQ(readBytes(dir.filePath(kBook + ".m3u8")), head(0) + entry(-1, "0000-0998") +
                                                             entry(-1, "999-1200") +
                                                             entry(-1, "1201-1500"));
 }

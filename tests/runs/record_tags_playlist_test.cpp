@@ -42,15 +42,16 @@ TEST(RecordTagsPlaylist, FragmentsAreTaggedAndListedAndAResumeExtendsTheList) {
         QTimer::singleShot(30, [&] { rig->run->stop(); });
         rig->run->recordToFile();
         next = rig->start;
-        EXPECT_EQ(rig->logOf({"tags:"}), QStringList{QString::fromUtf8("tags:00-12 Книга/1")});
+        EXPECT_EQ(rig->logOf({"tags:"}), QStringList{QString::fromUtf8("tags:Книга (часть 1)/1")});
     }
     const QString list = dir.filePath(QString::fromUtf8("Книга.m3u8"));
-    EXPECT_EQ(readBytes(list), "#EXTM3U\n#EXTINF:0,00-12 Книга\n00-12 Книга.MP3\n");
+    EXPECT_EQ(readBytes(list), "#EXTM3U\n#PLAYLIST:Книга\n# Общая длительность: 0:00:00\n"
+                               "#EXTINF:0,Книга (часть 1)\n00-12 Книга.MP3\n");
     {  // Resumed from where it stopped, another day.
         const auto rig = bookRig(dir.path(), next);
         rig->run->recordToFile();
-        EXPECT_EQ(rig->logOf({"tags:"}), (QStringList{QString::fromUtf8("tags:13-25 Книга/2"),
-                                                      QString::fromUtf8("tags:26-36 Книга/3")}));
+        EXPECT_EQ(rig->logOf({"tags:"}), (QStringList{QString::fromUtf8("tags:Книга (часть 2)/2"),
+                                                      QString::fromUtf8("tags:Книга (часть 3)/3")}));
     }
     const QStringList files = {QString::fromUtf8("00-12 Книга.MP3"),
                                QString::fromUtf8("13-25 Книга.MP3"),
@@ -63,8 +64,11 @@ TEST(RecordTagsPlaylist, FragmentsAreTaggedAndListedAndAResumeExtendsTheList) {
         SCOPED_TRACE(files[i].toStdString());
         const QMap<QString, QString> tags = ffprobeTags(dir.filePath(files[i]));
         EXPECT_EQ(tags.value("album"), QString::fromUtf8("Книга"));
-        EXPECT_EQ(tags.value("title"), files[i].chopped(4));
-        EXPECT_EQ(tags.value("track"), QString::number(i + 1));
+        // A text without chapter headings is one chapter named by the book, in parts
+        // numbered on across the resume; the run makes three fragments.
+        EXPECT_EQ(tags.value("title"), QString::fromUtf8("Книга (часть %1)").arg(i + 1));
+        EXPECT_EQ(tags.value("track"), QString::number(i + 1) + "/3");
+        EXPECT_EQ(tags.value("genre"), QString::fromUtf8("Аудиокнига"));
         EXPECT_FALSE(tags.value("artist").isEmpty());
     }
 }

@@ -22,7 +22,7 @@ namespace {
 
 const char* const kAllKeys =
     "[TTS]\r\nVoice=2\r\nRate=-3\r\nVolume=55\r\nPitch=4\r\nFormat=3\r\nKachectvo=1\r\n"
-    "[File]\r\nFileCut=0\r\nStep=abc\r\n"
+    "[File]\r\nFileCut=0\r\nStep=abc\r\nByChapters=0\r\n"
     "[Vid]\r\nV_Nastroiki=0\r\nV_NastroikiTage=1\r\nV_MemoTemp=0\r\nLoadLastProject=1\r\n"
     "LastLoadProject_FileName=/home/u/\xca\xed\xe8\xe3\xe0.zvc\r\n"
     "[Memo]\r\nFont=-16777208|-16|Arial|0|96|12|ynyn\r\nColor=255\r\n"
@@ -48,14 +48,14 @@ TEST(SettingsRecord, DefaultsWhenNothingIsStored) {
     EXPECT_TRUE(s.ElanDic_FileName.endsWith("/zvuchar/exc_rus.txt"));
 }
 
-TEST(SettingsRecord, WritesSixteenKeysInFiveSectionsInTheirOrder) {
+TEST(SettingsRecord, WritesSeventeenKeysInFiveSectionsInTheirOrder) {
     IniFile ini;
     SettingsRecord s;
     s.ElanDic_FileName = "/d/exc_rus.txt";
     writeSettings(ini, s, SettingKeys::all());
     EXPECT_EQ(ini.bytes(),
               "[TTS]\r\nVoice=1\r\nRate=0\r\nVolume=100\r\nPitch=0\r\nFormat=1\r\nKachectvo=4\r\n"
-              "[File]\r\nFileCut=1\r\nStep=10000\r\n"
+              "[File]\r\nFileCut=1\r\nStep=10000\r\nByChapters=0\r\n"
               "[Vid]\r\nV_Nastroiki=1\r\nV_NastroikiTage=0\r\nV_MemoTemp=1\r\nLoadLastProject=0\r\n"
               "LastLoadProject_FileName=\r\n"
               "[Memo]\r\nFont=-16777208|-11|MS Sans Serif|0|96|8|nnnn\r\nColor=-16777211\r\n"

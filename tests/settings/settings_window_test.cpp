@@ -42,7 +42,7 @@ QColor letters(const TMemo* memo) {
 
 std::string defaultDictionaryBytes() { return toCp1251(defaultDictionaryFileName()); }
 
-TEST(SettingsWindow, FirstStartWithoutAFileTakesEveryDefaultAndStoresAllSixteenKeys) {
+TEST(SettingsWindow, FirstStartWithoutAFileTakesEveryDefaultAndStoresAllSeventeenKeys) {
     FormFixture fx;
     TForm1& f = *fx.form;
     EXPECT_TRUE(fx.messages.empty());
@@ -82,7 +82,7 @@ TEST(SettingsWindow, FirstStartWithoutAFileTakesEveryDefaultAndStoresAllSixteenK
     fx.form.reset();
     EXPECT_EQ(readBytes(path),
               "[TTS]\r\nVoice=1\r\nRate=0\r\nVolume=100\r\nPitch=0\r\nFormat=1\r\nKachectvo=4\r\n"
-              "[File]\r\nFileCut=1\r\nStep=10000\r\n"
+              "[File]\r\nFileCut=1\r\nStep=10000\r\nByChapters=0\r\n"
               "[Vid]\r\nV_Nastroiki=1\r\nV_NastroikiTage=0\r\nV_MemoTemp=1\r\nLoadLastProject=0\r\n"
               "LastLoadProject_FileName=\r\n"
               "[Memo]\r\nFont=-16777208|-11|MS Sans Serif|0|96|8|nnnn\r\nColor=-16777211\r\n"
