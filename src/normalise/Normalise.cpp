@@ -156,7 +156,9 @@ Vocabulary makeVocabulary() {
                           "соль", "цель", "модель", "мать", "дочь", "степь", "осень", "тень",
                           "сеть", "кость", "новость", "область", "очередь", "ступень"})
         v.feminineSoft[cp1251(f)] = Fem;
-    auto chapter = [&](const char* w, Gender g, Case c) { v.chapterWords[cp1251(w)] = {g, c}; };
+    auto chapter = [&](const char* w, Gender g, Case c) {
+        v.chapterWords.emplace(cp1251(w), std::pair<Gender, Case>{g, c});
+    };
     for (const char* stem : {"глав", "част", "книг", "картин"}) {
         const std::string s = stem;
         const bool soft = s == "част";
@@ -166,10 +168,9 @@ Vocabulary makeVocabulary() {
         chapter((s + (soft ? "ь" : "у")).c_str(), Fem, Acc);
         chapter((s + (soft ? "ью" : "ой")).c_str(), Fem, Ins);
     }
-    if (true) {  // "книги" and "книге" are genitive and prepositional, not "книгы"
-        v.chapterWords.erase(cp1251("книгы"));
-        chapter("книги", Fem, Gen);
-    }
+    // After "г" the genitive ends in "и": "книги", not "книгы".
+    v.chapterWords.erase(cp1251("книгы"));
+    chapter("книги", Fem, Gen);
     for (const char* stem : {"том", "раздел", "акт", "урок", "параграф", "выпуск"}) {
         const std::string s = stem;
         chapter(stem, Masc, Nom);
@@ -544,7 +545,7 @@ int SpokenBuilder::number(int i) {
     // A decimal: "3,5".
     int fractionEnd = -1;
     std::uint64_t fraction = 0;
-    if (at(j) == ',' && isDigit(at(j + 1))) {
+    if (at(j) == ',' && isDigit(at(j + 1)) && !(at(start - 1) == ',' && isDigit(at(start - 2)))) {
         int k = j + 1;
         while (isDigit(at(k))) ++k;
         if (k - j - 1 <= 6 && !(at(k) == ',' && isDigit(at(k + 1)))) {
@@ -579,6 +580,12 @@ int SpokenBuilder::number(int i) {
 
     // What follows: the noun, the abbreviation, the sign.
     int after = skipBlanks(last);
+    if (after == last && isLetter(at(last))) {
+        // "5abc" is no number of the text, "5км" is.
+        const Word glued = wordAt(last);
+        const auto unit = v.units.find(glued.lower);
+        if (unit == v.units.end() || fractionEnd >= 0 || range) return glued.end;
+    }
     const bool percent = at(after) == '%';
     Word next = percent ? Word() : wordAt(after);
     if (next.marked) next = Word();
@@ -686,7 +693,8 @@ int SpokenBuilder::number(int i) {
             const bool one = unit == 1 && last2 != 11;
             const bool few = unit >= 2 && unit <= 4 && (last2 < 12 || last2 > 14);
             bool ordinalReading;
-            if (w == W("лет") || (!isYear && c == Gen && plural))
+            if (w == W("лет") || (!isYear && c == Gen && plural) ||
+                (isYear && plural && count < 1000 && !range))
                 ordinalReading = false;
             else if (isYear)
                 ordinalReading = count >= 1000 || (c == Nom && !plural && !one) ||
@@ -888,6 +896,7 @@ int SpokenBuilder::word(int start) {
     if (dot && lw == W("стр")) {
         const Word before = wordBefore(start);
         Case c = before ? periodCase(before) : Nom;
+        if (before && before.lower == W("на")) c = Pre;
         int k = start;
         while (k > 0 && isBlank(at(k - 1))) --k;
         if (at(k - 1) == '.') {
