@@ -23,6 +23,8 @@ public:
     // the text's stress marks apply to a Russian voice; for another the marks are only
     // left out.
     SpeechRewrite rewrite(std::u32string_view text, int voice, bool russian);
+    // The entries in use now (given ones, else the file's).
+    const Lexicon& lexicon() { return given_ ? *given_ : file_.current(path_); }
 
 private:
     std::string phonemes(const PreparedPronunciation& pronunciation);

@@ -1,6 +1,7 @@
 #include "EspeakEngine.h"
 
 #include "Error.h"
+#include "SpokenInput.h"
 #include "StressMarks.h"
 
 #include <espeak-ng/speak_lib.h>
@@ -211,6 +212,22 @@ void EspeakEngine::synthesize(const std::string& utf8, SynthesisSink& sink) {
     // Characters, not bytes: espeak counts positions in characters.
     const QList<uint> ucs4 = QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toUcs4();
     const std::u32string chars(ucs4.begin(), ucs4.end());
+    // Numbers and abbreviations in words for a Russian voice; the marks come back to the
+    // words of this text.
+    if (normalisedSpeech() && !normalising_ && loadedVoice_ >= 0 &&
+        dictionaryAppliesToLanguage(entries_[size_t(loadedVoice_)].description.language)) {
+        const SpokenInput spoken(chars, &dictionary_.lexicon());
+        if (spoken.changed()) {
+            OriginalPositions mapped(sink, spoken);
+            normalising_ = true;
+            struct Reset {
+                bool& flag;
+                ~Reset() { flag = false; }
+            } reset{normalising_};
+            synthesize(spoken.utf8(), mapped);
+            return;
+        }
+    }
     // espeak reads up to the first NUL; a blank in its place keeps the positions.
     std::string withoutNul;
     const std::string* input = &utf8;

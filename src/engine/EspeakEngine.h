@@ -41,6 +41,7 @@ private:
     EngineParams applied_{};
     bool paramsApplied_ = false;
     bool endPause_ = false;
+    bool normalising_ = false;  // in the synthesis of a normalised text
     EspeakDictionary dictionary_;  // applied with a Russian voice
 };
 

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "RhvoiceText.h"
+#include "SpokenInput.h"
 
 #include <RHVoice.h>
 
@@ -256,6 +257,20 @@ void RhvoiceEngine::synthesize(const std::string& utf8, SynthesisSink& sink) {
     // UTF-8 is replaced here and never reaches RHVoice.
     const QList<uint> ucs4 = QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toUcs4();
     const std::u32string chars(ucs4.begin(), ucs4.end());
+    if (normalisedSpeech() && !normalising_ &&
+        dictionaryAppliesToLanguage(voices_[size_t(voice_)].description.language)) {
+        const SpokenInput spoken(chars, lexicon());
+        if (spoken.changed()) {
+            OriginalPositions mapped(sink, spoken);
+            normalising_ = true;
+            struct Reset {
+                bool& flag;
+                ~Reset() { flag = false; }
+            } reset{normalising_};
+            synthesize(spoken.utf8(), mapped);
+            return;
+        }
+    }
     const RhvoiceText text = rhvoiceText(chars, lexicon());
     const std::string& input = text.utf8();
     std::int64_t delivered = 0;

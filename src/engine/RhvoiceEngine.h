@@ -49,6 +49,7 @@ private:
     int voice_ = -1;
     EngineParams params_{};
     QString path_;
+    bool normalising_ = false;  // in the synthesis of a normalised text
     LexiconFile file_;
     std::unique_ptr<const Lexicon> given_;  // by setDictionaryEntries
 };

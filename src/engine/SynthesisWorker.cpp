@@ -1,5 +1,7 @@
 #include "SynthesisWorker.h"
 
+#include "SpokenInput.h"
+
 #include "WorkerProtocol.h"
 
 #include "Error.h"
@@ -84,6 +86,7 @@ void synthesize(CombinedEngine& engine, Outbox& outbox, const synthesis::Request
         engine.setDictionaryEntries(dictionary);
         engine.setParams(request.params);
         engine.setEndPause(request.endPause != 0);
+        setNormalisedSpeech(request.normalise != 0);
         OutboxSink sink(outbox);
         engine.synthesize(text, sink);
         outbox.put(synthesis::Done, nullptr, 0);

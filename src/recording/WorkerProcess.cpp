@@ -1,5 +1,7 @@
 #include "WorkerProcess.h"
 
+#include "SpokenInput.h"
+
 #include "Error.h"
 
 #include <QCoreApplication>
@@ -114,6 +116,7 @@ void SynthesisProcess::request(int voice, const EngineParams& params, bool endPa
     synthesis::RequestBody body;
     body.voice = voice;
     body.endPause = endPause ? 1 : 0;
+    body.normalise = normalisedSpeech() ? 1 : 0;
     body.params = params;
     const std::size_t size = sizeof body + dictionaryEntries.size() + utf8.size();
     if (size > synthesis::kMaximumFrame)

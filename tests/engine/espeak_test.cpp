@@ -1,5 +1,6 @@
 // The espeak-ng engine itself: voices, exact word positions, parameters. No sound.
 #include "EspeakEngine.h"
+#include "SpokenInput.h"
 #include "Error.h"
 
 #include <QString>
@@ -58,6 +59,26 @@ TEST(Espeak, RussianVoicesComeFirst) {
     for (size_t i = 3; i < v.size(); ++i) EXPECT_NE(v[i].name, QStringLiteral("Русский"));
 }
 
+// With numbers and abbreviations read in words, the marks still point at the words of
+// the text passed: each word said for "1812" is "1812", once.
+TEST(Espeak, NormalisedWordsPointAtTheOriginalWords) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"В 1812 году было 25 человек.", {"В", "1812", "году", "было", "25", "человек"}},
+        {"Цена: 3,5 руб.; время 10:30.", {"Цена", "3,5", "руб.", "время", "10:30"}},
+        {"Это ФСБ, т. е. служба.", {"Это", "ФСБ", "т. е.", "служба"}},
+    };
+    for (const Case& c : cases) {
+        Collect sink;
+        engine().setVoice(0);
+        engine().synthesize(c.text, sink);
+        EXPECT_EQ(spoken(QString::fromUtf8(c.text), sink.words), c.words) << c.text;
+    }
+}
+
 TEST(Espeak, WordMarksAreExactCharacterSpans) {
     struct Case {
         const char* text;
@@ -72,6 +93,11 @@ TEST(Espeak, WordMarksAreExactCharacterSpans) {
         {"Цена: 3,5 руб.; время 10:30.", {"Цена", "3,5", "руб", "время", "10", "30"}},
         {"Табуляция\tи\tвсё", {"Табуляция", "и", "всё"}},
     };
+    // The engine's own spans, as it reads the text unchanged.
+    zv::setNormalisedSpeech(false);
+    struct Restore {
+        ~Restore() { zv::setNormalisedSpeech(true); }
+    } restore;
     for (const Case& c : cases) {
         Collect sink;
         engine().setVoice(0);
