@@ -53,6 +53,8 @@ struct Ticks {
     double longest() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
 };
 
+QElapsedTimer since;  // for the trace
+
 template <class Work>
 Ticks measure(Work work) {
     Ticks t;
@@ -63,7 +65,7 @@ Ticks measure(Work work) {
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (clock.isValid()) t.ms.push_back(double(clock.nsecsElapsed()) / 1e6);
         if (qEnvironmentVariableIsSet("ZV_BENCH_TRACE") && !t.ms.empty() && t.ms.back() > 20)
-            std::printf("  late tick: %.1f ms after %zu ticks\n", t.ms.back(), t.ms.size());
+            std::printf("  late tick: %.1f ms at %.3f s\n", t.ms.back(), since.elapsed() / 1e3);
         clock.restart();
     });
     timer.start();
@@ -118,6 +120,13 @@ int main(int argc, char** argv) {
         if (form.Speech->GetVoiceNameAt(i) == QStringLiteral("Русский")) russian = i;
     form.ComboBoxVoice->setCurrentIndex(russian);
     form.Speech->setVoice(russian);
+    since.start();
+    if (qEnvironmentVariableIsSet("ZV_BENCH_TRACE")) {
+        QObject::connect(form.Speech, &TCTextToSpeech::OnTTSStart,
+                         [] { std::printf("  start at %.3f s\n", since.elapsed() / 1e3); });
+        QObject::connect(form.Speech, &TCTextToSpeech::OnTTSEnd,
+                         [] { std::printf("  end at %.3f s\n", since.elapsed() / 1e3); });
+    }
     const int workers = int(std::thread::hardware_concurrency());
     setRecordingWorkers(std::max(1, workers - 1));
 
