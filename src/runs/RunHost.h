@@ -5,6 +5,7 @@
 // its controls; tests implement it without a window.
 #include "AudioTags.h"
 #include "ProgressOverlay.h"
+#include "RecordNames.h"
 
 #include <QString>
 #include <string>
@@ -62,6 +63,8 @@ public:
     // The document state.
     virtual QString sourceFileName() const = 0;
     virtual QString& projectFileName() = 0;
+    // The folder a recording's files go to, with its final "/": the source text's.
+    virtual QString outputFolder() const { return folderOf(sourceFileName()); }
 
     // The locked controls, all at once, in their order.
     virtual void setLockedControlsEnabled(bool enabled) = 0;

@@ -59,8 +59,6 @@ QString withoutTextExtension(const QString& path) {
     return ext == QLatin1String(".fb2.zip") ? path.chopped(ext.size()) : removeFileExtension(path);
 }
 
-QString bookNameOf(const QString& path) { return withoutTextExtension(fileNamePart(path)); }
-
 QString savedTextNameFor(const QString& path) {
     return textFileExtension(path) == QLatin1String(".fb2.zip")
                ? withoutTextExtension(path) + QStringLiteral(".txt")
