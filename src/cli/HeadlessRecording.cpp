@@ -329,7 +329,7 @@ int recordBook(const CommandLineOptions& o) {
             }
         }
         NoOverlay quiet;
-        if (!isProject) book.text = FormatText(quiet, book.text);
+        book.text = FormatText(quiet, book.text);
         if (o.bookName) book.bookName = *o.bookName;
         if (o.start) book.start = *o.start;
         checkBookName(book.bookName);
