@@ -109,6 +109,8 @@ public:
     QString folder;  // with its final "/"
     bool powerOff = false;
     std::function<void()> onFragment;  // a fragment's recording begins
+    // Before a message: a terminal's progress line is ended, so the message has its own.
+    std::function<void()> beforeMessage;
 
     const std::string& mainText() const override { return book_.text; }
     int mainSelStart() const override { return 0; }
@@ -157,21 +159,28 @@ public:
     ProgressOverlay& overlay() override { return *this; }
     // The power-off countdown's captions go to standard error.
     void setCaption(const QString& caption) override {
-        if (caption != lastCaption_) printErr(plain(caption));
+        if (caption != lastCaption_) say(caption);
         lastCaption_ = caption;
     }
     void setVisible(bool) override {}
     void setProgress(int) override {}
     void processPendingMessages() override { QCoreApplication::processEvents(); }
 
-    void showInformation(const QString& text) override { printErr(plain(text)); }
+    // The run's closing words come after its last progress line.
+    void showInformation(const QString& text) override { information << text; }
+    QStringList information;
     void showPowerOffFailure(const QString& title) override {
-        printErr(QStringLiteral("Exit Error: ") + plain(title));
+        say(QStringLiteral("Exit Error: ") + title);
         powerOffFailed = true;
     }
     bool powerOffFailed = false;
 
 private:
+    void say(const QString& text) {
+        if (beforeMessage) beforeMessage();
+        printErr(plain(text));
+    }
+
     TCTextToSpeech& speech_;
     Book& book_;
     QString label_;
@@ -387,6 +396,12 @@ int recordBook(const CommandLineOptions& o) {
     QElapsedTimer clock;
     clock.start();
     qint64 lastReport = -1000000;
+    bool lineOpen = false;  // a terminal's progress line waits for its next redraw
+    auto endLine = [&] {
+        if (lineOpen) printOut(QStringLiteral("\n"));
+        lineOpen = false;
+    };
+    host.beforeMessage = endLine;
     auto report = [&](int position, bool force) {
         const qint64 now = clock.elapsed();
         if (!force && now - lastReport < 500) return;
@@ -398,6 +413,7 @@ int recordBook(const CommandLineOptions& o) {
             printOut(progressJson(p) + u'\n');
         else
             printOut(QStringLiteral("\r\x1b[K") + progressLine(p, russian));
+        lineOpen = !json;
     };
     host.onFragment = [&] {
         ++fragment;
@@ -424,17 +440,18 @@ int recordBook(const CommandLineOptions& o) {
         if (host.cut) report(book.start, true);
         run.recordToFile();
     } catch (const Error& e) {
-        if (!json) printOut(QStringLiteral("\n"));
+        endLine();
         return failure(e.message());
     }
     if (interrupted) {
-        if (!json) printOut(QStringLiteral("\n"));
+        endLine();
         printErr(localized("Запись прервана; та же команда продолжит её",
                            "Recording interrupted; the same command resumes it"));
         return kExitInterrupted;
     }
     report(st.TextLength, true);
-    if (!json) printOut(QStringLiteral("\n"));
+    endLine();
+    for (const QString& text : host.information) printErr(plain(text));
     return host.powerOffFailed ? kExitError : kExitOk;
 }
 
