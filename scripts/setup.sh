@@ -19,6 +19,8 @@ PACKAGES=(
   qt6-translations-l10n
   # document conversion
   libreoffice-writer-nogui
+  # packaging: the icons from the SVG, the Debian package's dependencies, the metainfo's check
+  librsvg2-bin dpkg-dev appstream desktop-file-utils
   # fonts for the interface
   fonts-liberation fonts-dejavu-core
   # tests and benchmarks

@@ -188,12 +188,19 @@ long SynthesisProcess::privateKb() const {
 void lowerThreadPriority() { ::setpriority(PRIO_PROCESS, id_t(::gettid()), kWorkerNiceness); }
 
 QString synthesisWorkerProgram() {
-    QString program = qEnvironmentVariable("ZV_SYNTH_WORKER");
-    if (program.isEmpty() && QCoreApplication::instance())
-        program = QCoreApplication::applicationDirPath() + QStringLiteral("/zvuchar-synth");
-    const QFileInfo info(program);
-    return !program.isEmpty() && info.isFile() && info.isExecutable() ? info.absoluteFilePath()
-                                                                      : QString();
+    auto runnable = [](const QString& program) {
+        const QFileInfo info(program);
+        return !program.isEmpty() && info.isFile() && info.isExecutable() ? info.absoluteFilePath()
+                                                                          : QString();
+    };
+    const QString named = qEnvironmentVariable("ZV_SYNTH_WORKER");
+    if (!named.isEmpty() || !QCoreApplication::instance()) return runnable(named);
+    // Beside the program in a build; in an installation, bin/../libexec/zvuchar/.
+    const QString dir = QCoreApplication::applicationDirPath();
+    QString found = runnable(dir + QStringLiteral("/zvuchar-synth"));
+    if (found.isEmpty())
+        found = runnable(dir + QStringLiteral("/../libexec/zvuchar/zvuchar-synth"));
+    return found;
 }
 
 }  // namespace zv

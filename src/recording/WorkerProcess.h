@@ -59,7 +59,8 @@ private:
 };
 
 // The worker program: $ZV_SYNTH_WORKER when set, else zvuchar-synth beside the running
-// executable; empty when there is none to run.
+// executable, else in ../libexec/zvuchar/ from it (an installation); empty when there is
+// none to run.
 QString synthesisWorkerProgram();
 
 }  // namespace zv

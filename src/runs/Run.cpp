@@ -92,7 +92,7 @@ void TRun::recordToFile() {
         // The whole text into one file.
         const QString book = host_.bookName();
         checkBookName(book);
-        const QString folder = folderOf(host_.sourceFileName());
+        const QString folder = host_.outputFolder();
         const QString format = host_.formatName();
         removeStaleTemporaryFiles(folder, book, format);
         st.ChunkStart = 1;
@@ -120,7 +120,7 @@ void TRun::recordToFile() {
                 QStringLiteral("Начальная позиция записи не может быть отрицательной, а задано %1")
                     .arg(st.ChunkStart));
         checkBookName(host_.bookName());
-        removeStaleTemporaryFiles(folderOf(host_.sourceFileName()), host_.bookName(),
+        removeStaleTemporaryFiles(host_.outputFolder(), host_.bookName(),
                                   host_.formatName());
         plan_ = std::make_unique<FragmentPlan>(host_.bookInfo(), host_.bookName(),
                                                host_.mainText(), st.ChunkStart, st.ChunkStep,
@@ -144,7 +144,7 @@ bool TRun::recordFragment() {
         st.IsRecording = true;
         const QString book = host_.bookName();
         checkBookName(book);
-        const QString folder = folderOf(host_.sourceFileName());
+        const QString folder = host_.outputFolder();
         const QString format = host_.formatName();
         const QString file = fragmentFileName(folder, host_.fragmentLabel(), book, format);
         // The track number is the fragment's place in the book's playlist; the count is

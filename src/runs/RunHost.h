@@ -6,6 +6,7 @@
 #include "AudioTags.h"
 #include "BookInfo.h"
 #include "ProgressOverlay.h"
+#include "RecordNames.h"
 
 #include <QString>
 #include <string>
@@ -72,6 +73,8 @@ public:
     // The document state.
     virtual QString sourceFileName() const = 0;
     virtual QString& projectFileName() = 0;
+    // The folder a recording's files go to, with its final "/": the source text's.
+    virtual QString outputFolder() const { return folderOf(sourceFileName()); }
 
     // The locked controls, all at once, in their order.
     virtual void setLockedControlsEnabled(bool enabled) = 0;

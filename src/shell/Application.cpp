@@ -3,6 +3,8 @@
 #include "BlockedClose.h"
 #include "ErrorReport.h"
 #include "Form1.h"
+#include "SignalPipe.h"
+#include "TextToSpeech.h"
 #include "Version.h"
 
 #include <QApplication>
@@ -70,15 +72,34 @@ void setUpApplication(QApplication& app) {
 int runApplication(int argc, char** argv, const std::function<void(TForm1&)>& afterMainWindow) {
     TApplication app(argc, argv);
     setUpApplication(app);  // the application title "Zvuchar" among the rest
+    // SIGTERM (a session ending, a power-off) and SIGINT end the program as the close box
+    // would: the window's close path, then the settings written as the window goes. The
+    // handler is in place before the window, so no signal finds the default one; it acts
+    // once the message loop runs.
+    TForm1* window = nullptr;
+    SignalPipe termination([&](int) {
+        if (!window) return;
+        window->close();
+        // A close during a speech call completes after it; a window in the tray is not
+        // visible, so its close does not end the message loop by itself.
+        auto* ending = new QTimer(window);
+        QObject::connect(ending, &QTimer::timeout, window, [window] {
+            if (window->isVisible() || (window->Speech && window->Speech->isBusy())) return;
+            QCoreApplication::quit();
+        });
+        ending->start(50);
+    });
     int rc = 0;
     {
         TForm1 form;  // its creation runs the start-up order
+        window = &form;
         // The stress editor window, created once, hidden until its command.
         if (afterMainWindow) guarded([&] { afterMainWindow(form); });
         form.show();
         closeAlsoWhenBlocked(&form);
         openFromCommandLine(form, QCoreApplication::arguments());
         rc = app.exec();
+        window = nullptr;
     }
     return rc;
 }

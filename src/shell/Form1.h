@@ -222,6 +222,9 @@ public:
     void OpenTextOrProject(const QString& P);
     // Reopens the last project when LoadLastProject is checked: the last step of FormCreate.
     void LoadLastProjectAtStart();
+    // Where the open and save dialogs begin: the folder of the book (or else of the last
+    // project), else the home folder; never the process's working folder.
+    QString fileDialogFolder() const;
     // Shows OpenDialog or SaveDialog and gives the chosen path, or empty text when the
     // user cancels. Tests replace it so that no modal dialog blocks.
     std::function<QString(QFileDialog*)> ExecuteFileDialog;

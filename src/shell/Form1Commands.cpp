@@ -37,41 +37,42 @@ struct ActionRow {
     Handler handler;  // none: the action is shown disabled
 };
 
-// The action list, in its order. A handler that lands later is added in its row.
+// The action list, in its order. A handler that lands later is added in its row. The
+// captions carry their menu's mnemonic ("&"), a letter of their own within the menu.
 const ActionRow kActions[] = {
-    {&TForm1::Open_File, "Open_File", "Файл", "Открыть файл", 0, Initial::Plain,
+    {&TForm1::Open_File, "Open_File", "Файл", "&Открыть файл", 0, Initial::Plain,
      &TForm1::Open_FileExecute},
-    {&TForm1::Save_File, "Save_File", "Файл", "Сохранить файл", 1, Initial::Plain,
+    {&TForm1::Save_File, "Save_File", "Файл", "&Сохранить файл", 1, Initial::Plain,
      &TForm1::Save_FileExecute},
-    {&TForm1::Exit, "Exit", "Файл", "Выход", 3, Initial::Plain, &TForm1::ExitExecute},
-    {&TForm1::TTS_Read_File, "TTS_Read_File", "Управление", "Прочитать в файл", 4, Initial::Plain,
+    {&TForm1::Exit, "Exit", "Файл", "&Выход", 3, Initial::Plain, &TForm1::ExitExecute},
+    {&TForm1::TTS_Read_File, "TTS_Read_File", "Управление", "Прочитать в &файл", 4, Initial::Plain,
      &TForm1::TTS_Read_FileExecute},
-    {&TForm1::TTS_Read, "TTS_Read", "Управление", "Прочитать", 5, Initial::Plain,
+    {&TForm1::TTS_Read, "TTS_Read", "Управление", "&Прочитать", 5, Initial::Plain,
      &TForm1::TTS_ReadExecute},
-    {&TForm1::TTS_Pause, "TTS_Pause", "Управление", "Пауза", 6, Initial::Plain,
+    {&TForm1::TTS_Pause, "TTS_Pause", "Управление", "П&ауза", 6, Initial::Plain,
      &TForm1::TTS_PauseExecute},
-    {&TForm1::TTS_Stop, "TTS_Stop", "Управление", "Стоп", 7, Initial::Plain,
+    {&TForm1::TTS_Stop, "TTS_Stop", "Управление", "&Стоп", 7, Initial::Plain,
      &TForm1::TTS_StopExecute},
-    {&TForm1::Search, "Search", "Вид", "Поиск", -1, Initial::Disabled, nullptr},
-    {&TForm1::Search_again, "Search_again", "Вид", "Найти далее...", -1, Initial::Disabled,
+    {&TForm1::Search, "Search", "Вид", "&Поиск", -1, Initial::Disabled, nullptr},
+    {&TForm1::Search_again, "Search_again", "Вид", "&Найти далее...", -1, Initial::Disabled,
      nullptr},
-    {&TForm1::V_Nastroiki, "V_Nastroiki", "Вид", "Настройки общие", -1, Initial::Checked,
+    {&TForm1::V_Nastroiki, "V_Nastroiki", "Вид", "Настройки &общие", -1, Initial::Checked,
      &TForm1::V_NastroikiExecute},
-    {&TForm1::About, "About", "Помощь", "О программе", 2, Initial::Plain, &TForm1::AboutExecute},
-    {&TForm1::V_MemoTemp, "V_MemoTemp", "Вид", "Окно буфера чтения", -1, Initial::Checked,
+    {&TForm1::About, "About", "Помощь", "&О программе", 2, Initial::Plain, &TForm1::AboutExecute},
+    {&TForm1::V_MemoTemp, "V_MemoTemp", "Вид", "Окно &буфера чтения", -1, Initial::Checked,
      &TForm1::V_MemoTempExecute},
-    {&TForm1::V_NastroikiTage, "V_NastroikiTage", "Вид", "Настройки анализатора диалогов", -1,
+    {&TForm1::V_NastroikiTage, "V_NastroikiTage", "Вид", "Настройки &анализатора диалогов", -1,
      Initial::Checked, &TForm1::V_NastroikiTageExecute},
     {&TForm1::LoadLastProject, "LoadLastProject", "Вид",
-     "Автозагрузка последнего проекта при запуске", -1, Initial::Unchecked,
+     "Авто&загрузка последнего проекта при запуске", -1, Initial::Unchecked,
      &TForm1::LoadLastProjectExecute},
     {&TForm1::Auto_off_PC, "Auto_off_PC", "Вид",
-     "Автовыключение компьютера после завершения записи", -1, Initial::Unchecked,
+     "Авто&выключение компьютера после завершения записи", -1, Initial::Unchecked,
      &TForm1::Auto_off_PCExecute},
-    {&TForm1::Font, "Font", "Вид", "Шрифт текста", -1, Initial::Plain, &TForm1::FontExecute},
-    {&TForm1::Lexicon1, "Lexicon1", "Словарь", "Редактор ударений Elan Speech Cube", 8,
+    {&TForm1::Font, "Font", "Вид", "&Шрифт текста", -1, Initial::Plain, &TForm1::FontExecute},
+    {&TForm1::Lexicon1, "Lexicon1", "Словарь", "&Редактор ударений Elan Speech Cube", 8,
      Initial::Disabled, &TForm1::Lexicon1Execute},
-    {&TForm1::Color, "Color", "Вид", "Цвет фона текста", -1, Initial::Plain, &TForm1::ColorExecute},
+    {&TForm1::Color, "Color", "Вид", "&Цвет фона текста", -1, Initial::Plain, &TForm1::ColorExecute},
 };
 
 // The nine pictures of ImageList1, by index.
@@ -145,11 +146,19 @@ void TForm1::createActions() {
             guarded([&] { (this->*handler)(a); });
         });
     }
+    // The shortcuts a reader expects, shown in the menus. Esc stops a run; with none
+    // active, Stop changes nothing.
+    Open_File->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    Save_File->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    TTS_Read->setShortcut(QKeySequence(Qt::Key_F5));
+    TTS_Read_File->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
+    TTS_Pause->setShortcut(QKeySequence(Qt::Key_F6));
+    TTS_Stop->setShortcut(QKeySequence(Qt::Key_Escape));
     Auto_off_PC->setToolTip(QStringLiteral(
         "ВНИМАНИЕ! Во избежании недоразумений данная настройка не сохраняется в INI файле."));
     Auto_off_PC->setStatusTip(Auto_off_PC->toolTip());
 
-    ByChaptersItem = new QAction(QStringLiteral("Фрагменты по главам"), this);
+    ByChaptersItem = new QAction(QStringLiteral("&Фрагменты по главам"), this);
     ByChaptersItem->setObjectName(QStringLiteral("ByChaptersItem"));
     ByChaptersItem->setCheckable(true);
     ByChaptersItem->setToolTip(
@@ -167,7 +176,7 @@ void TForm1::createActions() {
         QMenu* m = bar->addMenu(title);
         m->setFont(barFont);
         m->setObjectName(QLatin1String(name));
-        m->setAccessibleName(title);
+        m->setAccessibleName(QString(title).remove(u'&'));
         m->setToolTipsVisible(true);
         for (QAction* a : items) {
             if (a)
@@ -178,14 +187,14 @@ void TForm1::createActions() {
         m->menuAction()->setObjectName(QLatin1String(name));
         return m;
     };
-    menu("MenuFile", QStringLiteral("Файл"), {Open_File, Save_File, nullptr, Exit});
-    menu("MenuView", QStringLiteral("Вид"),
+    menu("MenuFile", QStringLiteral("&Файл"), {Open_File, Save_File, nullptr, Exit});
+    menu("MenuView", QStringLiteral("&Вид"),
          {Search, Search_again, nullptr, V_Nastroiki, V_MemoTemp, V_NastroikiTage, nullptr,
           LoadLastProject, nullptr, Auto_off_PC, ByChaptersItem, nullptr, Font, Color});
-    menu("MenuControl", QStringLiteral("Управление"),
+    menu("MenuControl", QStringLiteral("&Управление"),
          {TTS_Read_File, nullptr, TTS_Read, TTS_Pause, TTS_Stop});
-    menu("MenuDictionary", QStringLiteral("Словарь"), {Lexicon1});
-    menu("MenuHelp", QStringLiteral("Помощь"), {About});
+    menu("MenuDictionary", QStringLiteral("&Словарь"), {Lexicon1});
+    menu("MenuHelp", QStringLiteral("&Помощь"), {About});
 
     // Tool bar: images only.
     QToolBar* tools = ActionToolBar1;

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -59,8 +60,6 @@ QString withoutTextExtension(const QString& path) {
     const QString ext = textFileExtension(path);
     return ext == QLatin1String(".fb2.zip") ? path.chopped(ext.size()) : removeFileExtension(path);
 }
-
-QString bookNameOf(const QString& path) { return withoutTextExtension(fileNamePart(path)); }
 
 QString savedTextNameFor(const QString& path) {
     return textFileExtension(path) == QLatin1String(".fb2.zip")
@@ -118,8 +117,18 @@ void TForm1::createFileDialogs() {
     };
 }
 
+QString TForm1::fileDialogFolder() const {
+    for (const QString& path : {SourceFileName, ProjectFileName}) {
+        if (path.isEmpty()) continue;
+        const QFileInfo info(path);
+        if (info.isAbsolute() && info.absoluteDir().exists()) return info.absolutePath();
+    }
+    return QDir::homePath();
+}
+
 void TForm1::Open_FileExecute(QObject*) {
     if (Runs->active()) return;  // a run reads the text it has to its end
+    OpenDialog->setDirectory(fileDialogFolder());
     const QString P = ExecuteFileDialog(OpenDialog);
     if (P.isEmpty()) return;
     OpenTextOrProject(P);
@@ -177,6 +186,8 @@ void TForm1::showLoadedText(const std::string& loaded, const LoadReport& report)
 
 void TForm1::Save_FileExecute(QObject*) {
     if (Runs->active()) return;  // a recording places its files beside the source it has
+    // A loaded text has put its folder and name in already.
+    if (SourceFileName.isEmpty()) SaveDialog->setDirectory(fileDialogFolder());
     const QString path = ExecuteFileDialog(SaveDialog);
     if (path.isEmpty()) return;
     writeFileAtomically(path, MemoMane->Text());

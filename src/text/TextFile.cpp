@@ -63,6 +63,12 @@ QString textFileExtension(const QString& path) {
     return fileNamePart(path).endsWith(zippedFb2) ? zippedFb2 : fileExtension(path);
 }
 
+QString bookNameOf(const QString& path) {
+    const QString name = fileNamePart(path);
+    const QString ext = textFileExtension(name);
+    return ext == QLatin1String(".fb2.zip") ? name.chopped(ext.size()) : removeFileExtension(name);
+}
+
 QString missingFileMessage(const QString& path) {
     return QStringLiteral("Отсутствует файл:\r\r") + path +
            QStringLiteral("\r\rЗагрузка файла отменена");

@@ -28,6 +28,10 @@ bool isTextFileExtension(const QString& ext);
 // ends so), otherwise the file name rules' extension.
 QString textFileExtension(const QString& path);
 
+// The book a path names, for the recording's file names: the file name without the
+// extension that says how it is read ("book.fb2.zip" is the book "book").
+QString bookNameOf(const QString& path);
+
 // What a load found besides the text.
 struct LoadReport {
     qsizetype replacedCharacters = 0;  // characters Windows-1251 cannot hold, now "?"

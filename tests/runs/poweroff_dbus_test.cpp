@@ -3,6 +3,7 @@
 // DBUS_SYSTEM_BUS_ADDRESS points at that bus: they must never reach the real logind.
 #include "EspeakVoice.h"
 #include "FormFixture.h"
+#include "Programs.h"
 #include "RunRig.h"
 
 #include <QAction>
@@ -189,6 +190,42 @@ TEST_F(PrivateSystemBus, PowerOffIsRequestedTenSecondsAfterTheRecordingWithoutAs
     EXPECT_GE(calls[0].first - started, 9.9);
     EXPECT_LT(calls[0].first - started, 11.5);
     EXPECT_TRUE(r.rig.logOf({"failure:", "info:"}).isEmpty());
+}
+
+// `zvuchar --record --power-off` asks as the window's option does, after the same
+// countdown; a refused request is an error of the command.
+TEST_F(PrivateSystemBus, TheCommandLinesPowerOffAsksAsTheWindowsOptionDoes) {
+    startLogind();
+    requireOwnBus();
+    QTemporaryDir books;
+    const QString book = books.filePath(QStringLiteral("t.txt"));
+    {
+        QFile f(book);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("One short line.\r\n");
+    }
+    auto record = [&] {
+        return zv::test::runProgram(
+            qEnvironmentVariable("ZV_PROGRAM"),
+            {QStringLiteral("--record"), book, QStringLiteral("--single"), QStringLiteral("--voice"),
+             QStringLiteral("Русский"), QStringLiteral("--format"), QStringLiteral("WAV"),
+             QStringLiteral("--quality"), QStringLiteral("0"), QStringLiteral("--power-off")},
+            {QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS=") + address_, QStringLiteral("DISPLAY"),
+             QStringLiteral("WAYLAND_DISPLAY")});
+    };
+    const double started = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    const zv::test::ProcessResult done = record();
+    EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
+    const auto calls = powerOffCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].second, QStringLiteral("False"));
+    EXPECT_GE(calls[0].first - started, 9.9);
+    EXPECT_TRUE(QFile::exists(books.filePath(QStringLiteral("t.WAV"))));
+
+    refusePowerOff();
+    const zv::test::ProcessResult refused = record();
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("Exit Error")) << refused.err.toStdString();
 }
 
 TEST_F(PrivateSystemBus, EachFailingStepShowsItsBox) {

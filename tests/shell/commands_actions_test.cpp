@@ -73,9 +73,9 @@ TEST(CommandsActions, TheActionListMatchesItsTable) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(a->objectName(), QString::fromUtf8(r.name));
         EXPECT_EQ(a->property("category").toString(), QString::fromUtf8(r.category));
-        EXPECT_EQ(a->text(), QString::fromUtf8(r.caption));
-        EXPECT_FALSE(a->text().contains(u'&'));
-        EXPECT_TRUE(a->shortcut().isEmpty());
+        // The caption keeps its letters; one of them is marked as the mnemonic.
+        EXPECT_EQ(QString(a->text()).remove(u'&'), QString::fromUtf8(r.caption));
+        EXPECT_EQ(a->text().count(u'&'), 1) << a->text().toStdString();
         if (r.image < 0)
             EXPECT_TRUE(a->icon().isNull());
         else
@@ -83,8 +83,10 @@ TEST(CommandsActions, TheActionListMatchesItsTable) {
         EXPECT_EQ(a->isCheckable(), r.checkable);
         EXPECT_EQ(a->isChecked(), r.checked);
         EXPECT_EQ(a->isEnabled(), r.enabled);
-        // Only Auto_off_PC has a hint (without one, Qt shows the caption less its "...").
-        const bool hinted = a->toolTip() != QString(a->text()).remove(QStringLiteral("..."));
+        // Only Auto_off_PC has a hint (without one, Qt shows the caption less its "..." and
+        // its mnemonic mark).
+        const bool hinted =
+            a->toolTip() != QString(a->text()).remove(QStringLiteral("...")).remove(u'&');
         EXPECT_EQ(hinted, a == f.Auto_off_PC);
     }
     EXPECT_EQ(f.Auto_off_PC->toolTip(),
@@ -113,7 +115,7 @@ TEST(CommandsActions, MenuBarAndToolBarInTheirOrders) {
     for (size_t i = 0; i < std::size(expected); ++i) {
         QMenu* m = menus.at(qsizetype(i))->menu();
         ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->title(), QString::fromUtf8(expected[i].title));
+        EXPECT_EQ(QString(m->title()).remove(u'&'), QString::fromUtf8(expected[i].title));
         EXPECT_EQ(names(m->actions()), split(expected[i].items)) << expected[i].title;
     }
     EXPECT_EQ(names(f.ActionToolBar1->actions()),

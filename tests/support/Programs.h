@@ -28,7 +28,8 @@ struct ProcessResult {
     QByteArray err;
 };
 
-// A child process. Environment entries given replace those of the same name.
+// A child process. Environment entries given replace those of the same name; an entry
+// without "=" ("DISPLAY") removes the variable.
 class ChildProcess {
 public:
     ChildProcess() = default;
@@ -53,7 +54,8 @@ public:
                            var.startsWith(mine.section(QLatin1Char('='), 0, 0).toLocal8Bit() + '=');
             if (!replaced) envStore.push_back(var);
         }
-        for (const QString& mine : environment) envStore.push_back(mine.toLocal8Bit());
+        for (const QString& mine : environment)
+            if (mine.contains(QLatin1Char('='))) envStore.push_back(mine.toLocal8Bit());
         std::vector<char*> envp;
         for (QByteArray& v : envStore) envp.push_back(v.data());
         envp.push_back(nullptr);
@@ -134,6 +136,10 @@ public:
             ::kill(pid_, SIGTERM);
             finish();
         }
+    }
+    // Sends it a signal (SIGINT: Ctrl+C at its terminal) and leaves it running.
+    void signal(int number) {
+        if (pid_ > 0) ::kill(pid_, number);
     }
     // Ends it at once (SIGKILL), as a crash would.
     void kill() {

@@ -1,0 +1,60 @@
+#pragma once
+// The program's command line: which of its actions the arguments ask for, with the
+// options of a recording. Parsing checks what it can without the engines (numbers,
+// ranges, a book named at all); the voice, the format and the quality are checked
+// against their lists before a recording begins.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace zv {
+
+struct CommandLineOptions {
+    enum class Action { Window, Help, Version, ListVoices, Record, SpokenText };
+    Action action = Action::Window;
+    QStringList windowArguments;  // Action::Window: what the window gets (a book to open)
+
+    QString book;            // --record BOOK: a text, a book or a project file (.zvc)
+    QString spokenTextFile;  // --spoken-text FILE
+
+    // Each unset option takes its value from the settings file, as the window starts.
+    std::optional<QString> outDir;    // --out: default the book's folder
+    std::optional<QString> voice;     // --voice NAME|INDEX
+    std::optional<QString> format;    // --format WAV|MP3|...
+    std::optional<int> quality;       // --quality INDEX
+    std::optional<int> fragment;      // --fragment CHARS
+    bool single = false;              // --single: one file
+    std::optional<int> start;         // --start CHAR
+    std::optional<QString> bookName;  // --book NAME
+    std::optional<int> rate, pitch, volume;
+    std::optional<int> jobs;          // --jobs N: synthesis workers
+    // --by-chapters: the recording's fragments follow the book's chapters.
+    bool byChapters = false;
+    bool powerOff = false;            // --power-off
+    enum class Progress { Auto, Json } progress = Progress::Auto;
+};
+
+struct ParsedCommandLine {
+    CommandLineOptions options;
+    // Non-empty: the arguments are wrong; the message names the argument (exit status 2).
+    QString error;
+};
+
+// The arguments after the program's name. Arguments that are no option of this program
+// (no leading "--") leave it to the window, as do none at all.
+ParsedCommandLine parseCommandLine(const QStringList& arguments);
+
+// The window's ranges of the rate, pitch and volume.
+inline constexpr int kRateMin = -10, kRateMax = 10;
+inline constexpr int kPitchMin = -10, kPitchMax = 10;
+inline constexpr int kVolumeMin = 0, kVolumeMax = 100;
+
+// Russian when the locale's messages are (LC_ALL, else LC_MESSAGES, else LANG).
+bool russianLocale();
+// One text in the language of the locale.
+QString localized(const char* russian, const char* english);
+
+// The usage, in the locale's language.
+QString helpText(bool russian);
+
+}  // namespace zv

@@ -1,0 +1,458 @@
+#include "HeadlessRecording.h"
+
+#include "AudioFormats.h"
+#include "AudioFileWriter.h"
+#include "Chunking.h"
+#include "Convert.h"
+#include "EngineFamilies.h"
+#include "Error.h"
+#include "FileNames.h"
+#include "FormatText.h"
+#include "IniFile.h"
+#include "ParallelRecording.h"
+#include "ProjectFile.h"
+#include "RecordNames.h"
+#include "RecordProgress.h"
+#include "Run.h"
+#include "SettingsFile.h"
+#include "SignalPipe.h"
+#include "TextFile.h"
+#include "TextOps.h"
+#include "TextToSpeech.h"
+#include "Version.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace zv {
+namespace {
+
+void printOut(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void printErr(const QString& text) {
+    const QByteArray bytes = (text + u'\n').toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+// The program's messages use CR for their line breaks (message boxes); a terminal wants LF.
+QString plain(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+UserMessages toStandardError() {
+    return {[](const QString& t) { printErr(plain(t)); }, [](const QString& t) { printErr(plain(t)); }};
+}
+
+class NoOverlay final : public ProgressOverlay {
+public:
+    void setCaption(const QString&) override {}
+    void setVisible(bool) override {}
+    void setProgress(int) override {}
+    void processPendingMessages() override {}
+};
+
+// Where a book's text stands and what a run of it records.
+struct Book {
+    std::string text;       // formatted, as the window's text control would hold it
+    QString sourceFileName;  // the text the files are named after
+    QString projectFileName;
+    QString bookName;
+    int start = 0;
+    bool resumed = false;
+};
+
+// The fragments a run from `start` records with this step, and how many lie before it.
+struct FragmentCount {
+    int before = 0;
+    int total = 0;
+};
+FragmentCount countFragments(const std::string& text, int start, int step) {
+    const auto length = std::int32_t(text.size());
+    auto count = [&](std::int32_t from, std::int32_t until) {
+        int n = 0;
+        for (std::int32_t s = from; s < until;) {
+            const std::int32_t e = nextChunkEnd(text, s, step, length);
+            if (!copyRange(text, s, e).empty()) ++n;
+            s = e + 1;
+        }
+        return n;
+    };
+    FragmentCount c;
+    const int after = count(start, length);
+    c.before = start > 1 ? count(0, start) : 0;
+    c.total = c.before + after;
+    return c;
+}
+
+class HeadlessHost final : public RunHost, public ProgressOverlay {
+public:
+    HeadlessHost(TCTextToSpeech& speech, Book& book) : speech_(speech), book_(book) {}
+
+    // The recording fields.
+    QString start;
+    QString step;
+    bool cut = true;
+    QString format;
+    QString folder;  // with its final "/"
+    bool powerOff = false;
+    std::function<void()> onFragment;  // a fragment's recording begins
+    // Before a message: a terminal's progress line is ended, so the message has its own.
+    std::function<void()> beforeMessage;
+
+    const std::string& mainText() const override { return book_.text; }
+    int mainSelStart() const override { return 0; }
+    void selectInMain(int, int) override {}
+    void setChunkText(const std::string&) override {}
+
+    bool speak(const std::string&) override {
+        throw Error(QStringLiteral("Чтение вслух без окна не предусмотрено"));
+    }
+    bool speakToFile(const std::string& text, const QString& fileName) override {
+        return speech_.SpeakToFile(text, fileName, 0);
+    }
+    void stopSpeech() override { speech_.Stop(); }
+    void pauseSpeech() override { speech_.Pause(); }
+    void resumeSpeech() override { speech_.Resume(); }
+    bool speechBusy() const override { return speech_.isBusy(); }
+    void reselectVoice() override { speech_.setVoice(speech_.Voice()); }
+    void setFileTags(const AudioTags& tags) override { speech_.setFileTags(tags); }
+    void setUpcomingRecordings(std::vector<std::string> texts) override {
+        speech_.setUpcomingRecordings(std::move(texts));
+    }
+    QString voiceName() const override { return speech_.VoiceName(); }
+    double recordedSeconds(const QString& path) const override {
+        const std::optional<AudioFormat> f = audioFormatAt(speech_.FileFormat());
+        return f ? audioFileSeconds(path, *f, speech_.Quality()) : -1;
+    }
+
+    QString startText() const override { return start; }
+    void setStartText(const QString& text) override { start = text; }
+    QString stepText() const override { return step; }
+    bool cutIntoFragments() const override { return cut; }
+    QString bookName() const override { return book_.bookName; }
+    QString formatName() const override { return format; }
+    void setFragmentLabel(const QString& label) override {
+        label_ = label;
+        if (onFragment) onFragment();
+    }
+    QString fragmentLabel() const override { return label_; }
+    bool powerOffAfterRecording() const override { return powerOff; }
+    QString outputFolder() const override { return folder; }
+
+    QString sourceFileName() const override { return book_.sourceFileName; }
+    QString& projectFileName() override { return book_.projectFileName; }
+
+    void setLockedControlsEnabled(bool) override {}
+    ProgressOverlay& overlay() override { return *this; }
+    // The power-off countdown's captions go to standard error.
+    void setCaption(const QString& caption) override {
+        if (caption != lastCaption_) say(caption);
+        lastCaption_ = caption;
+    }
+    void setVisible(bool) override {}
+    void setProgress(int) override {}
+    void processPendingMessages() override { QCoreApplication::processEvents(); }
+
+    // The run's closing words come after its last progress line.
+    void showInformation(const QString& text) override { information << text; }
+    QStringList information;
+    void showPowerOffFailure(const QString& title) override {
+        say(QStringLiteral("Exit Error: ") + title);
+        powerOffFailed = true;
+    }
+    bool powerOffFailed = false;
+
+private:
+    void say(const QString& text) {
+        if (beforeMessage) beforeMessage();
+        printErr(plain(text));
+    }
+
+    TCTextToSpeech& speech_;
+    Book& book_;
+    QString label_;
+    QString lastCaption_;
+};
+
+int badArgument(const QString& message) {
+    printErr(QStringLiteral("zvuchar: ") + message);
+    return kExitBadArguments;
+}
+
+int failure(const QString& message) {
+    printErr(QStringLiteral("zvuchar: ") + plain(message));
+    return kExitError;
+}
+
+// The voice an option names: its index in the list or its name, in any letter case.
+std::optional<int> voiceNamed(TCTextToSpeech& speech, const QString& text) {
+    const int count = speech.VoiceCount();
+    bool isNumber = false;
+    const int index = text.toInt(&isNumber);
+    if (isNumber) return index >= 0 && index < count ? std::optional<int>(index) : std::nullopt;
+    for (int i = 0; i < count; ++i)
+        if (speech.GetVoiceNameAt(i).compare(text, Qt::CaseInsensitive) == 0) return i;
+    return std::nullopt;
+}
+
+std::optional<int> formatNamed(const QString& text) {
+    for (int i = 0; i < kAudioFormatCount; ++i)
+        if (audioFormatName(kAudioFormats[size_t(i)]).compare(text, Qt::CaseInsensitive) == 0)
+            return i;
+    return std::nullopt;
+}
+
+// True when a file can be made in the folder: one is made and removed again.
+bool writableFolder(const QString& folder) {
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".zvuchar-probe-XXXXXX")));
+    return probe.open();
+}
+
+}  // namespace
+
+int listVoices() {
+    CombinedEngine engine;
+    try {
+        engine.connect();
+    } catch (const Error& e) {
+        return failure(e.message());
+    }
+    const std::vector<VoiceDescription> voices = engine.voices();
+    QString out;
+    for (std::size_t i = 0; i < voices.size(); ++i)
+        out += QStringLiteral("%1\t%2\t%3\t%4\n")
+                   .arg(i)
+                   .arg(voices[i].name, voices[i].language, engine.engineNameOf(int(i)));
+    printOut(out);
+    return kExitOk;
+}
+
+int printVersion() {
+    QString out = QStringLiteral("zvuchar ") + QLatin1String(kVersion) + u'\n';
+    CombinedEngine engine;
+    try {
+        engine.connect();
+    } catch (const Error&) {
+        // The version still prints; the engines say what they can.
+    }
+    QStringList engines;
+    const std::vector<VoiceDescription> voices = engine.voices();
+    for (std::size_t i = 0; i < voices.size(); ++i) {
+        const QString name = engine.engineNameOf(int(i));
+        if (!engines.contains(name)) engines << name;
+    }
+    if (engines.isEmpty()) engines << engine.engineName();
+    for (const QString& e : engines) out += e + u'\n';
+    printOut(out);
+    return kExitOk;
+}
+
+int recordBook(const CommandLineOptions& o) {
+    // The book: a text or a project, as the window's open command takes them.
+    const QString path = QFileInfo(o.book).absoluteFilePath();
+    if (!QFileInfo(path).isFile())
+        return badArgument(localized("Нет файла книги: %1", "No such book: %1").arg(o.book));
+    const bool isProject = fileExtension(path) == QLatin1String(".zvc");
+    if (!isProject && !isTextFileExtension(textFileExtension(path)))
+        return badArgument(
+            localized("Книга %1 не в одном из читаемых форматов", "%1 is not a book this program reads")
+                .arg(o.book));
+
+    // Defaults from the settings file, read as the window reads it; never written here.
+    const SettingsRecord settings = readSettings(IniFile::read(settingsFileLocation()));
+
+    TCTextToSpeech speech(nullptr);
+    Book book;
+    HeadlessHost host(speech, book);
+    TRun run(host);
+    int voice = settings.Voice;
+    int format = settings.Format;
+    int quality = settings.Kachectvo;
+    try {
+        if (o.voice) {
+            const std::optional<int> v = voiceNamed(speech, *o.voice);
+            if (!v)
+                return badArgument(
+                    localized("Нет такого голоса: --voice %1 (см. --list-voices)",
+                              "No such voice: --voice %1 (see --list-voices)")
+                        .arg(*o.voice));
+            voice = *v;
+        }
+        if (o.format) {
+            const std::optional<int> f = formatNamed(*o.format);
+            if (!f) return badArgument(localized("Нет такого формата: --format %1", "No such format: --format %1").arg(*o.format));
+            format = *f;
+            // Another format starts at its first quality, as the window's list does.
+            if (format != settings.Format) quality = 0;
+        }
+        if (o.quality) quality = *o.quality;
+        const std::optional<AudioFormat> af = audioFormatAt(format);
+        const int qualities = af ? int(qualitiesFor(*af).size()) : 0;
+        if (o.quality && (quality < 0 || quality >= qualities))
+            return badArgument(localized("Нет качества с номером --quality %1 (у формата их %2)",
+                                         "No quality --quality %1 (the format has %2)")
+                                   .arg(quality)
+                                   .arg(qualities));
+        if (!af) return failure(localized("Формат из файла настроек (%1) неизвестен; задайте --format",
+                                          "The settings file's format (%1) is unknown; give --format").arg(format));
+
+        // The text, formatted as the window shows it.
+        if (isProject) {
+            const std::optional<OpenedProject> project = OpenProjectFile(path, toStandardError());
+            if (!project) return kExitError;
+            book.text = project->text;
+            book.sourceFileName = project->lines.sourcePath;
+            book.projectFileName = path;
+            book.bookName = project->lines.bookName;
+            book.start = project->lines.nextStart.toInt();
+            book.resumed = true;
+        } else {
+            LoadReport report;
+            book.text = LoadTextFile(path, toStandardError(), &report);
+            if (report.fileMissing) return kExitError;
+            book.sourceFileName = path;
+            book.bookName = bookNameOf(path);
+            // The same command again resumes where the recording of this text stopped.
+            const QString project = projectPathFor(path);
+            if (!o.start && QFileInfo::exists(project)) {
+                const std::optional<ProjectLines> lines = ReadProjectFile(project, {});
+                if (lines && QFileInfo(lines->sourcePath).absoluteFilePath() == path &&
+                    (!o.bookName || *o.bookName == lines->bookName)) {
+                    book.bookName = lines->bookName;
+                    book.start = lines->nextStart.toInt();
+                    book.resumed = true;
+                }
+            }
+        }
+        NoOverlay quiet;
+        book.text = FormatText(quiet, book.text);
+        if (o.bookName) book.bookName = *o.bookName;
+        if (o.start) book.start = *o.start;
+        checkBookName(book.bookName);
+    } catch (const Error& e) {
+        return failure(e.message());
+    }
+
+    host.format = audioFormatName(*audioFormatAt(format));
+    host.cut = o.single ? false : (o.fragment ? true : settings.FileCut);
+    host.step = o.fragment ? QString::number(*o.fragment) : settings.Step;
+    host.start = QString::number(book.start);
+    host.powerOff = o.powerOff;
+    if (host.cut && strToInt(host.step) < 1)
+        return badArgument(localized("Размер фрагмента из файла настроек (%1) меньше 1; задайте --fragment",
+                                     "The settings file's fragment size (%1) is below 1; give --fragment")
+                               .arg(host.step));
+
+    // The folders: the files' and the project's, both writable before anything is made.
+    const QString out = o.outDir ? QFileInfo(*o.outDir).absoluteFilePath()
+                                 : QFileInfo(book.sourceFileName).absolutePath();
+    if (!QFileInfo(out).isDir() && !QDir().mkpath(out))
+        return failure(localized("Не удаётся создать папку %1", "Cannot create the folder %1").arg(out));
+    if (!writableFolder(out))
+        return failure(localized("В папку %1 нельзя записать файлы", "Cannot write into the folder %1").arg(out));
+    const QString projectFolder = QFileInfo(projectPathFor(book.sourceFileName)).absolutePath();
+    if (host.cut && !writableFolder(projectFolder))
+        return failure(localized("В папку %1 нельзя записать файл проекта",
+                                 "Cannot write the project file into the folder %1")
+                           .arg(projectFolder));
+    host.folder = out.endsWith(u'/') ? out : out + u'/';
+
+    if (o.jobs) setRecordingWorkers(*o.jobs);
+    try {
+        speech.setDictionaryFileName(settings.ElanDic_FileName);
+        speech.setVoice(voice);
+        speech.setRate(std::clamp(o.rate.value_or(settings.Rate), kRateMin, kRateMax));
+        speech.setVolume(std::clamp(o.volume.value_or(settings.Volume), kVolumeMin, kVolumeMax));
+        speech.setPitch(std::clamp(o.pitch.value_or(settings.Pitch), kPitchMin, kPitchMax));
+        speech.setFileFormat(format);
+        speech.setQuality(quality);
+    } catch (const Error& e) {
+        return failure(e.message());
+    }
+
+    // Progress: where the run is, at each fragment and as its words are recorded.
+    TRunState& st = run.state();
+    st.TextLength = std::int32_t(book.text.size());
+    const int step = std::max(1, strToInt(host.step));
+    const FragmentCount fragments =
+        host.cut ? countFragments(book.text, book.start, step) : FragmentCount{0, 1};
+    const bool json = o.progress == CommandLineOptions::Progress::Json || !::isatty(STDOUT_FILENO);
+    const bool russian = russianLocale();
+    int fragment = fragments.before;
+    const int startPosition = host.cut ? book.start : 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastReport = -1000000;
+    bool lineOpen = false;  // a terminal's progress line waits for its next redraw
+    auto endLine = [&] {
+        if (lineOpen) printOut(QStringLiteral("\n"));
+        lineOpen = false;
+    };
+    host.beforeMessage = endLine;
+    auto report = [&](int position, bool force) {
+        const qint64 now = clock.elapsed();
+        if (!force && now - lastReport < 500) return;
+        lastReport = now;
+        const RecordProgress p = progressAt(position, startPosition, st.TextLength,
+                                            std::max(fragment, host.cut ? 0 : 1),
+                                            fragments.total, now / 1000.0);
+        if (json)
+            printOut(progressJson(p) + u'\n');
+        else
+            printOut(QStringLiteral("\r\x1b[K") + progressLine(p, russian));
+        lineOpen = !json;
+    };
+    host.onFragment = [&] {
+        ++fragment;
+        report(st.ChunkStart, true);
+    };
+    QObject::connect(&speech, &TCTextToSpeech::OnTTSStart, [&] { run.speechStarted(); });
+    QObject::connect(&speech, &TCTextToSpeech::OnTTSEnd, [&] { run.speechEnded(); });
+    QObject::connect(&speech, &TCTextToSpeech::OnTTSProgress, [&](int p) { run.speechProgress(p); });
+    QObject::connect(&speech, &TCTextToSpeech::OnTTSWord, [&](int start, int) {
+        report((host.cut ? st.ChunkStart : 0) + start, false);
+    });
+
+    // Ctrl+C and SIGTERM: every event loop returns, so the speech call in progress ends
+    // with its file unmade and the run with the project at the fragment it was on.
+    bool interrupted = false;
+    SignalPipe interruption([&](int) {
+        interrupted = true;
+        QCoreApplication::exit(kExitInterrupted);
+    });
+    if (book.resumed)
+        printErr(localized("Запись продолжается с позиции %1", "Resuming the recording at position %1")
+                     .arg(book.start));
+    try {
+        if (host.cut) report(book.start, true);
+        run.recordToFile();
+    } catch (const Error& e) {
+        endLine();
+        return failure(e.message());
+    }
+    if (interrupted) {
+        endLine();
+        printErr(localized("Запись прервана; та же команда продолжит её",
+                           "Recording interrupted; the same command resumes it"));
+        return kExitInterrupted;
+    }
+    report(st.TextLength, true);
+    endLine();
+    for (const QString& text : host.information) printErr(plain(text));
+    return host.powerOffFailed ? kExitError : kExitOk;
+}
+
+}  // namespace zv

@@ -1,0 +1,46 @@
+#pragma once
+// Runs the program as a user would from a terminal without a display: DISPLAY and
+// WAYLAND_DISPLAY unset. A copy of the program in a folder of its own reads its settings
+// file there, never the build's.
+#include "Programs.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace zv::test {
+
+inline const QStringList kNoDisplay = {QStringLiteral("DISPLAY"),
+                                       QStringLiteral("WAYLAND_DISPLAY"),
+                                       QStringLiteral("QT_QPA_PLATFORM")};
+
+inline QString programPath() { return qEnvironmentVariable("ZV_PROGRAM"); }
+
+inline ProcessResult runCli(const QString& program, const QStringList& args,
+                            QStringList environment = {}) {
+    environment += kNoDisplay;
+    return runProgram(program, args, environment);
+}
+
+// The program copied into `dir`, with an optional settings file beside it.
+inline QString programCopy(const QTemporaryDir& dir, const QByteArray& settings = {}) {
+    const QString copy = dir.filePath(QStringLiteral("bin/zvuchar"));
+    QDir().mkpath(dir.filePath(QStringLiteral("bin")));
+    if (!QFile::exists(copy) && !QFile::copy(programPath(), copy)) return {};
+    if (!settings.isEmpty()) {
+        QFile ini(dir.filePath(QStringLiteral("bin/zvuchar.INI")));
+        if (!ini.open(QIODevice::WriteOnly)) return {};
+        ini.write(settings);
+    }
+    return copy;
+}
+
+inline QStringList filesIn(const QString& dir) {
+    return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System |
+                                   QDir::NoDotAndDotDot,
+                               QDir::Name);
+}
+
+}  // namespace zv::test

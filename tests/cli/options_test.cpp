@@ -1,0 +1,78 @@
+// The options that need no display, run as the real program with no DISPLAY and no
+// WAYLAND_DISPLAY: what they print, in which language, and their exit statuses.
+#include "CliRun.h"
+#include "EngineFamilies.h"
+#include "Version.h"
+
+#include <gtest/gtest.h>
+
+using namespace zv;
+using namespace zv::test;
+
+namespace {
+
+TEST(CliOptions, HelpInTheLocalesLanguage) {
+    struct Case {
+        const char* lang;
+        const char* first;
+    } cases[] = {{"LANG=ru_RU.UTF-8", "Использование: zvuchar"},
+                 {"LANG=en_US.UTF-8", "Usage: zvuchar"},
+                 {"LANG=C", "Usage: zvuchar"}};
+    for (const Case& c : cases) {
+        const ProcessResult r = runCli(programPath(), {QStringLiteral("--help")},
+                                       {QString::fromUtf8(c.lang), QStringLiteral("LC_ALL"),
+                                        QStringLiteral("LC_MESSAGES")});
+        EXPECT_EQ(r.exitCode, 0) << c.lang << r.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.out).startsWith(QString::fromUtf8(c.first)))
+            << c.lang << ": " << r.out.toStdString();
+    }
+}
+
+TEST(CliOptions, VersionNamesTheProgramAndTheEngines) {
+    const ProcessResult r = runCli(programPath(), {QStringLiteral("--version")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), QStringLiteral("zvuchar ") + QLatin1String(kVersion));
+    EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^espeak-ng \\d+\\.\\d+"))).size() == 1)
+        << r.out.toStdString();
+}
+
+TEST(CliOptions, ListVoicesIsTheWindowsListInItsOrder) {
+    CombinedEngine engine;
+    engine.connect();
+    const std::vector<VoiceDescription> voices = engine.voices();
+    ASSERT_FALSE(voices.empty());
+
+    const ProcessResult r = runCli(programPath(), {QStringLiteral("--list-voices")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), qsizetype(voices.size())) << r.out.toStdString();
+    for (std::size_t i = 0; i < voices.size(); ++i) {
+        const QStringList fields = lines.at(qsizetype(i)).split(u'\t');
+        ASSERT_EQ(fields.size(), 4) << lines.at(qsizetype(i)).toStdString();
+        EXPECT_EQ(fields[0], QString::number(i));
+        EXPECT_EQ(fields[1], voices[i].name);
+        EXPECT_EQ(fields[2], voices[i].language);
+        EXPECT_EQ(fields[3], engine.engineNameOf(int(i)));
+    }
+}
+
+TEST(CliOptions, BadArgumentsExitTwoNamingTheArgument) {
+    struct Case {
+        QStringList args;
+        const char* named;
+    } cases[] = {
+        {{QStringLiteral("--no-such-option")}, "--no-such-option"},
+        {{QStringLiteral("--record")}, "--record"},
+        {{QStringLiteral("--list-voices"), QStringLiteral("--fragment=3")}, "--fragment"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = runCli(programPath(), c.args, {QStringLiteral("LANG=C")});
+        EXPECT_EQ(r.exitCode, 2) << c.named;
+        EXPECT_TRUE(r.err.contains(c.named)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The Debian package from `cpack -G DEB`, unpacked into a throw-away root and run there
+# with nothing of the build tree: its dependencies, its files, `zvuchar --version` and a
+# short recording in fragments (the worker found in ../libexec/zvuchar from the program).
+#   package_test.sh BUILD_DIR SANITIZE VERSION
+set -euo pipefail
+build=$1 sanitize=$2 version=$3
+if [ -n "$sanitize" ]; then
+  # A sanitized program needs the sanitizer's run-time beside it and is no product.
+  echo "skipped: a package of a sanitizer build ($sanitize) is no package anyone installs"
+  exit 77
+fi
+work=$(mktemp -d /tmp/zvuchar-package.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "package test: $*" >&2; exit 1; }
+
+cpack -G DEB -B "$work/pkg" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack failed"; }
+deb=$(ls "$work"/pkg/*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+suggests=$(dpkg-deb -f "$deb" Suggests)
+for lib in libespeak-ng1 libqt6widgets6 libmp3lame0 libsndfile1 libavcodec; do
+  grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
+done
+grep -q librhvoice5 <<<"$suggests" || fail "Suggests lacks RHVoice: $suggests"
+grep -qi rhvoice <<<"$depends" && fail "RHVoice must not be a dependency: $depends"
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+[ -x "$root/usr/libexec/zvuchar/zvuchar-synth" ] || fail "no worker in libexec/zvuchar"
+[ -e "$root/usr/bin/zvuchar-synth" ] && fail "the worker is in bin/"
+file "$root/usr/bin/zvuchar" | grep -q ", stripped" || fail "the program is not stripped"
+for f in usr/share/doc/zvuchar/LICENSE usr/share/man/man1/zvuchar.1 \
+         usr/share/applications/zvuchar.desktop usr/share/icons/hicolor/scalable/apps/zvuchar.svg; do
+  [ -s "$root/$f" ] || fail "missing $f"
+done
+grep -q "GNU GENERAL PUBLIC LICENSE" "$root/usr/share/doc/zvuchar/LICENSE" || fail "LICENSE is not the GPL"
+for size in 16 22 24 32 48 64 128 256; do
+  png=$root/usr/share/icons/hicolor/${size}x${size}/apps/zvuchar.png
+  file "$png" | grep -q "PNG image data, $size x $size" || fail "bad icon $png: $(file "$png")"
+done
+appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >/dev/null ||
+  fail "the installed metainfo does not validate"
+
+# Nothing of the build tree, no display.
+run() { env -i HOME="$work/home" PATH=/usr/bin:/bin LANG=C.UTF-8 "$root/usr/bin/zvuchar" "$@"; }
+mkdir -p "$work/home" "$work/book"
+out=$(run --version) || fail "--version failed"
+head -n1 <<<"$out" | grep -qx "zvuchar $version" || fail "--version said: $out"
+grep -q "^espeak-ng " <<<"$out" || fail "--version names no espeak-ng: $out"
+for i in $(seq 30); do
+  echo "Над рекой стоял туман, и лодки медленно шли к берегу. Дети слушали молча."
+done >"$work/book/Книга.txt"
+run --record "$work/book/Книга.txt" --voice "Русский" --format WAV --quality 0 \
+  --fragment 600 --jobs 1 --progress=json >"$work/progress" 2>"$work/err" ||
+  { cat "$work/err"; fail "the recording failed"; }
+tail -n1 "$work/progress" | grep -q '"percent":100.0' || fail "progress did not end at 100"
+count=$(ls "$work/book" | grep -c '\.WAV$' || true)
+[ "$count" -ge 3 ] || fail "expected several fragments, got: $(ls "$work/book")"
+[ -e "$root/usr/bin/zvuchar.INI" ] && fail "the command line wrote a settings file"
+echo "package test: $(basename "$deb") passed"
