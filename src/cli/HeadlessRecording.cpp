@@ -1,6 +1,7 @@
 #include "HeadlessRecording.h"
 
 #include "AudioFormats.h"
+#include "BookStructure.h"
 #include "AudioFileWriter.h"
 #include "Chunking.h"
 #include "Convert.h"
@@ -72,6 +73,7 @@ struct Book {
     QString bookName;
     int start = 0;
     bool resumed = false;
+    BookInfo info;  // title, authors, cover and chapters, positions in `text`
 };
 
 // The fragments a run from `start` records with this step, and how many lie before it.
@@ -79,12 +81,13 @@ struct FragmentCount {
     int before = 0;
     int total = 0;
 };
-FragmentCount countFragments(const std::string& text, int start, int step) {
+FragmentCount countFragments(const std::string& text, int start, int step,
+                             const std::vector<qsizetype>& chapterStarts) {
     const auto length = std::int32_t(text.size());
     auto count = [&](std::int32_t from, std::int32_t until) {
         int n = 0;
         for (std::int32_t s = from; s < until;) {
-            const std::int32_t e = nextChunkEnd(text, s, step, length);
+            const std::int32_t e = nextChunkEnd(text, s, step, length, chapterStarts);
             if (!copyRange(text, s, e).empty()) ++n;
             s = e + 1;
         }
@@ -108,6 +111,7 @@ public:
     QString format;
     QString folder;  // with its final "/"
     bool powerOff = false;
+    bool byChapters = false;
     std::function<void()> onFragment;  // a fragment's recording begins
     // Before a message: a terminal's progress line is ended, so the message has its own.
     std::function<void()> beforeMessage;
@@ -149,6 +153,8 @@ public:
         if (onFragment) onFragment();
     }
     QString fragmentLabel() const override { return label_; }
+    bool fragmentsByChapters() const override { return byChapters; }
+    const BookInfo& bookInfo() const override { return book_.info; }
     bool powerOffAfterRecording() const override { return powerOff; }
     QString outputFolder() const override { return folder; }
 
@@ -310,17 +316,18 @@ int recordBook(const CommandLineOptions& o) {
                                           "The settings file's format (%1) is unknown; give --format").arg(format));
 
         // The text, formatted as the window shows it.
+        LoadReport report;
         if (isProject) {
             const std::optional<OpenedProject> project = OpenProjectFile(path, toStandardError());
             if (!project) return kExitError;
             book.text = project->text;
+            report = project->report;
             book.sourceFileName = project->lines.sourcePath;
             book.projectFileName = path;
             book.bookName = project->lines.bookName;
             book.start = project->lines.nextStart.toInt();
             book.resumed = true;
         } else {
-            LoadReport report;
             book.text = LoadTextFile(path, toStandardError(), &report);
             if (report.fileMissing) return kExitError;
             book.sourceFileName = path;
@@ -338,7 +345,8 @@ int recordBook(const CommandLineOptions& o) {
             }
         }
         NoOverlay quiet;
-        book.text = FormatText(quiet, book.text);
+        book.info = report.book;
+        book.text = formatBook(quiet, book.text, book.info);
         if (o.bookName) book.bookName = *o.bookName;
         if (o.start) book.start = *o.start;
         checkBookName(book.bookName);
@@ -351,6 +359,7 @@ int recordBook(const CommandLineOptions& o) {
     host.step = o.fragment ? QString::number(*o.fragment) : settings.Step;
     host.start = QString::number(book.start);
     host.powerOff = o.powerOff;
+    host.byChapters = o.byChapters || settings.ByChapters;
     if (host.cut && strToInt(host.step) < 1)
         return badArgument(localized("Размер фрагмента из файла настроек (%1) меньше 1; задайте --fragment",
                                      "The settings file's fragment size (%1) is below 1; give --fragment")
@@ -387,8 +396,11 @@ int recordBook(const CommandLineOptions& o) {
     TRunState& st = run.state();
     st.TextLength = std::int32_t(book.text.size());
     const int step = std::max(1, strToInt(host.step));
+    std::vector<qsizetype> chapterStarts;
+    if (host.byChapters)
+        for (const BookChapter& c : book.info.chapters) chapterStarts.push_back(c.position);
     const FragmentCount fragments =
-        host.cut ? countFragments(book.text, book.start, step) : FragmentCount{0, 1};
+        host.cut ? countFragments(book.text, book.start, step, chapterStarts) : FragmentCount{0, 1};
     const bool json = o.progress == CommandLineOptions::Progress::Json || !::isatty(STDOUT_FILENO);
     const bool russian = russianLocale();
     int fragment = fragments.before;
