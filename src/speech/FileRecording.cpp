@@ -99,9 +99,10 @@ FileRecording::FileRecording(const QString& fileName, AudioFormat format, int qu
       quality_(quality) {
     if (tags_) {
         std::vector<ChapterMark> marks = tags_->chapters;
-        // An audiobook without chapters still has one, named by the book.
+        // An audiobook without chapters still has one, named as the file (a fragment's
+        // label, the book).
         if (marks.empty() && format_ == AudioFormat::M4b)
-            marks.push_back({tags_->album.isEmpty() ? tags_->title : tags_->album, 0, 0, 0});
+            marks.push_back({tags_->title.isEmpty() ? tags_->album : tags_->title, 0, 0, 0});
         if (!marks.empty()) chapters_ = std::make_unique<ChapterClock>(std::move(marks), engineRate);
     }
     if (workers > 0)
