@@ -5,6 +5,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 }
 
 #include <algorithm>
@@ -78,7 +79,14 @@ private:
         codec_->bit_rate = targetBitrate(quality);
         codec_->time_base = AVRational{1, quality.sampleRate};
         codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // MP4 keeps the codec setup in its index
-        check(avcodec_open2(codec_, codec, nullptr));
+        // The default search is five times slower and would make the one encoder of the
+        // file the slowest stage of a parallel recording; for speech the fast one sounds
+        // the same at these rates.
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "aac_coder", "fast", 0);
+        const int rc = avcodec_open2(codec_, codec, &options);
+        av_dict_free(&options);
+        check(rc);
 
         stream_ = out_->addStream();
         check(avcodec_parameters_from_context(stream_->codecpar, codec_));
