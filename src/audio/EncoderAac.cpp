@@ -60,6 +60,12 @@ public:
     }
 
     void finish() override {
+        // A file without a packet has no audio track for readers: an empty text gives a
+        // moment of silence instead.
+        if (samples_ == 0 && filled_ == 0) {
+            const std::vector<int16_t> silence(size_t(codec_->frame_size) * size_t(channels_), 0);
+            write(silence.data(), size_t(codec_->frame_size));
+        }
         if (filled_ > 0) sendFrame();
         check(avcodec_send_frame(codec_, nullptr));
         drain();
