@@ -3,6 +3,7 @@
 // channel count and writes the coded stream into the sink. All calls come from the writer's
 // encoding thread. Failures throw zv::Error naming the file.
 #include "AudioFormats.h"
+#include "AudioTags.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,9 @@ public:
     virtual ~AudioEncoder() = default;
     virtual void write(const int16_t* frames, size_t count) = 0;
     virtual void finish() = 0;  // flushes the codec and completes the container
+    // The chapter marks of a container that holds them (M4B), before finish(); the others
+    // ignore them.
+    virtual void setChapters(const std::vector<ChapterMark>&) {}
 };
 
 // For tests: the encoder every writer makes from now on (empty: the format's own).
@@ -49,5 +53,7 @@ void lameFlush(lame_global_struct* lame, std::vector<unsigned char>& out,
 std::unique_ptr<AudioEncoder> makeLameEncoder(const QualityInfo& quality, AudioFileSink& sink);
 // FFmpeg: WMA version 2 in an ASF container.
 std::unique_ptr<AudioEncoder> makeWmaEncoder(const QualityInfo& quality, AudioFileSink& sink);
+// FFmpeg: AAC in an M4B file, with chapters and the index at the front.
+std::unique_ptr<AudioEncoder> makeAacEncoder(const QualityInfo& quality, AudioFileSink& sink);
 
 }  // namespace zv

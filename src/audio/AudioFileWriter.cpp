@@ -43,6 +43,7 @@ std::unique_ptr<AudioEncoder> makeEncoder(AudioFormat format, const QualityInfo&
     switch (quality.codec) {
     case AudioCodec::Mp3: return makeLameEncoder(quality, sink);
     case AudioCodec::Wmav2: return makeWmaEncoder(quality, sink);
+    case AudioCodec::Aac: return makeAacEncoder(quality, sink);
     default: return makeSndfileEncoder(format, quality, sink);
     }
 }
@@ -73,6 +74,7 @@ struct AudioFileWriter::Impl {
     std::exception_ptr error;
     bool finished = false;
     bool committed = false;
+    std::vector<ChapterMark> chapters;  // under the mutex, for the encoder at the end
 
     // Encoding thread only.
     std::vector<int16_t> converted;
@@ -108,8 +110,10 @@ struct AudioFileWriter::Impl {
                 encoding = true;
                 if (aborting) break;
                 if (queue.empty()) {
+                    std::vector<ChapterMark> marks = std::move(chapters);
                     lock.unlock();
                     guarded([&] {
+                        encoder->setChapters(marks);
                         if (converter) encode(nullptr, 0);  // what the resampler holds
                         encoder->finish();
                     });
@@ -223,6 +227,11 @@ void AudioFileWriter::hold(bool on) {
         d->parked.wait(lock, [&] { return !d->encoding; });
     else
         d->work.notify_all();
+}
+
+void AudioFileWriter::setChapters(std::vector<ChapterMark> chapters) {
+    std::lock_guard lock(d->mutex);
+    d->chapters = std::move(chapters);
 }
 
 void AudioFileWriter::complete() {

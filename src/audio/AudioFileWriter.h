@@ -5,12 +5,14 @@
 // target's folder and replaces the target only by commit(): a failure or a crash never
 // leaves a truncated file under the final name, nor touches a file already there.
 #include "AudioFormats.h"
+#include "AudioTags.h"
 
 #include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace zv {
 
@@ -35,6 +37,9 @@ public:
     // Holds the encoding (pausing a recording): on return nothing more is written to the
     // file until hold(false).
     void hold(bool on);
+
+    // The file's chapter marks, for a format that holds them (M4B); before complete().
+    void setChapters(std::vector<ChapterMark> chapters);
 
     // Drains the queue, completes the file and puts it on the disk, still under its
     // temporary name. Throws zv::Error. Then commit() or the destructor decides its fate.

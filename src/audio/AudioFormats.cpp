@@ -78,6 +78,12 @@ std::vector<QualityInfo> aiff() {
             pcm16(22050, 1), pcm16(44100, 1), pcm16(44100, 2)};
 }
 
+std::vector<QualityInfo> m4b() {
+    using C = AudioCodec;
+    return {coded(C::Aac, 32, 22050, 1), coded(C::Aac, 48, 24000, 1), coded(C::Aac, 64, 24000, 1),
+            coded(C::Aac, 96, 44100, 2), coded(C::Aac, 128, 44100, 2)};
+}
+
 }  // namespace
 
 std::optional<AudioFormat> audioFormatAt(int index) {
@@ -86,14 +92,14 @@ std::optional<AudioFormat> audioFormatAt(int index) {
 }
 
 const std::vector<QualityInfo>& qualitiesFor(AudioFormat format) {
-    static const std::vector<QualityInfo> lists[kAudioFormatCount] = {wav(), mp3(), wma(), ogg(),
-                                                                      vox(), au(),  aiff()};
+    static const std::vector<QualityInfo> lists[kAudioFormatCount] = {
+        wav(), mp3(), wma(), ogg(), vox(), au(), aiff(), m4b()};
     return lists[size_t(format)];
 }
 
 QString audioFormatName(AudioFormat format) {
     static const char* const names[kAudioFormatCount] = {"WAV", "MP3", "WMA", "OGG",
-                                                         "VOX", "AU",  "AIFF"};
+                                                         "VOX", "AU",  "AIFF", "M4B"};
     return QString::fromLatin1(names[size_t(format)]);
 }
 

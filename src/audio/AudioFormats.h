@@ -8,12 +8,12 @@
 namespace zv {
 
 // In the order of the format list, whose index the component's FileFormat takes.
-enum class AudioFormat { Wav, Mp3, Wma, Ogg, Vox, Au, Aiff };
+enum class AudioFormat { Wav, Mp3, Wma, Ogg, Vox, Au, Aiff, M4b };
 
-constexpr int kAudioFormatCount = 7;
+constexpr int kAudioFormatCount = 8;
 constexpr std::array<AudioFormat, kAudioFormatCount> kAudioFormats = {
     AudioFormat::Wav, AudioFormat::Mp3, AudioFormat::Wma, AudioFormat::Ogg,
-    AudioFormat::Vox, AudioFormat::Au,  AudioFormat::Aiff};
+    AudioFormat::Vox, AudioFormat::Au,  AudioFormat::Aiff, AudioFormat::M4b};
 
 // The format at a list index; none for an index outside the list.
 std::optional<AudioFormat> audioFormatAt(int index);
@@ -26,6 +26,7 @@ enum class AudioCodec {
     Mp3,       // MPEG-1/2 layer III, constant bit rate (MP3)
     Wmav2,     // Windows Media Audio 2 in ASF (WMA)
     Vorbis,    // Vorbis in Ogg (OGG)
+    Aac,       // AAC-LC in MP4, an audiobook with chapters (M4B)
 };
 
 struct QualityInfo {

@@ -1,6 +1,7 @@
 #include "AudioTags.h"
 
 #include "AudioFormats.h"
+#include "AudioTagsMp4.h"
 #include "Error.h"
 
 #include <QFile>
@@ -181,7 +182,7 @@ double sndfileSeconds(const QString& path, AudioFormat format, int voxSampleRate
 
 bool formatHasTags(AudioFormat format) {
     return format == AudioFormat::Wav || format == AudioFormat::Mp3 || format == AudioFormat::Wma ||
-           format == AudioFormat::Ogg || format == AudioFormat::Aiff;
+           format == AudioFormat::Ogg || format == AudioFormat::Aiff || format == AudioFormat::M4b;
 }
 
 void writeTags(const QString& path, AudioFormat format, const AudioTags& tags,
@@ -219,12 +220,14 @@ void writeTags(const QString& path, AudioFormat format, const AudioTags& tags,
             path, shown, format, tags, [](auto& f) { return f.tag(); },
             [](auto& f) { return f.save(); });
         break;
+    case AudioFormat::M4b: writeMp4Tags(path, tags, shown); break;
     case AudioFormat::Vox:
     case AudioFormat::Au: break;  // no tags
     }
 }
 
 double audioFileSeconds(const QString& path, AudioFormat format, int quality) {
+    if (format == AudioFormat::M4b) return mp4Seconds(path);
     if (format == AudioFormat::Mp3 || format == AudioFormat::Wma) {
         std::unique_ptr<TagLib::File> file;
         if (format == AudioFormat::Mp3)

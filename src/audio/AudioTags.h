@@ -16,6 +16,9 @@ struct ChapterMark {
     QString title{};
     double startSeconds = 0;
     double endSeconds = 0;   // the next mark's start, or the file's end
+    // Where the chapter's text begins in the recorded text, before the recording turns it
+    // into a time; -1 when the time is given.
+    qsizetype textOffset = -1;
 };
 
 struct AudioTags {

@@ -188,6 +188,7 @@ void ParallelRecording::record(const std::string& text, int voice, const QString
         m.joiner->finish();
         m.sink->complete();
     } else {
+        if (hooks.chapters) m.writer->setChapters(hooks.chapters());
         m.writer->complete();
     }
     std::lock_guard lock(costsMutex);

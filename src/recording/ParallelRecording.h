@@ -6,6 +6,7 @@
 // single pass would make. The file is written under a temporary name and renamed into place
 // only by commit().
 #include "AudioFormats.h"
+#include "AudioTags.h"
 #include "SentenceCut.h"
 #include "SpeechEngine.h"
 
@@ -24,6 +25,9 @@ struct RecordingHooks {
     std::function<void(const WordMark&)> mark;  // offsets in the whole text, in text order
     std::function<bool()> cancelled;
     std::function<void()> holdWhilePaused;  // returns once not paused (or cancelled)
+    // Asked once all the audio is written, before the file is completed: the chapter marks
+    // of a format that holds them in its container (M4B). May be empty.
+    std::function<std::vector<ChapterMark>()> chapters{};
 };
 
 // Where the time of the last recording went, in seconds of processor time.

@@ -149,6 +149,9 @@ void Pipeline::hold(bool on) {
 void Pipeline::join(Job& job, const RecordingHooks& hooks,
                     const std::function<void(const std::vector<std::int16_t>&)>& writePcm,
                     const std::function<void(mp3::EncodedPiece&, bool last)>& writeMp3) {
+    // Marks come with their place in their piece's audio; the file's place is after the
+    // pieces before.
+    std::int64_t offset = 0;
     for (std::size_t k = job.first; k < job.first + job.count; ++k) {
         Piece* piece = nullptr;
         {
@@ -179,9 +182,10 @@ void Pipeline::join(Job& job, const RecordingHooks& hooks,
             }
             changed.notify_all();
             // Each word waits out a pause, so that a pause holds the events at once.
-            for (const WordMark& m : marks) {
+            for (WordMark& m : marks) {
                 hooks.holdWhilePaused();
                 if (hooks.cancelled()) return;
+                m.sample += offset;
                 hooks.mark(m);
             }
             hooks.holdWhilePaused();
@@ -196,6 +200,7 @@ void Pipeline::join(Job& job, const RecordingHooks& hooks,
         }
         {
             std::lock_guard lock(mutex);
+            offset += piece->samples;
             held -= piece->held;
             piece->held = 0;
             head = k + 1;
@@ -431,6 +436,7 @@ void Pipeline::receive(SynthesisProcess& process, std::size_t k) {
                 grown = count * sizeof(std::int16_t);
             }
             piece.held += grown;
+            piece.samples += std::int64_t(count);
             held += grown;
             changed.notify_all();
             changed.wait(lock, [&] {

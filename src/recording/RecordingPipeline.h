@@ -50,6 +50,7 @@ struct Piece {
     std::deque<std::vector<std::int16_t>> pcm;  // single-encoder formats: audio not yet written
     mp3::EncodedPiece encoded;                  // MP3: the piece's frames, once done
     std::size_t held = 0;                       // bytes of audio this piece holds
+    std::int64_t samples = 0;                   // of the worker's audio, at its rate
     bool done = false;
 };
 

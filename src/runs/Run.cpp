@@ -5,10 +5,19 @@
 #include "Convert.h"
 #include "Error.h"
 #include "FileNames.h"
+#include "Mp4Join.h"
 #include "Playlist.h"
 #include "ProjectFile.h"
 #include "RecordNames.h"
 #include "TextOps.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <atomic>
+#include <exception>
+#include <thread>
 
 namespace zv {
 
@@ -128,6 +137,7 @@ void TRun::recordToFile() {
         trackCount_ = 0;
         while (st.ChunkStart < st.TextLength && !st.StopRequested)
             if (!recordFragment()) return endCutShort();
+        if (st.ChunkStart >= st.TextLength) joinBookFragments();
     }
     endRecording();
 }
@@ -182,6 +192,41 @@ bool TRun::recordFragment() {
                            return plan_->titleOf(static_cast<std::int32_t>(start));
                        }});
     return true;
+}
+
+void TRun::joinBookFragments() {
+    if (host_.formatName().compare(QStringLiteral("M4B"), Qt::CaseInsensitive) != 0) return;
+    const QString folder = folderOf(host_.sourceFileName());
+    const QString book = host_.bookName();
+    QStringList parts;
+    for (const QString& name : bookFragments(folder, book, host_.formatName()))
+        parts << (folder.isEmpty() ? name : QDir(folder).filePath(name));
+    if (parts.isEmpty()) return;
+    const QString target = singleFileName(folder, book, host_.formatName());
+    // Copying a long book's audio takes a while: off the window's thread, which goes on
+    // with its messages meanwhile.
+    std::exception_ptr error;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        try {
+            joinMp4Files(parts, target);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    });
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done) loop.quit();
+    });
+    poll.start(20);
+    if (!done) loop.exec();
+    worker.join();
+    // A failed join leaves the fragments as they are: the book is still there.
+    if (error) std::rethrow_exception(error);
+    for (const QString& p : parts) QFile::remove(p);
+    QFile::remove(playlistPath(folder, book));  // it listed the fragments
 }
 
 void TRun::endRecording() {

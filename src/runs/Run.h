@@ -55,6 +55,9 @@ private:
     // with nothing moved on and nothing further written.
     void endCutShort();
     void endRecording();
+    // A book recorded in M4B fragments ends as one M4B with every chapter: the fragments
+    // are joined once the last one is written and go only when the book is complete.
+    void joinBookFragments();
     void releaseLockAfterRun();
 
     RunHost& host_;

@@ -183,7 +183,7 @@ void TForm1::createControls() {
     ComboBoxFormat = dropDown(n, "ComboBoxFormat", 272, 32, 193);
     ComboBoxFormat->addItems({QStringLiteral("WAV"), QStringLiteral("MP3"), QStringLiteral("WMA"),
                               QStringLiteral("OGG"), QStringLiteral("VOX"), QStringLiteral("AU"),
-                              QStringLiteral("AIFF")});
+                              QStringLiteral("AIFF"), QStringLiteral("M4B")});
     ComboBoxFormat->setCurrentIndex(-1);
     ComboBoxFormat->setAccessibleName(QStringLiteral("Формат"));
     hint(ComboBoxFormat, QStringLiteral("Формат файла аудиокниги."));

@@ -1,5 +1,6 @@
 #include "FileRecording.h"
 
+#include "AudioChapters.h"
 #include "AudioFileWriter.h"
 #include "ParallelRecording.h"
 #include "SpeechCall.h"
@@ -29,8 +30,8 @@ void reportMark(const SpeechCall& call, const WordMark& m,
 class RecordingSink : public SynthesisSink {
 public:
     RecordingSink(SpeechCall& call, AudioFileWriter& writer,
-                  const std::function<void(SpeechEvent)>& report)
-        : call_(call), writer_(writer), report_(report) {}
+                  const std::function<void(SpeechEvent)>& report, ChapterClock* chapters)
+        : call_(call), writer_(writer), report_(report), chapters_(chapters) {}
 
     bool audio(const std::int16_t* samples, std::size_t count) override {
         if (!call_.waitWhileHeld()) return false;
@@ -50,10 +51,14 @@ public:
             }
         }
         call_.advance(std::int64_t(count));
+        samples += std::int64_t(count);
         return !cancelled();
     }
 
-    void mark(const WordMark& m) override { reportMark(call_, m, report_, percent_); }
+    void mark(const WordMark& m) override {
+        if (chapters_) chapters_->mark(m.start, m.sample);
+        reportMark(call_, m, report_, percent_);
+    }
 
     bool cancelled() const override { return error || call_.cancelled(); }
     // A file is spoken with the values its call began with: a change made meanwhile takes
@@ -68,23 +73,38 @@ public:
     }
 
     std::exception_ptr error;
+    std::int64_t samples = 0;  // the engine's audio so far
 
 private:
     static constexpr size_t kWriteBlock = 16384;
     SpeechCall& call_;
     AudioFileWriter& writer_;
     const std::function<void(SpeechEvent)>& report_;
+    ChapterClock* chapters_;
     int percent_ = 0;
     std::vector<std::int16_t> pending_;
 };
 
 }  // namespace
 
+// A chapter whose text is never reached begins at the end of the audio, which the M4B
+// encoder and the MP3 chapter writer know better: they clamp to it.
+constexpr double kUnknownEnd = 1e12;
+
 FileRecording::FileRecording(const QString& fileName, AudioFormat format, int quality,
                              int engineRate, std::optional<AudioTags> tags, int workers, int voice,
                              const QString& dictionary, std::vector<std::string> upcoming)
     : fileName_(fileName), format_(format), tags_(std::move(tags)), voice_(voice),
-      dictionary_(dictionary), upcoming_(std::move(upcoming)) {
+      dictionary_(dictionary), upcoming_(std::move(upcoming)), engineRate_(engineRate),
+      quality_(quality) {
+    if (tags_) {
+        std::vector<ChapterMark> marks = tags_->chapters;
+        // An audiobook without chapters still has one, named as the file (a fragment's
+        // label, the book).
+        if (marks.empty() && format_ == AudioFormat::M4b)
+            marks.push_back({tags_->title.isEmpty() ? tags_->album : tags_->title, 0, 0, 0});
+        if (!marks.empty()) chapters_ = std::make_unique<ChapterClock>(std::move(marks), engineRate);
+    }
     if (workers > 0)
         parallel_ =
             std::make_unique<ParallelRecording>(fileName, format, quality, engineRate, workers);
@@ -99,18 +119,30 @@ void FileRecording::record(SpeechEngine& engine, SpeechCall& call,
     report({SpeechEvent::Progress, 0, 0, 0, {}});
     if (parallel_) {
         int percent = 0;
-        parallel_->record(call.text(), voice_, dictionary_, call.params(),
-                          {[&](const WordMark& m) { reportMark(call, m, report, percent); },
-                           [&] { return call.cancelled(); }, [&] { call.waitWhileHeld(); }},
-                          upcoming_);
+        RecordingHooks hooks{[&](const WordMark& m) {
+                                 if (chapters_) chapters_->mark(m.start, m.sample);
+                                 reportMark(call, m, report, percent);
+                             },
+                             [&] { return call.cancelled(); }, [&] { call.waitWhileHeld(); }};
+        // The encoder of a container with chapters measures the end itself.
+        if (chapters_) hooks.chapters = [&] { return placeChapters(kUnknownEnd); };
+        parallel_->record(call.text(), voice_, dictionary_, call.params(), hooks, upcoming_);
+        if (chapters_ && !call.cancelled()) placeChapters(kUnknownEnd);  // for the MP3 frames
         return;
     }
-    RecordingSink sink(call, *writer_, report);
+    RecordingSink sink(call, *writer_, report, chapters_.get());
     engine.synthesize(engineText(call.text()), sink);
     if (sink.error) std::rethrow_exception(sink.error);
     if (call.cancelled()) return;
     sink.flush();
+    if (chapters_) writer_->setChapters(placeChapters(double(sink.samples) / engineRate_));
     writer_->complete();
+}
+
+std::vector<ChapterMark> FileRecording::placeChapters(double endSeconds) {
+    std::vector<ChapterMark> placed = chapters_->placed(endSeconds);
+    if (tags_) tags_->chapters = placed;
+    return placed;
 }
 
 void FileRecording::cancel() {
@@ -130,7 +162,12 @@ void FileRecording::hold(bool on) {
 void FileRecording::commit() {
     std::function<void(const QString&)> tag;
     if (tags_ && formatHasTags(format_))
-        tag = [this](const QString& openPath) { writeTags(openPath, format_, *tags_, fileName_); };
+        tag = [this](const QString& openPath) {
+            writeTags(openPath, format_, *tags_, fileName_);
+            if (format_ == AudioFormat::Mp3 && !tags_->chapters.empty())
+                writeMp3Chapters(openPath, tags_->chapters,
+                                 audioFileSeconds(openPath, format_, quality_), fileName_);
+        };
     if (parallel_)
         parallel_->commit(tag);
     else

@@ -22,6 +22,7 @@
 namespace zv {
 
 class AudioFileWriter;
+class ChapterClock;
 class ParallelRecording;
 class SpeechCall;
 class SpeechEngine;
@@ -58,6 +59,9 @@ public:
     void commit();
 
 private:
+    // The chapters in time, kept in the tags too (the MP3 chapter frames take them there).
+    std::vector<ChapterMark> placeChapters(double endSeconds);
+
     std::unique_ptr<AudioFileWriter> writer_;
     QString fileName_;
     AudioFormat format_;
@@ -66,6 +70,10 @@ private:
     int voice_ = 0;
     QString dictionary_;
     std::vector<std::string> upcoming_;
+    int engineRate_ = 0;
+    int quality_ = 0;
+    // The tags' chapters being placed in time as the words are spoken; null without any.
+    std::unique_ptr<ChapterClock> chapters_;
 };
 
 }  // namespace zv

@@ -57,6 +57,7 @@ Names namesOf(AudioFormat format, zv::AudioCodec codec) {
     case zv::AudioCodec::Vorbis: return {"vorbis", "Vorbis"};
     case zv::AudioCodec::Wmav2: return {"wmav2", nullptr};
     case zv::AudioCodec::VoxAdpcm: return {nullptr, "OKI-ADPCM"};
+    case zv::AudioCodec::Aac: return {"aac", nullptr};
     default: return {nullptr, nullptr};
     }
 }
@@ -69,6 +70,7 @@ const char* containerOf(AudioFormat format) {
     case AudioFormat::Ogg: return "ogg";
     case AudioFormat::Au: return "au";
     case AudioFormat::Aiff: return "aiff";
+    case AudioFormat::M4b: return "mov,mp4,m4a,3gp,3g2,mj2";
     case AudioFormat::Vox: break;
     }
     return nullptr;
@@ -84,6 +86,8 @@ double durationTolerance(const zv::QualityInfo& q) {
         return 4.0 * (q.sampleRate >= 32000 ? 1152 : 576) / q.sampleRate;
     case zv::AudioCodec::Vorbis: return 0.03;
     case zv::AudioCodec::Wmav2: return 0.1;
+    // The edit list drops the encoder's delay; the decoder keeps the last frame's padding.
+    case zv::AudioCodec::Aac: return 1024.0 / q.sampleRate + 0.005;
     default: return 0.002;
     }
 }
@@ -144,6 +148,10 @@ TEST_P(AudioFileFormats, ReadersSeeWhatTheNameStates) {
             EXPECT_NEAR(fileRate, q.bitrateKbps, 0.2 * q.bitrateKbps) << "container overhead";
             break;
         case zv::AudioCodec::Mp3: EXPECT_DOUBLE_EQ(streamRate, q.bitrateKbps); break;
+        case zv::AudioCodec::Aac:
+            // An average the encoder aims at; speech with pauses stays below it.
+            EXPECT_NEAR(streamRate, q.bitrateKbps, 0.3 * q.bitrateKbps);
+            break;
         default:  // PCM and G.711: exact, the name's figure is rounded to a whole kbit/s
             EXPECT_NEAR(streamRate, q.bitrateKbps, 0.5);
             break;
@@ -181,7 +189,7 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 INSTANTIATE_TEST_SUITE_P(All, AudioFileFormats, ::testing::ValuesIn(allCases()), caseName);
 
 TEST(AudioFileQualities, ListsAreRealAndSmallestFirst) {
-    const int minimum[zv::kAudioFormatCount] = {2, 5, 2, 2, 1, 2, 2};
+    const int minimum[zv::kAudioFormatCount] = {2, 5, 2, 2, 1, 2, 2, 5};
     for (int f = 0; f < zv::kAudioFormatCount; ++f) {
         const auto& list = zv::qualitiesFor(zv::kAudioFormats[size_t(f)]);
         ASSERT_GE(list.size(), size_t(minimum[f])) << f;
@@ -198,6 +206,8 @@ TEST(AudioFileQualities, ListsAreRealAndSmallestFirst) {
         EXPECT_EQ(zv::audioFormatAt(f), zv::kAudioFormats[size_t(f)]);
     EXPECT_EQ(zv::audioFormatAt(0), AudioFormat::Wav);
     EXPECT_EQ(zv::audioFormatAt(6), AudioFormat::Aiff);
+    EXPECT_EQ(zv::audioFormatAt(7), AudioFormat::M4b);
+    EXPECT_EQ(zv::audioFormatName(AudioFormat::M4b), QStringLiteral("M4B"));
     EXPECT_FALSE(zv::audioFormatAt(-1).has_value());
     EXPECT_FALSE(zv::audioFormatAt(zv::kAudioFormatCount).has_value());
 }

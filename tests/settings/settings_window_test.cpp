@@ -250,7 +250,7 @@ TEST(SettingsWindow, AFormatChangeRefillsTheQualitiesAndSelectsTheFirst) {
 
     // No quality at all for a format: the list stays empty, the quality is still 0.
     f.ComboBoxFormat->addItem("none");
-    f.ComboBoxFormat->setCurrentIndex(7);
+    f.ComboBoxFormat->setCurrentIndex(zv::kAudioFormatCount);
     f.ComboBoxFormatChange();
     EXPECT_EQ(f.ComboBoxKachestvo->count(), 0);
     EXPECT_EQ(f.Speech->Quality(), 0);

@@ -1,0 +1,139 @@
+// Recording a Russian book to M4B at 64 kbit/s (entry 2) against the MP3 recording of the
+// same book at 64 kbit/s (entry 4), both with all workers, paired in each round; and the
+// book recorded in fragments, whose final join into one M4B is timed as a share of the run.
+//   record_m4b_bench                      the full text, about 700 KB, 3 rounds
+//   record_m4b_bench --kb N --rounds R    a text of about N KB, R rounds
+// Goal: M4B at most 1.2 of the MP3 time (median of the rounds).
+#include "Cp1251.h"
+#include "Mp4Join.h"
+#include "SpeechEngine.h"
+#include "TextToSpeech.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+using namespace zv;
+
+namespace {
+
+// The same prose as the MP3 benchmark's book.
+std::string makeBook(size_t bytes) {
+    const char* sentences[] = {
+        "Утро выдалось тихое и ясное, и над рекой ещё стоял лёгкий туман.",
+        "Он долго смотрел в окно, не решаясь начать разговор.",
+        "«Ты опять опоздал», — сказала она и улыбнулась.",
+        "Дорога шла через лес, мимо старой мельницы и заброшенного сада.",
+        "В деревне говорили, что зима в этом году придёт рано.",
+        "Книга лежала на столе, раскрытая на середине, будто её только что оставили.",
+        "Никто не знал, откуда взялся этот человек и зачем он приехал.",
+        "Вечером все собрались у печки, и дед начал свой рассказ.",
+        "Поезд отходил в семь часов двадцать минут, и времени оставалось мало.",
+        "Она писала письма каждую неделю, но ответа так и не дождалась.",
+        "Широкая электрификация южных губерний даст мощный толчок подъёму сельского хозяйства.",
+        "Съешь же ещё этих мягких французских булок, да выпей чаю.",
+        "На площади было шумно: торговцы кричали, дети бегали между рядами.",
+        "Весной река разливалась так широко, что противоположного берега не было видно.",
+        "Он вспомнил мать, её руки и тихий голос, которым она пела по вечерам.",
+        "Письмо пришло в среду, и с этого дня всё пошло иначе.",
+    };
+    std::vector<std::string> cp;
+    for (const char* s : sentences) cp.push_back(cp1251(s));
+    std::mt19937 rng(11);
+    std::string text;
+    while (text.size() < bytes) {
+        const int n = 2 + int(rng() % 6);
+        for (int i = 0; i < n; ++i) {
+            if (i) text += ' ';
+            text += cp[rng() % cp.size()];
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
+
+double record(TCTextToSpeech& speech, int format, int quality, const std::string& text,
+              const QString& out) {
+    speech.setFileFormat(format);
+    speech.setQuality(quality);
+    QElapsedTimer t;
+    t.start();
+    if (!speech.SpeakToFile(text, out, 0)) std::exit(1);
+    return seconds(t);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    size_t kb = 700;
+    int rounds = 3;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], "--kb")) kb = size_t(std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--rounds")) rounds = std::max(1, std::atoi(argv[i + 1]));
+    }
+    const std::string text = makeBook(kb * 1024);
+    TCTextToSpeech speech(nullptr);
+    int voice = -1;
+    for (int i = 0; i < speech.VoiceCount(); ++i)
+        if (speech.GetVoiceNameAt(i) == QStringLiteral("Русский")) voice = i;
+    if (voice < 0) {
+        std::fprintf(stderr, "no Russian voice\n");
+        return 1;
+    }
+    speech.setVoice(voice);
+    QTemporaryDir dir;
+    // Fragments of about a tenth of the book each, cut at line ends.
+    std::vector<std::string> fragments;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = std::min(text.size(), at + text.size() / 10);
+        end = text.find("\r\n", end);
+        end = end == std::string::npos ? text.size() : end + 2;
+        fragments.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    std::vector<double> mp3, m4b, ratio, run, join, share;
+    for (int r = 0; r < rounds; ++r) {
+        mp3.push_back(record(speech, 1, 4, text, dir.filePath("book.MP3")));
+        m4b.push_back(record(speech, 7, 2, text, dir.filePath("book.M4B")));
+        ratio.push_back(m4b.back() / mp3.back());
+        QStringList parts;
+        double recording = 0;
+        for (size_t i = 0; i < fragments.size(); ++i) {
+            parts << dir.filePath(QStringLiteral("%1 book.M4B").arg(i, 2, 10, QLatin1Char('0')));
+            recording += record(speech, 7, 2, fragments[i], parts.back());
+        }
+        QElapsedTimer t;
+        t.start();
+        joinMp4Files(parts, dir.filePath("joined.M4B"));
+        join.push_back(seconds(t));
+        run.push_back(recording + join.back());
+        share.push_back(join.back() / run.back());
+        std::printf("round %d: MP3 %.2f s, M4B %.2f s (%.3f); fragments %.2f s, join %.3f s "
+                    "(%.2f %%)\n",
+                    r + 1, mp3.back(), m4b.back(), ratio.back(), recording, join.back(),
+                    100 * share.back());
+        for (const QString& p : parts) QFile::remove(p);
+        QFile::remove(dir.filePath("joined.M4B"));
+    }
+    const double m = median(ratio);
+    std::printf("book %zu KB, %d rounds, medians: MP3 %.2f s, M4B %.2f s, M4B/MP3 %.3f "
+                "(goal <= 1.2: %s); the join %.3f s, %.2f %% of the fragment run\n",
+                kb, rounds, median(mp3), median(m4b), m, m <= 1.2 ? "met" : "NOT met",
+                median(join), 100 * median(share));
+    return m <= 1.2 ? 0 : 1;
+}

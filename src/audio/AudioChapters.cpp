@@ -1,0 +1,87 @@
+#include "AudioChapters.h"
+
+#include "Error.h"
+
+#include <QFile>
+#include <algorithm>
+#include <chapterframe.h>
+#include <cmath>
+#include <id3v2tag.h>
+#include <mpegfile.h>
+#include <tableofcontentsframe.h>
+#include <textidentificationframe.h>
+
+namespace zv {
+
+ChapterClock::ChapterClock(std::vector<ChapterMark> chapters, int sampleRate)
+    : chapters_(std::move(chapters)), found_(chapters_.size(), false),
+      rate_(sampleRate > 0 ? sampleRate : 1) {
+    std::stable_sort(chapters_.begin(), chapters_.end(),
+                     [](const ChapterMark& a, const ChapterMark& b) {
+                         return a.textOffset < b.textOffset;
+                     });
+    // Marks that already carry a time keep it.
+    while (next_ < chapters_.size() && chapters_[next_].textOffset < 0) found_[next_++] = true;
+}
+
+void ChapterClock::mark(std::int64_t textStart, std::int64_t sample) {
+    while (next_ < chapters_.size() && chapters_[next_].textOffset <= textStart) {
+        chapters_[next_].startSeconds = double(sample) / rate_;
+        found_[next_++] = true;
+    }
+}
+
+std::vector<ChapterMark> ChapterClock::placed(double endSeconds) const {
+    std::vector<ChapterMark> out = chapters_;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (!found_[i]) out[i].startSeconds = endSeconds;
+    std::stable_sort(out.begin(), out.end(), [](const ChapterMark& a, const ChapterMark& b) {
+        return a.startSeconds < b.startSeconds;
+    });
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i].endSeconds = i + 1 < out.size() ? out[i + 1].startSeconds : endSeconds;
+    return out;
+}
+
+void writeMp3Chapters(const QString& path, const std::vector<ChapterMark>& chapters,
+                      double totalSeconds, const QString& shown) {
+    const auto fail = [&](const QString& what) {
+        throw Error(
+            QStringLiteral("Не удалось записать главы в файл «%1»: %2").arg(shown, what));
+    };
+    TagLib::MPEG::File file(QFile::encodeName(path).constData());
+    if (!file.isValid() || file.firstFrameOffset() < 0)
+        fail(QStringLiteral("файл не читается как MP3"));
+    TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
+    tag->removeFrames("CTOC");
+    tag->removeFrames("CHAP");
+    if (!chapters.empty()) {
+        const auto ms = [&](double s) {
+            return unsigned(std::llround(std::clamp(s, 0.0, std::max(totalSeconds, 0.0)) * 1000));
+        };
+        TagLib::ByteVectorList ids;
+        for (std::size_t i = 0; i < chapters.size(); ++i)
+            ids.append(TagLib::ByteVector(("chp" + std::to_string(i)).c_str()));
+        auto* toc = new TagLib::ID3v2::TableOfContentsFrame("toc", ids);
+        toc->setIsTopLevel(true);
+        toc->setIsOrdered(true);
+        tag->addFrame(toc);
+        for (std::size_t i = 0; i < chapters.size(); ++i) {
+            const double end =
+                i + 1 < chapters.size() ? chapters[i + 1].startSeconds : totalSeconds;
+            auto* title = new TagLib::ID3v2::TextIdentificationFrame("TIT2", TagLib::String::UTF16);
+            title->setText(TagLib::String(chapters[i].title.toStdString(), TagLib::String::UTF8));
+            TagLib::ID3v2::FrameList embedded;
+            embedded.append(title);
+            // Byte offsets unknown: all ones, as the frame's definition asks.
+            tag->addFrame(new TagLib::ID3v2::ChapterFrame(ids[unsigned(i)],
+                                                          ms(chapters[i].startSeconds), ms(end),
+                                                          0xFFFFFFFFu, 0xFFFFFFFFu, embedded));
+        }
+    }
+    // The version and the other tags as the file's tag writer leaves them.
+    if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v3))
+        fail(QStringLiteral("файл MP3 не удалось сохранить"));
+}
+
+}  // namespace zv

@@ -1,0 +1,165 @@
+#include "AudioEncoder.h"
+#include "AudioFileSink.h"
+#include "Mp4Output.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+}
+
+#include <algorithm>
+#include <memory>
+
+namespace zv {
+namespace {
+
+// The rate asked of the encoder for a quality. Its rate control overshoots at the low rates
+// on speech (measured on the engine's Russian speech): it is asked for less, so that the
+// file's average matches the quality's name.
+int64_t targetBitrate(const QualityInfo& q) {
+    const int kbps = q.bitrateKbps <= 32 ? q.bitrateKbps * 3 / 4
+                     : q.bitrateKbps <= 64 ? q.bitrateKbps * 7 / 8
+                                           : q.bitrateKbps;
+    return int64_t(kbps) * 1000;
+}
+
+// libavcodec's own AAC-LC encoder into an M4B file.
+class AacEncoder final : public AudioEncoder {
+public:
+    AacEncoder(const QualityInfo& quality, AudioFileSink& sink)
+        : sink_(sink), channels_(quality.channels), rate_(quality.sampleRate) {
+        try {
+            open(quality);
+        } catch (...) {
+            release();
+            throw;
+        }
+    }
+
+    ~AacEncoder() override { release(); }
+
+    void setChapters(const std::vector<ChapterMark>& chapters) override { chapters_ = chapters; }
+
+    void write(const int16_t* frames, size_t count) override {
+        const int size = codec_->frame_size;
+        while (count > 0) {
+            if (filled_ == 0) check(av_frame_make_writable(frame_));
+            const int n = int(std::min<size_t>(count, size_t(size - filled_)));
+            for (int c = 0; c < channels_; ++c) {
+                float* plane = reinterpret_cast<float*>(frame_->extended_data[c]) + filled_;
+                for (int i = 0; i < n; ++i)
+                    plane[i] = float(frames[size_t(i) * size_t(channels_) + size_t(c)]) *
+                               (1.0f / 32768.0f);
+            }
+            filled_ += n;
+            frames += size_t(n) * size_t(channels_);
+            count -= size_t(n);
+            if (filled_ == size) sendFrame();
+        }
+    }
+
+    void finish() override {
+        // A file without a packet has no audio track for readers: an empty text gives a
+        // moment of silence instead.
+        if (samples_ == 0 && filled_ == 0) {
+            const std::vector<int16_t> silence(size_t(codec_->frame_size) * size_t(channels_), 0);
+            write(silence.data(), size_t(codec_->frame_size));
+        }
+        if (filled_ > 0) sendFrame();
+        check(avcodec_send_frame(codec_, nullptr));
+        drain();
+        out_->finish(chapters_, double(samples_) / rate_);
+    }
+
+private:
+    void open(const QualityInfo& quality) {
+        out_ = std::make_unique<mp4::Output>(sink_, 1);
+        const AVCodec* codec = avcodec_find_encoder_by_name("aac");
+        if (!codec) sink_.fail(QStringLiteral("нет кодировщика AAC"));
+        codec_ = avcodec_alloc_context3(codec);
+        if (!codec_) check(AVERROR(ENOMEM));
+        codec_->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        codec_->sample_rate = quality.sampleRate;
+        av_channel_layout_default(&codec_->ch_layout, channels_);
+        codec_->bit_rate = targetBitrate(quality);
+        codec_->time_base = AVRational{1, quality.sampleRate};
+        codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // MP4 keeps the codec setup in its index
+        // The default search is five times slower and would make the one encoder of the
+        // file the slowest stage of a parallel recording; for speech the fast one sounds
+        // the same at these rates.
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "aac_coder", "fast", 0);
+        const int rc = avcodec_open2(codec_, codec, &options);
+        av_dict_free(&options);
+        check(rc);
+
+        stream_ = out_->addStream();
+        check(avcodec_parameters_from_context(stream_->codecpar, codec_));
+        stream_->time_base = codec_->time_base;
+        out_->writeHeader();
+
+        frame_ = av_frame_alloc();
+        packet_ = av_packet_alloc();
+        if (!frame_ || !packet_) check(AVERROR(ENOMEM));
+        frame_->format = codec_->sample_fmt;
+        frame_->sample_rate = codec_->sample_rate;
+        frame_->nb_samples = codec_->frame_size;
+        check(av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout));
+        check(av_frame_get_buffer(frame_, 0));
+    }
+
+    void release() {
+        av_packet_free(&packet_);
+        av_frame_free(&frame_);
+        avcodec_free_context(&codec_);
+        out_.reset();
+    }
+
+    void sendFrame() {
+        frame_->nb_samples = filled_;
+        frame_->pts = samples_;
+        samples_ += filled_;
+        filled_ = 0;
+        check(avcodec_send_frame(codec_, frame_));
+        frame_->nb_samples = codec_->frame_size;
+        drain();
+    }
+
+    void drain() {
+        for (;;) {
+            const int rc = avcodec_receive_packet(codec_, packet_);
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
+            check(rc);
+            av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
+            packet_->stream_index = stream_->index;
+            check(av_interleaved_write_frame(out_->context(), packet_));
+        }
+    }
+
+    void check(int rc) {
+        if (rc >= 0) return;
+        sink_.throwIfFailed();
+        sink_.fail(QStringLiteral("ошибка кодировщика AAC (%1)").arg(mp4::avText(rc)));
+    }
+
+    AudioFileSink& sink_;
+    int channels_;
+    int rate_;
+    std::unique_ptr<mp4::Output> out_;
+    AVCodecContext* codec_ = nullptr;
+    AVStream* stream_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    int filled_ = 0;
+    int64_t samples_ = 0;
+    std::vector<ChapterMark> chapters_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioEncoder> makeAacEncoder(const QualityInfo& quality, AudioFileSink& sink) {
+    return std::make_unique<AacEncoder>(quality, sink);
+}
+
+}  // namespace zv

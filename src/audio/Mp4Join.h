@@ -1,0 +1,15 @@
+#pragma once
+// Joining the M4B fragments of a book into one M4B without encoding again: the AAC packets
+// of each fragment in order, every fragment's chapters at its place in the whole, the
+// first fragment's tags for the book.
+#include <QString>
+#include <QStringList>
+
+namespace zv {
+
+// Writes `target` (atomically: it appears only when complete and checked) from `parts`,
+// in order. Its playing time must be the sum of theirs and it must hold every chapter,
+// else nothing is left under its name. Throws zv::Error naming `target`.
+void joinMp4Files(const QStringList& parts, const QString& target);
+
+}  // namespace zv

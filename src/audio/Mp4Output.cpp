@@ -1,0 +1,184 @@
+#include "Mp4Output.h"
+
+#include "AudioFileSink.h"
+
+extern "C" {
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+#include <libavutil/mem.h>
+}
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+namespace zv::mp4 {
+namespace {
+
+constexpr int kBuffer = 64 * 1024;
+
+int sinkWrite(void* opaque, uint8_t* data, int size) {
+    auto* sink = static_cast<AudioFileSink*>(opaque);
+    return sink->write(data, size) == size ? size : AVERROR(EIO);
+}
+
+int64_t sinkSeek(void* opaque, int64_t offset, int whence) {
+    auto* sink = static_cast<AudioFileSink*>(opaque);
+    if (whence & AVSEEK_SIZE) return sink->length();
+    return sink->seek(offset, whence & ~AVSEEK_FORCE);
+}
+
+// The reading side, for the muxer's pass that moves the index to the front: a position of
+// its own over the sink's data.
+struct Reader {
+    AudioFileSink* sink;
+    int64_t pos = 0;
+};
+
+int readerRead(void* opaque, uint8_t* data, int size) {
+    auto* r = static_cast<Reader*>(opaque);
+    const int64_t n = r->sink->readAt(data, size, r->pos);
+    if (n < 0) return AVERROR(EIO);
+    if (n == 0) return AVERROR_EOF;
+    r->pos += n;
+    return int(n);
+}
+
+int64_t readerSeek(void* opaque, int64_t offset, int whence) {
+    auto* r = static_cast<Reader*>(opaque);
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE: return r->sink->length();
+    case SEEK_SET: r->pos = offset; break;
+    case SEEK_CUR: r->pos += offset; break;
+    case SEEK_END: r->pos = r->sink->length() + offset; break;
+    default: return AVERROR(EINVAL);
+    }
+    return r->pos;
+}
+
+int openReader(AVFormatContext* s, AVIOContext** pb, const char*, int flags, AVDictionary**) {
+    if (flags & AVIO_FLAG_WRITE) return AVERROR(EPERM);
+    auto* sink = static_cast<AudioFileSink*>(s->opaque);
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
+    auto* reader = new (std::nothrow) Reader{sink};
+    if (!buffer || !reader) {
+        av_free(buffer);
+        delete reader;
+        return AVERROR(ENOMEM);
+    }
+    *pb = avio_alloc_context(buffer, kBuffer, 0, reader, readerRead, nullptr, readerSeek);
+    if (!*pb) {
+        av_free(buffer);
+        delete reader;
+        return AVERROR(ENOMEM);
+    }
+    return 0;
+}
+
+int closeReader(AVFormatContext*, AVIOContext* pb) {
+    if (!pb) return 0;
+    delete static_cast<Reader*>(pb->opaque);
+    av_freep(&pb->buffer);
+    avio_context_free(&pb);
+    return 0;
+}
+
+}  // namespace
+
+QString avText(int rc) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(rc, buf, sizeof buf);
+    return QString::fromUtf8(buf);
+}
+
+Output::Output(AudioFileSink& sink, std::size_t chapterCount) : sink_(sink) {
+    check(avformat_alloc_output_context2(&format_, nullptr, "ipod", nullptr),
+          QStringLiteral("нет формата MP4"));
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
+    io_ = avio_alloc_context(buffer, kBuffer, 1, &sink_, nullptr, sinkWrite, sinkSeek);
+    if (!io_) {
+        av_free(buffer);
+        check(AVERROR(ENOMEM), {});
+    }
+    format_->pb = io_;
+    format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    format_->opaque = &sink_;
+    format_->io_open = openReader;
+    format_->io_close2 = closeReader;
+    // The muxer decides at the header whether the file gets a chapter track: the list must
+    // not be empty then. Its entries are replaced at the end.
+    setChapters(std::vector<ChapterMark>(std::max<std::size_t>(chapterCount, 1)));
+}
+
+Output::~Output() {
+    if (format_) avformat_free_context(format_);
+    if (io_) {
+        av_freep(&io_->buffer);
+        avio_context_free(&io_);
+    }
+}
+
+AVStream* Output::addStream() {
+    AVStream* s = avformat_new_stream(format_, nullptr);
+    if (!s) check(AVERROR(ENOMEM), {});
+    return s;
+}
+
+void Output::writeHeader() {
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", "+faststart", 0);
+    const int rc = avformat_write_header(format_, &options);
+    av_dict_free(&options);
+    check(rc, QStringLiteral("заголовок MP4"));
+}
+
+void Output::setChapters(const std::vector<ChapterMark>& chapters) {
+    for (unsigned i = 0; i < format_->nb_chapters; ++i) {
+        av_dict_free(&format_->chapters[i]->metadata);
+        av_freep(&format_->chapters[i]);
+    }
+    av_freep(&format_->chapters);
+    format_->nb_chapters = 0;
+    if (chapters.empty()) return;
+    format_->chapters =
+        static_cast<AVChapter**>(av_calloc(chapters.size(), sizeof(AVChapter*)));
+    if (!format_->chapters) check(AVERROR(ENOMEM), {});
+    for (const ChapterMark& c : chapters) {
+        auto* ch = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+        if (!ch) check(AVERROR(ENOMEM), {});
+        format_->chapters[format_->nb_chapters++] = ch;
+        ch->id = format_->nb_chapters;
+        ch->time_base = AVRational{1, 1000};
+        ch->start = int64_t(std::llround(c.startSeconds * 1000));
+        ch->end = std::max(ch->start, int64_t(std::llround(c.endSeconds * 1000)));
+        if (!c.title.isEmpty())
+            av_dict_set(&ch->metadata, "title", c.title.toUtf8().constData(), 0);
+    }
+}
+
+void Output::finish(std::vector<ChapterMark> chapters, double totalSeconds) {
+    if (chapters.empty()) chapters.push_back({});
+    std::sort(chapters.begin(), chapters.end(),
+              [](const ChapterMark& a, const ChapterMark& b) {
+                  return a.startSeconds < b.startSeconds;
+              });
+    // Each chapter lasts until the next one; the last until the end of the audio.
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+        chapters[i].startSeconds = std::clamp(chapters[i].startSeconds, 0.0, totalSeconds);
+        chapters[i].endSeconds =
+            i + 1 < chapters.size() ? chapters[i + 1].startSeconds : totalSeconds;
+    }
+    setChapters(chapters);
+    check(av_write_trailer(format_), QStringLiteral("индекс MP4"));
+    avio_flush(io_);
+    sink_.throwIfFailed();
+    if (io_->error < 0) check(io_->error, QStringLiteral("запись MP4"));
+}
+
+void Output::check(int rc, const QString& what) {
+    if (rc >= 0) return;
+    sink_.throwIfFailed();  // a system error says more than the library's code
+    sink_.fail(QStringLiteral("ошибка MP4: %1 (%2)").arg(what, avText(rc)));
+}
+
+}  // namespace zv::mp4

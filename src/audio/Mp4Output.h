@@ -1,0 +1,51 @@
+#pragma once
+// An MP4 (ipod flavour: M4B) muxer that writes into an AudioFileSink: the chapters as both
+// a QuickTime chapter track and a Nero chpl atom (the muxer writes both from its chapter
+// list), the index at the front. Moving the index to the front reads the file back, so the
+// muxer is given a reading context over the same sink. Shared by the AAC encoder and the
+// joining of fragment files.
+#include "AudioTags.h"
+
+#include <QString>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace zv {
+
+class AudioFileSink;
+
+namespace mp4 {
+
+QString avText(int rc);
+
+class Output {
+public:
+    // chapterCount: how many chapters the file will have (at least one); the muxer reserves
+    // the chapter track when the header is written, the times come at the end.
+    Output(AudioFileSink& sink, std::size_t chapterCount);
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    AVFormatContext* context() { return format_; }
+    AVStream* addStream();
+    void writeHeader();
+    // Replaces the chapter list (seconds), then writes the index and moves it to the
+    // front. An empty list: one untitled chapter over the whole file.
+    void finish(std::vector<ChapterMark> chapters, double totalSeconds);
+    // Throws zv::Error for a failed libav call: the sink's own error first, else `what`.
+    void check(int rc, const QString& what);
+
+private:
+    void setChapters(const std::vector<ChapterMark>& chapters);
+
+    AudioFileSink& sink_;
+    AVFormatContext* format_ = nullptr;
+    AVIOContext* io_ = nullptr;
+};
+
+}  // namespace mp4
+}  // namespace zv

@@ -1,0 +1,108 @@
+// A book recorded in M4B fragments ends as one M4B: after the last fragment the run joins
+// them, with a chapter for each, and only then removes them; a resumed recording ends the
+// same way, and a join that fails leaves the fragments and names the file.
+#include "AudioFiles.h"
+#include "Cp1251.h"
+#include "Error.h"
+#include "Mp4Atoms.h"
+#include "RunRig.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace zv;
+using namespace zv::test;
+
+namespace {
+// Three lines, a fragment each at step 1: 00-12 (3 words), 13-25 (2), 26-36 (2).
+const std::string kText = cp1251("раз два три\r\nчетыре пять\r\nшесть семь");
+constexpr int kWordMs = 200;
+
+std::unique_ptr<RunRig> bookRig(const QString& folder, const QString& from) {
+    auto rig = std::make_unique<RunRig>(
+        ScriptedEngine::Options{.wordMs = kWordMs, .realTime = true});
+    rig->setText(kText);
+    rig->source = folder + QString::fromUtf8("/Книга.txt");
+    rig->book = QString::fromUtf8("Книга");
+    rig->format = "M4B";
+    rig->speech->setFileFormat(7);
+    rig->speech->setQuality(2);
+    rig->step = "1";
+    rig->start = from;
+    return rig;
+}
+
+QStringList filesIn(const QString& dir) {
+    return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+TEST(RecordM4bJoin, AResumedRecordingEndsInOneFileWithEveryChapter) {
+    QTemporaryDir dir;
+    QString next;
+    {  // Stopped during its first fragment: that fragment is finished, nothing is joined.
+        const auto rig = bookRig(dir.path(), "0");
+        QTimer::singleShot(30, [&] { rig->run->stop(); });
+        rig->run->recordToFile();
+        next = rig->start;
+    }
+    EXPECT_EQ(filesIn(dir.path()),
+              (QStringList{QString::fromUtf8("00-12 Книга.M4B"), QString::fromUtf8("Книга.m3u8"),
+                           QString::fromUtf8("Книга.zvc")}));
+    {
+        const auto rig = bookRig(dir.path(), next);
+        rig->run->recordToFile();
+        EXPECT_TRUE(rig->log.contains(QString::fromUtf8("info:Запись завершена")));
+    }
+    const QString book = dir.filePath(QString::fromUtf8("Книга.M4B"));
+    EXPECT_EQ(filesIn(dir.path()),
+              (QStringList{QFileInfo(book).fileName(), QString::fromUtf8("Книга.zvc")}))
+        << "the fragments and their playlist go once the book is joined";
+
+    const double total = 7 * kWordMs / 1000.0;
+    EXPECT_NEAR(ffprobe(book)[QStringLiteral("format")].toObject()[QStringLiteral("duration")]
+                    .toString()
+                    .toDouble(),
+                total, 3 * 1024.0 / 24000 + 0.02);
+    const std::vector<ProbedChapter> chapters = ffprobeChapters(book);
+    ASSERT_EQ(chapters.size(), 3u);
+    const std::pair<const char*, double> expected[] = {
+        {"00-12 Книга", 0}, {"13-25 Книга", 0.6}, {"26-36 Книга", 1.0}};
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+        EXPECT_EQ(chapters[i].title, QString::fromUtf8(expected[i].first)) << i;
+        EXPECT_NEAR(chapters[i].start, expected[i].second, 0.1) << i;
+    }
+    const QStringList boxes = mp4Boxes(book);
+    EXPECT_TRUE(boxes.contains("moov/udta/chpl"));
+    EXPECT_TRUE(boxes.contains("moov/trak/tref/chap"));
+    EXPECT_LT(boxes.indexOf("moov"), boxes.indexOf("mdat"));
+    const QMap<QString, QString> tags = ffprobeTags(book);
+    EXPECT_EQ(tags.value("album"), QString::fromUtf8("Книга"));
+    EXPECT_EQ(tags.value("title"), QString::fromUtf8("Книга"));
+    EXPECT_EQ(tags.value("track"), "1/1");
+    EXPECT_EQ(tags.value("media_type"), "2");
+}
+
+TEST(RecordM4bJoin, AFailedJoinKeepsTheFragmentsAndNamesTheFile) {
+    QTemporaryDir dir;
+    // The book's name is taken by a folder: the joined file cannot take it.
+    const QString book = dir.filePath(QString::fromUtf8("Книга.M4B"));
+    ASSERT_TRUE(QDir().mkdir(book));
+    const auto rig = bookRig(dir.path(), "0");
+    QString message;
+    try {
+        rig->run->recordToFile();
+    } catch (const Error& e) {
+        message = e.message();
+    }
+    EXPECT_TRUE(message.contains(book)) << message.toStdString();
+    EXPECT_EQ(filesIn(dir.path()),
+              (QStringList{QString::fromUtf8("00-12 Книга.M4B"), QString::fromUtf8("13-25 Книга.M4B"),
+                           QString::fromUtf8("26-36 Книга.M4B"), QString::fromUtf8("Книга.M4B"),
+                           QString::fromUtf8("Книга.m3u8"), QString::fromUtf8("Книга.zvc")}));
+    EXPECT_TRUE(QFileInfo(book).isDir());
+}
+
+}  // namespace
