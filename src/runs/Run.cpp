@@ -113,6 +113,7 @@ void TRun::recordToFile() {
         tags.title = tags.album;
         tags.track = 1;
         tags.trackCount = 1;
+        tags.chapters = chapterMarks(0, st.TextLength);
         host_.setFileTags(tags);
         if (!host_.speakToFile(host_.mainText(), singleFileName(folder, book, format)))
             return endCutShort();
@@ -165,6 +166,7 @@ bool TRun::recordFragment() {
         tags.track = playlistPlace(folder, book, format, fileNamePart(file));
         if (trackCount_ == 0) trackCount_ = tags.track - 1 + plan_->runFragments();
         tags.trackCount = std::max(trackCount_, tags.track);
+        tags.chapters = chapterMarks(std::max(st.ChunkStart, 1) - 1, st.ChunkEnd);
         host_.setFileTags(tags);
         // The next fragments' texts, so that idle synthesis may begin on them meanwhile.
         host_.setUpcomingRecordings(
@@ -194,9 +196,17 @@ bool TRun::recordFragment() {
     return true;
 }
 
+std::vector<ChapterMark> TRun::chapterMarks(qsizetype from, qsizetype to) const {
+    std::vector<ChapterMark> marks;
+    for (const BookChapter& c : recordingChapters(host_.bookInfo(), host_.bookName()))
+        if (c.position >= from && c.position < to)
+            marks.push_back({.title = c.title, .textOffset = c.position - from});
+    return marks;
+}
+
 void TRun::joinBookFragments() {
     if (host_.formatName().compare(QStringLiteral("M4B"), Qt::CaseInsensitive) != 0) return;
-    const QString folder = folderOf(host_.sourceFileName());
+    const QString folder = host_.outputFolder();
     const QString book = host_.bookName();
     QStringList parts;
     for (const QString& name : bookFragments(folder, book, host_.formatName()))

@@ -58,6 +58,9 @@ private:
     // A book recorded in M4B fragments ends as one M4B with every chapter: the fragments
     // are joined once the last one is written and go only when the book is complete.
     void joinBookFragments();
+    // The chapters that begin in [from, to) of the text, as marks for the file recorded from
+    // `from`.
+    std::vector<ChapterMark> chapterMarks(qsizetype from, qsizetype to) const;
     void releaseLockAfterRun();
 
     RunHost& host_;
