@@ -198,9 +198,14 @@ bool TRun::recordFragment() {
 
 std::vector<ChapterMark> TRun::chapterMarks(qsizetype from, qsizetype to) const {
     std::vector<ChapterMark> marks;
-    for (const BookChapter& c : recordingChapters(host_.bookInfo(), host_.bookName()))
-        if (c.position >= from && c.position < to)
-            marks.push_back({.title = c.title, .textOffset = c.position - from});
+    for (const BookChapter& c : recordingChapters(host_.bookInfo(), host_.bookName())) {
+        if (c.position >= to) break;
+        const ChapterMark mark{.title = c.title, .textOffset = std::max<qsizetype>(c.position - from, 0)};
+        // A chapter begun in an earlier file carries on at this one's start, under its own
+        // title: joined, the files give each chapter once.
+        if (c.position <= from) marks.assign(1, mark);
+        else marks.push_back(mark);
+    }
     return marks;
 }
 

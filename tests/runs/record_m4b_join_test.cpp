@@ -32,6 +32,10 @@ std::unique_ptr<RunRig> bookRig(const QString& folder, const QString& from) {
     rig->speech->setQuality(2);
     rig->step = "1";
     rig->start = from;
+    // A chapter a line: each fragment begins one.
+    rig->info.chapters = {{QString::fromUtf8("Первая"), 0, 0},
+                          {QString::fromUtf8("Вторая"), 13, 0},
+                          {QString::fromUtf8("Третья"), 26, 0}};
     return rig;
 }
 
@@ -69,7 +73,7 @@ TEST(RecordM4bJoin, AResumedRecordingEndsInOneFileWithEveryChapter) {
     const std::vector<ProbedChapter> chapters = ffprobeChapters(book);
     ASSERT_EQ(chapters.size(), 3u);
     const std::pair<const char*, double> expected[] = {
-        {"00-12 Книга", 0}, {"13-25 Книга", 0.6}, {"26-36 Книга", 1.0}};
+        {"Первая", 0}, {"Вторая", 0.6}, {"Третья", 1.0}};
     for (std::size_t i = 0; i < chapters.size(); ++i) {
         EXPECT_EQ(chapters[i].title, QString::fromUtf8(expected[i].first)) << i;
         EXPECT_NEAR(chapters[i].start, expected[i].second, 0.1) << i;

@@ -2,6 +2,7 @@
 // A run without a window: the run's host over plain values and a speech component on
 // the scripted engine (rendering silence, so that recordings are real files), with
 // everything the run showed recorded.
+#include "BookInfo.h"
 #include "Run.h"
 #include "ScriptedEngine.h"
 #include "TextToSpeech.h"
@@ -147,6 +148,8 @@ struct RunRig final : RunHost, ProgressOverlay {
     bool powerOffAfterRecording() const override { return autoOff; }
     QString sourceFileName() const override { return source; }
     QString& projectFileName() override { return project; }
+    const BookInfo& bookInfo() const override { return info; }
+    bool fragmentsByChapters() const override { return byChapters; }
     void setLockedControlsEnabled(bool enabled) override { log << (enabled ? "unlock" : "lock"); }
     ProgressOverlay& overlay() override { return *this; }
     void showInformation(const QString& t) override { log << QStringLiteral("info:") + t; }
@@ -164,6 +167,8 @@ struct RunRig final : RunHost, ProgressOverlay {
     }
     // Runs where the window would handle its pending messages.
     std::function<void()> onProcess;
+    BookInfo info;  // what the book says of itself: none by default, as a plain text
+    bool byChapters = false;
 };
 
 }  // namespace zv::test
