@@ -136,12 +136,15 @@ void AudioFileSink::complete() {
     if (::fsync(fd_) != 0) fail(systemErrorText(errno));
 }
 
-void AudioFileSink::commit(const std::function<void(const QString& openPath)>& beforeRename) {
+void AudioFileSink::amend(const std::function<void(const QString& openPath)>& change) {
     throwIfFailed();
-    if (beforeRename) {
-        beforeRename(QStringLiteral("/proc/self/fd/%1").arg(fd_));
-        if (::fsync(fd_) != 0) fail(systemErrorText(errno));
-    }
+    change(QStringLiteral("/proc/self/fd/%1").arg(fd_));
+    if (::fsync(fd_) != 0) fail(systemErrorText(errno));
+}
+
+void AudioFileSink::commit(const std::function<void(const QString& openPath)>& beforeRename) {
+    if (beforeRename) amend(beforeRename);
+    throwIfFailed();
     errno = 0;
     if (!file_->commit())
         fail(errno != 0 ? systemErrorText(errno) : QStringLiteral("не удалось заменить файл"));

@@ -47,6 +47,9 @@ public:
     // temporary file may have no name of its own); what it wrote is put on the disk too.
     // Throws zv::Error, beforeRename's included.
     void commit(const std::function<void(const QString& openPath)>& beforeRename = {});
+    // What commit's beforeRename does, ahead of it: on the thread that made the file, so
+    // that the commit itself (on the window's thread) is only the rename.
+    void amend(const std::function<void(const QString& openPath)>& change);
 
     const QString& finalPath() const { return finalPath_; }
 

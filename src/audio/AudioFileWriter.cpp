@@ -250,6 +250,12 @@ void AudioFileWriter::complete() {
     d->finished = true;
 }
 
+void AudioFileWriter::amend(const std::function<void(const QString& openPath)>& change) {
+    if (!d->finished)
+        throw Error(audioFileError(d->sink->finalPath(), QStringLiteral("запись не завершена")));
+    d->sink->amend(change);
+}
+
 void AudioFileWriter::commit(const std::function<void(const QString& openPath)>& beforeRename) {
     if (!d->finished)
         throw Error(audioFileError(d->sink->finalPath(), QStringLiteral("запись не завершена")));

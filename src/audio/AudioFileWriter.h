@@ -47,6 +47,8 @@ public:
     // Replaces the target with the completed file, after beforeRename (see
     // AudioFileSink::commit) has had its say. Throws zv::Error.
     void commit(const std::function<void(const QString& openPath)>& beforeRename = {});
+    // Changes the completed file before commit (see AudioFileSink::amend). Throws zv::Error.
+    void amend(const std::function<void(const QString& openPath)>& change);
     // complete() and commit().
     void finish();
 

@@ -222,6 +222,13 @@ void ParallelRecording::hold(bool on) {
     d->unheld.notify_all();
 }
 
+void ParallelRecording::amend(const std::function<void(const QString& openPath)>& change) {
+    if (d->mp3)
+        d->sink->amend(change);
+    else
+        d->writer->amend(change);
+}
+
 void ParallelRecording::commit(const std::function<void(const QString& openPath)>& beforeRename) {
     if (d->mp3)
         d->sink->commit(beforeRename);

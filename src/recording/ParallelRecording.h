@@ -83,6 +83,8 @@ public:
     // Replaces the target with the completed file, after beforeRename (if any) has had its
     // say on the temporary one. Throws zv::Error.
     void commit(const std::function<void(const QString& openPath)>& beforeRename = {});
+    // Changes the completed file before commit (see AudioFileSink::amend).
+    void amend(const std::function<void(const QString& openPath)>& change);
 
     static RecordingCosts lastCosts();
 

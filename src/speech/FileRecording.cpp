@@ -127,7 +127,9 @@ void FileRecording::record(SpeechEngine& engine, SpeechCall& call,
         // The encoder of a container with chapters measures the end itself.
         if (chapters_) hooks.chapters = [&] { return placeChapters(kUnknownEnd); };
         parallel_->record(call.text(), voice_, dictionary_, call.params(), hooks, upcoming_);
-        if (chapters_ && !call.cancelled()) placeChapters(kUnknownEnd);  // for the MP3 frames
+        if (call.cancelled()) return;
+        if (chapters_) placeChapters(kUnknownEnd);  // for the MP3 frames
+        tag();
         return;
     }
     RecordingSink sink(call, *writer_, report, chapters_.get());
@@ -137,6 +139,7 @@ void FileRecording::record(SpeechEngine& engine, SpeechCall& call,
     sink.flush();
     if (chapters_) writer_->setChapters(placeChapters(double(sink.samples) / engineRate_));
     writer_->complete();
+    tag();
 }
 
 std::vector<ChapterMark> FileRecording::placeChapters(double endSeconds) {
@@ -159,19 +162,25 @@ void FileRecording::hold(bool on) {
         writer_->hold(on);
 }
 
-void FileRecording::commit() {
-    std::function<void(const QString&)> tag;
-    if (tags_ && formatHasTags(format_))
-        tag = [this](const QString& openPath) {
+void FileRecording::tag() {
+    if (!tags_ || !formatHasTags(format_)) return;
+    const auto write = [this](const QString& openPath) {
             writeTags(openPath, format_, *tags_, fileName_);
             if (format_ == AudioFormat::Mp3 && !tags_->chapters.empty())
                 writeMp3Chapters(openPath, tags_->chapters,
                                  audioFileSeconds(openPath, format_, quality_), fileName_);
-        };
+    };
     if (parallel_)
-        parallel_->commit(tag);
+        parallel_->amend(write);
     else
-        writer_->commit(tag);
+        writer_->amend(write);
+}
+
+void FileRecording::commit() {
+    if (parallel_)
+        parallel_->commit();
+    else
+        writer_->commit();
 }
 
 }  // namespace zv

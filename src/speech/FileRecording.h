@@ -59,6 +59,9 @@ public:
     void commit();
 
 private:
+    // Writes the tags into the completed file, on the recording's thread: rewriting a long
+    // file to put its tags first takes a while, which the window's thread must not wait.
+    void tag();
     // The chapters in time, kept in the tags too (the MP3 chapter frames take them there).
     std::vector<ChapterMark> placeChapters(double endSeconds);
 
