@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 #include "NumberWords.h"
+#include "SentenceEnds.h"
 
 #include <algorithm>
 #include <array>
@@ -365,11 +366,8 @@ private:
         while (k < 3 && isBlank(at(i))) ++i, ++k;
         return i;
     }
-    bool sentenceEndsAfter(int i) const {
-        while (isBlank(at(i))) ++i;
-        const uchar c = at(i);
-        return i >= size() || c == '\n' || c == '\r' || isUpper(c);
-    }
+    // Whether the stop just before i, which the words replace, ends the sentence.
+    bool sentenceEndsAfter(int i) const { return endsSentence(s_, size_t(i - 1)); }
 
     struct Integer {
         int start = 0, end = 0;
