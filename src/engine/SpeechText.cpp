@@ -1,6 +1,7 @@
 #include "SpeechText.h"
 
 #include "Cp1251.h"
+#include "SentenceEnds.h"
 
 #include <cmath>
 
@@ -22,14 +23,18 @@ int mapVolume(int value, const ParamRange& r) {
 std::string engineText(std::string_view cp1251Text) { return fromCp1251(cp1251Text).toStdString(); }
 
 int sentenceLength(std::string_view text, int start) {
-    auto isEnd = [](unsigned char c) { return c == '.' || c == '!' || c == '?' || c == 0x85; };
-    auto closes = [&](unsigned char c) {
-        return isEnd(c) || c == '"' || c == 0xBB || c == ')' || c == 0x94;
-    };
+    if (start < 0 || size_t(start) >= text.size()) return 0;
     size_t i = size_t(start);
-    while (i < text.size() && !isEnd(static_cast<unsigned char>(text[i]))) ++i;
-    while (i < text.size() && closes(static_cast<unsigned char>(text[i]))) ++i;
-    return int(i) - start;
+    while (i < text.size()) {
+        if (isSentenceStop(static_cast<unsigned char>(text[i]))) {
+            const size_t past = pastStops(text, i);
+            if (endsSentence(text, i)) return int(past) - start;
+            i = past;
+        } else {
+            ++i;
+        }
+    }
+    return int(text.size()) - start;
 }
 
 EngineParams engineParams(int rate, int volume, int pitch, const EngineRanges& ranges) {

@@ -12,7 +12,8 @@ namespace zv {
 std::string engineText(std::string_view cp1251Text);
 
 // Length of the sentence that begins at start in a Windows-1251 text: up to its closing
-// punctuation and any quotes or brackets that close with it.
+// punctuation and any quotes or brackets that close with it; an abbreviation's stop
+// ("т. е.", "в 1812 г. Наполеон") goes on with the sentence.
 int sentenceLength(std::string_view cp1251Text, int start);
 
 // Track-bar values onto the engine's units: rate and pitch -10..10 with 0 the engine's

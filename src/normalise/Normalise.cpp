@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 #include "NumberWords.h"
+#include "SentenceEnds.h"
 
 #include <algorithm>
 #include <array>
@@ -365,11 +366,8 @@ private:
         while (k < 3 && isBlank(at(i))) ++i, ++k;
         return i;
     }
-    bool sentenceEndsAfter(int i) const {
-        while (isBlank(at(i))) ++i;
-        const uchar c = at(i);
-        return i >= size() || c == '\n' || c == '\r' || isUpper(c);
-    }
+    // Whether the stop just before i, which the words replace, ends the sentence.
+    bool sentenceEndsAfter(int i) const { return endsSentence(s_, size_t(i - 1)); }
 
     struct Integer {
         int start = 0, end = 0;
@@ -659,8 +657,13 @@ int SpokenBuilder::number(int i) {
         if (unit != v.units.end() && (dotAfter || !unit->second.needsDot) &&
             !isLetter(at(next.end + (dotAfter ? 1 : 0)))) {
             const Noun* n = unit->second.noun;
-            const Case c = prepositionCase(prep, CaseCount, true);
             const int to = next.end + (dotAfter ? 1 : 0);
+            Case c = prepositionCase(prep, CaseCount, true);
+            // A distance from something: "в 10 км от города", "в десяти километрах".
+            if (prep == W("в") || prep == W("во")) {
+                const Word from = wordAfter(to);
+                if (from && from.lower == W("от")) c = Pre;
+            }
             const bool restore = dotAfter && sentenceEndsAfter(to);
             return sayCount(n, c, n->gender, next.start, to, restore);
         }
@@ -713,6 +716,19 @@ int SpokenBuilder::number(int i) {
             Case c = prepositionCase(prep, CaseCount, true);
             emitNumbers([&](std::string& out, std::uint64_t n, bool) { ordinal(out, n, c, Neut); });
             return last;
+        }
+    }
+    // A range of dates: "с 1 по 5 мая" reads "с первого по пятое мая".
+    if (next && next.lower == W("по") && (prep == W("с") || prep == W("со")) && !range &&
+        fractionEnd < 0 && a.value >= 1 && a.value <= 31) {
+        const int k = skipBlanks(next.end);
+        if (isDigit(at(k)) && k > next.end) {
+            const Integer second = integerAt(k);
+            const Word month = wordAfter(second.end);
+            if (second.end > k && month && second.end < month.start && v.months.count(month.lower)) {
+                emitNumbers([&](std::string& out, std::uint64_t n, bool) { ordinal(out, n, Gen, Neut); });
+                return last;
+            }
         }
     }
     // A year after a month: "1 января 2020".
@@ -778,7 +794,15 @@ int SpokenBuilder::number(int i) {
             }
         }
     }
-    const Case c = prepositionCase(prep, hint, true);
+    Case c = prepositionCase(prep, hint, true);
+    // Two, three or four with a plural genitive after it count people or animals in the
+    // accusative: "вижу 2 друзей" reads "двух друзей" (a thing takes the singular: "2 дома").
+    if ((c == Nom || c == Acc) && next && count >= 2 && count <= 4 && !range &&
+        fractionEnd < 0 && !v.nouns.count(next.lower) && next.lower.size() >= 4) {
+        const std::string& w = next.lower;
+        for (const char* e : {"ей", "ов", "ев", "ёв"})
+            if (w.compare(w.size() - 2, 2, W(e)) == 0) c = Gen;
+    }
     return sayCount(nullptr, c, g, last, last, false);
 }
 

@@ -1,5 +1,7 @@
 #include "SentenceCut.h"
 
+#include "SentenceEnds.h"
+
 #include <algorithm>
 
 namespace zv {
@@ -7,19 +9,18 @@ namespace zv {
 namespace {
 
 bool isBlank(unsigned char c) { return c <= 32; }
-bool isSentenceEnd(unsigned char c) { return c == '.' || c == '!' || c == '?' || c == 0x85; }
-// Closing quotes and brackets that belong to the sentence before them.
-bool closesSentence(unsigned char c) {
-    return isSentenceEnd(c) || c == '"' || c == 0xBB || c == ')' || c == 0x94;
-}
 
 // The first place in [from, to) just past a sentence end and the blanks after it; 0 if none.
+// The stop of an abbreviation ("т. е.", "в 1812 г.", "А. С.") is no sentence end.
 std::size_t sentenceCut(const std::string& text, std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
-        if (!isSentenceEnd(static_cast<unsigned char>(text[i]))) continue;
-        std::size_t j = i + 1;
-        while (j < text.size() && closesSentence(static_cast<unsigned char>(text[j]))) ++j;
-        if (j >= text.size() || !isBlank(static_cast<unsigned char>(text[j]))) continue;
+        if (!isSentenceStop(static_cast<unsigned char>(text[i]))) continue;
+        std::size_t j = pastStops(text, i);
+        if (j >= text.size() || !isBlank(static_cast<unsigned char>(text[j])) ||
+            !endsSentence(text, i)) {
+            i = j - 1;  // the stops after this one belong to it
+            continue;
+        }
         while (j < text.size() && isBlank(static_cast<unsigned char>(text[j]))) ++j;
         return j;
     }

@@ -34,6 +34,7 @@ const KeyRow kKeys[kSettingKeyCount] = {
     {SettingKey::Pitch, "TTS", "Pitch", &SettingsRecord::Pitch},
     {SettingKey::Format, "TTS", "Format", &SettingsRecord::Format},
     {SettingKey::Kachectvo, "TTS", "Kachectvo", &SettingsRecord::Kachectvo},
+    {SettingKey::Normalise, "TTS", "Normalise", &SettingsRecord::Normalise},
     {SettingKey::FileCut, "File", "FileCut", &SettingsRecord::FileCut},
     {SettingKey::Step, "File", "Step", &SettingsRecord::Step},
     {SettingKey::ByChapters, "File", "ByChapters", &SettingsRecord::ByChapters},

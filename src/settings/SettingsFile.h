@@ -1,5 +1,5 @@
 #pragma once
-// The user's settings: seventeen keys in five sections of the settings file, read once at
+// The user's settings: eighteen keys in five sections of the settings file, read once at
 // start-up and written once at the end of the run.
 #include "ColorValue.h"
 #include "DictionaryFile.h"
@@ -18,7 +18,8 @@ enum class SettingKey {
     Volume,
     Pitch,
     Format,
-    Kachectvo,  // [TTS]
+    Kachectvo,
+    Normalise,  // [TTS]
     FileCut,
     Step,
     ByChapters,  // [File]
@@ -31,7 +32,7 @@ enum class SettingKey {
     Color,             // [Memo]
     ElanDic_FileName,  // [Path]
 };
-inline constexpr int kSettingKeyCount = 17;
+inline constexpr int kSettingKeyCount = 18;
 
 class SettingKeys : public std::bitset<kSettingKeyCount> {
 public:
@@ -53,6 +54,7 @@ struct SettingsRecord {
     int Pitch = 0;
     int Format = 1;
     int Kachectvo = 4;
+    bool Normalise = true;  // numbers and abbreviations read in words
     bool FileCut = true;
     QString Step = QStringLiteral("10000");
     bool ByChapters = false;

@@ -139,6 +139,7 @@ public:
     QAction* Auto_off_PC = nullptr;
     // "Фрагменты по главам": a fragment never spans a chapter start.
     QAction* ByChaptersItem = nullptr;
+    QAction* NormaliseItem = nullptr;  // numbers and abbreviations in words
     QAction* Font = nullptr;
     QAction* Lexicon1 = nullptr;
     QAction* Color = nullptr;

@@ -6,6 +6,7 @@
 #include "ErrorReport.h"
 #include "Memo.h"
 #include "Messages.h"
+#include "SpokenInput.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -164,6 +165,15 @@ void TForm1::createActions() {
     ByChaptersItem->setToolTip(
         QStringLiteral("Резать аудиокнигу на фрагменты также в начале каждой главы"));
 
+    // The engines of this process and the synthesis workers take the switch from here.
+    NormaliseItem = new QAction(QStringLiteral("&Читать числа и сокращения словами"), this);
+    NormaliseItem->setObjectName(QStringLiteral("NormaliseItem"));
+    NormaliseItem->setCheckable(true);
+    NormaliseItem->setChecked(true);
+    NormaliseItem->setToolTip(QStringLiteral(
+        "Годы, даты, количества и сокращения читаются так, как их прочёл бы человек"));
+    connect(NormaliseItem, &QAction::toggled, this, [](bool on) { setNormalisedSpeech(on); });
+
     // Menu bar, each menu with its items in order.
     QMenuBar* bar = ActionMainMenuBar1;
     // The bars' own font, the free one closest to the design's, also in the drop-downs.
@@ -190,7 +200,8 @@ void TForm1::createActions() {
     menu("MenuFile", QStringLiteral("&Файл"), {Open_File, Save_File, nullptr, Exit});
     menu("MenuView", QStringLiteral("&Вид"),
          {Search, Search_again, nullptr, V_Nastroiki, V_MemoTemp, V_NastroikiTage, nullptr,
-          LoadLastProject, nullptr, Auto_off_PC, ByChaptersItem, nullptr, Font, Color});
+          LoadLastProject, nullptr, Auto_off_PC, ByChaptersItem, NormaliseItem, nullptr, Font,
+          Color});
     menu("MenuControl", QStringLiteral("&Управление"),
          {TTS_Read_File, nullptr, TTS_Read, TTS_Pause, TTS_Stop});
     menu("MenuDictionary", QStringLiteral("&Словарь"), {Lexicon1});

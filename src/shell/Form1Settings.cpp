@@ -6,6 +6,7 @@
 #include "ErrorReport.h"
 #include "Lexicon.h"
 #include "Memo.h"
+#include "SpokenInput.h"
 #include "StressEditorVoice.h"
 #include "TextToSpeech.h"
 
@@ -196,6 +197,9 @@ void TForm1::LoadSettings() {
     selectFromCode(ComboBoxKachestvo, s.Kachectvo);
     ComboBoxKachestvoChange(this);
     applied(SettingKey::Kachectvo);
+    NormaliseItem->setChecked(s.Normalise);
+    setNormalisedSpeech(s.Normalise);  // toggled() is not sent when the mark stays
+    applied(SettingKey::Normalise);
 
     CheckBoxFileCut->setChecked(s.FileCut);
     applied(SettingKey::FileCut);
@@ -260,6 +264,7 @@ SettingsRecord TForm1::currentSettings() const {
     s.Pitch = TrackBarPitch->value();
     s.Format = ComboBoxFormat->currentIndex();
     s.Kachectvo = ComboBoxKachestvo->currentIndex();
+    s.Normalise = NormaliseItem->isChecked();
     s.FileCut = CheckBoxFileCut->isChecked();
     s.Step = Edit_Step->text();
     s.ByChapters = ByChaptersItem->isChecked();

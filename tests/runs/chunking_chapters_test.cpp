@@ -36,4 +36,22 @@ TEST(ChunkingByChapters, TheCutFallsAlsoAtEveryChapterStart) {
         }
     }
 }
+
+// A chunk of reading aloud or a fragment ends at a line's end only, so never inside "т. е.",
+// "в 1812 г. Наполеон" or an initial, whatever the step.
+TEST(Chunking, AChunkEndsAtALineEndNeverInsideASentence) {
+    // Windows-1251: "Река, т. е. Волга.", "В 1812 г. Наполеон.", "А. С. Пушкин и т. д."
+    const std::string text =
+        "\xd0\xe5\xea\xe0, \xf2. \xe5. \xc2\xee\xeb\xe3\xe0.\r\n"
+        "\xc2 1812 \xe3. \xcd\xe0\xef\xee\xeb\xe5\xee\xed.\r\n"
+        "\xc0. \xd1. \xcf\xf3\xf8\xea\xe8\xed \xe8 \xf2. \xe4.";
+    const std::int32_t length = std::int32_t(text.size());
+    for (std::int32_t start = 0; start < length; start += 7) {
+        for (std::int32_t step = 1; step <= length; ++step) {
+            const std::int32_t end = zv::nextChunkEnd(text, start, step, length);
+            SCOPED_TRACE(testing::Message() << start << "+" << step << " -> " << end);
+            EXPECT_TRUE(end == length || text[size_t(end - 1)] == '\r');
+        }
+    }
+}
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Cp1251.h"
 #include "FileBytes.h"
 #include "FormFixture.h"
+#include "SpokenInput.h"
 #include "StressEditorVoice.h"
 
 #include <QAction>
@@ -42,7 +43,7 @@ QColor letters(const TMemo* memo) {
 
 std::string defaultDictionaryBytes() { return toCp1251(defaultDictionaryFileName()); }
 
-TEST(SettingsWindow, FirstStartWithoutAFileTakesEveryDefaultAndStoresAllSeventeenKeys) {
+TEST(SettingsWindow, FirstStartWithoutAFileTakesEveryDefaultAndStoresAllEighteenKeys) {
     FormFixture fx;
     TForm1& f = *fx.form;
     EXPECT_TRUE(fx.messages.empty());
@@ -81,7 +82,7 @@ TEST(SettingsWindow, FirstStartWithoutAFileTakesEveryDefaultAndStoresAllSeventee
     const QString path = fx.settingsFile;
     fx.form.reset();
     EXPECT_EQ(readBytes(path),
-              "[TTS]\r\nVoice=1\r\nRate=0\r\nVolume=100\r\nPitch=0\r\nFormat=1\r\nKachectvo=4\r\n"
+              "[TTS]\r\nVoice=1\r\nRate=0\r\nVolume=100\r\nPitch=0\r\nFormat=1\r\nKachectvo=4\r\nNormalise=1\r\n"
               "[File]\r\nFileCut=1\r\nStep=10000\r\nByChapters=0\r\n"
               "[Vid]\r\nV_Nastroiki=1\r\nV_NastroikiTage=0\r\nV_MemoTemp=1\r\nLoadLastProject=0\r\n"
               "LastLoadProject_FileName=\r\n"
@@ -382,8 +383,48 @@ TEST(SettingsWindow, UnknownSectionsAndKeysSurviveTheSave) {
         after.find("; my notes\r\n[Other]\r\nx=1\r\n[TTS]\r\nMine=yes\r\nVoice=0\r\nRate=0\r\n"),
         0u)
         << after;
-    EXPECT_NE(after.find("Kachectvo=4\r\n\r\n[Vid]\nV_Nastroiki=1\r\n"), std::string::npos)
+    EXPECT_NE(after.find("Kachectvo=4\r\nNormalise=1\r\n\r\n[Vid]\nV_Nastroiki=1\r\n"),
+              std::string::npos)
         << after;
+}
+
+// The view option is the process's switch for every engine and the synthesis workers: on
+// at the first start, off when unchecked, and as stored at the next start.
+TEST(SettingsWindow, TheNormaliseItemSwitchesTheSpeechAndIsStored) {
+    struct Restore {
+        ~Restore() { setNormalisedSpeech(true); }
+    } restore;
+    std::string stored;
+    {
+        FormFixture fx({}, std::string("[TTS]\r\nMine=yes\r\n"));
+        TForm1& f = *fx.form;
+        EXPECT_TRUE(f.NormaliseItem->isCheckable());
+        EXPECT_TRUE(f.NormaliseItem->isChecked());
+        EXPECT_EQ(QString(f.NormaliseItem->text()).remove(QLatin1Char('&')), QStringLiteral("Читать числа и сокращения словами"));
+        EXPECT_TRUE(normalisedSpeech());
+        f.NormaliseItem->trigger();
+        EXPECT_FALSE(f.NormaliseItem->isChecked());
+        EXPECT_FALSE(normalisedSpeech());
+        fx.form.reset();
+        stored = readBytes(fx.settingsFile);
+    }
+    EXPECT_EQ(stored.find("[TTS]\r\nMine=yes\r\nVoice=1\r\n"), 0u) << stored;
+    EXPECT_NE(stored.find("Kachectvo=4\r\nNormalise=0\r\n"), std::string::npos) << stored;
+
+    setNormalisedSpeech(true);  // as a new process starts
+    {
+        FormFixture fx({}, stored);
+        EXPECT_FALSE(fx.form->NormaliseItem->isChecked());
+        EXPECT_FALSE(normalisedSpeech());
+        fx.form->NormaliseItem->trigger();
+        EXPECT_TRUE(normalisedSpeech());
+    }
+    for (const char* value : {"1", "7", "", "x"}) {
+        setNormalisedSpeech(false);
+        FormFixture fx({}, "[TTS]\r\nNormalise=" + std::string(value) + "\r\n");
+        EXPECT_TRUE(fx.form->NormaliseItem->isChecked()) << value;
+        EXPECT_TRUE(normalisedSpeech()) << value;
+    }
 }
 
 TEST(SettingsWindow, AReadOnlySettingsFileOrFolderAtTheEnd) {

@@ -106,7 +106,7 @@ TEST(CommandsActions, MenuBarAndToolBarInTheirOrders) {
     const Menu expected[] = {
         {"Файл", "Open_File Save_File - Exit"},
         {"Вид", "Search Search_again - V_Nastroiki V_MemoTemp V_NastroikiTage - LoadLastProject - "
-                "Auto_off_PC ByChaptersItem - Font Color"},
+                "Auto_off_PC ByChaptersItem NormaliseItem - Font Color"},
         {"Управление", "TTS_Read_File - TTS_Read TTS_Pause TTS_Stop"},
         {"Словарь", "Lexicon1"},
         {"Помощь", "About"},
