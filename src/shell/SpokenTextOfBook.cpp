@@ -3,12 +3,15 @@
 #include "BookStructure.h"
 #include "Cp1251.h"
 #include "Error.h"
+#include "IniFile.h"
+#include "SettingsFile.h"
 #include "Lexicon.h"
 #include "ProgressOverlay.h"
 #include "SpokenInput.h"
 #include "TextFile.h"
 #include "Utf8.h"
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -72,6 +75,26 @@ QByteArray spokenTextOfBook(const QString& path, const QString& dictionaryPath) 
         if (at < text.size() && text[at] == '\n') ++at;
     }
     return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+int printSpokenText(const QString& path) {
+    try {
+        const SettingsRecord settings = readSettings(IniFile::read(settingsFileLocation()));
+        const QByteArray text = spokenTextOfBook(path, settings.ElanDic_FileName);
+        if (std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout) !=
+                std::size_t(text.size()) ||
+            std::fflush(stdout) != 0) {
+            std::fputs("zvuchar: standard output could not be written\n", stderr);
+            return 1;
+        }
+        return 0;
+    } catch (const Error& e) {
+        // The message box's paragraph breaks, as lines.
+        QString message = e.message();
+        message.replace(QLatin1String("\r\r"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        std::fprintf(stderr, "zvuchar: %s\n", message.toUtf8().constData());
+        return 1;
+    }
 }
 
 }  // namespace zv

@@ -12,4 +12,8 @@ namespace zv {
 // missing, cannot be read or is no book this program reads.
 QByteArray spokenTextOfBook(const QString& path, const QString& dictionaryPath);
 
+// `zvuchar --spoken-text FILE`: the book as spoken on standard output, with the dictionary
+// the settings file names; 0, or 1 with the reason on standard error.
+int printSpokenText(const QString& path);
+
 }  // namespace zv

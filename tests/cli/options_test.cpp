@@ -1,6 +1,7 @@
 // The options that need no display, run as the real program with no DISPLAY and no
 // WAYLAND_DISPLAY: what they print, in which language, and their exit statuses.
 #include "CliRun.h"
+#include "DictionaryFile.h"
 #include "EngineFamilies.h"
 #include "Version.h"
 
@@ -73,6 +74,37 @@ TEST(CliOptions, BadArgumentsExitTwoNamingTheArgument) {
         EXPECT_TRUE(r.err.contains(c.named)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The book as the engines are given it, with the dictionary the settings file names: the
+// word it has stays for it to speak; a missing book is an error.
+TEST(CliOptions, SpokenTextPrintsTheBookAsSpokenWithTheSettingsDictionary) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString dictionary = dir.filePath(QStringLiteral("exc_rus.txt"));
+    SaveDictionary(dictionary, {{1, QStringLiteral("фсб"), QStringLiteral("фэ+эсбэ"),
+                                 QStringLiteral("/i")}});
+    const QString program = programCopy(
+        dir, QByteArray("[Path]\r\nElanDic_FileName=") + QFile::encodeName(dictionary) + "\r\n");
+    ASSERT_FALSE(program.isEmpty());
+    const QString book = dir.filePath(QStringLiteral("book.txt"));
+    {
+        QFile f(book);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("В 1812 году ФСБ и МВД.\n");
+    }
+    ProcessResult r = runCli(program, {QStringLiteral("--spoken-text"), book});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), "В тысяча восемьсот двенадцатом году ФСБ и эм-вэ-дэ.\n");
+
+    r = runCli(program, {QStringLiteral("--spoken-text"), dir.filePath(QStringLiteral("нет.txt"))});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("нет.txt"))) << r.err.toStdString();
 }
 
 }  // namespace
