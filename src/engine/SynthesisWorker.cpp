@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <algorithm>
 #include <cstring>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -127,6 +128,28 @@ void synthesizeApart(CombinedEngine& engine, Outbox& outbox, const synthesis::Re
                 : QStringLiteral("Синтез текста прервался (код %1)").arg(WEXITSTATUS(status)));
 }
 
+// Discards what a warm-up speaks.
+class NoSink : public SynthesisSink {
+public:
+    bool audio(const std::int16_t*, std::size_t) override { return true; }
+    void mark(const WordMark&) override {}
+    bool cancelled() const override { return false; }
+    bool changedParams(EngineParams&) override { return false; }
+};
+
+// RHVoice sets up much of a voice only when it first speaks; a child that did so for each
+// text would pay it every time. Its output does not depend on what it spoke before, so the
+// worker speaks once itself and every child inherits a voice that is ready. (espeak-ng is
+// ready once loaded, and a synthesis would change what it says next.)
+void warmUp(CombinedEngine& engine, int voice, std::vector<int>& warmed) {
+    if (!engine.engineNameOf(voice).startsWith(QLatin1String("RHVoice")) ||
+        std::find(warmed.begin(), warmed.end(), voice) != warmed.end())
+        return;
+    warmed.push_back(voice);
+    NoSink sink;
+    engine.synthesize("Начнём. 1, 2, 3.", sink);
+}
+
 }  // namespace
 
 int runSynthesisWorker(int in, int out) {
@@ -154,6 +177,7 @@ int runSynthesisWorker(int in, int out) {
     outbox.flush();
 
     std::string body;
+    std::vector<int> warmed;
     for (;;) {
         synthesis::Header h;
         if (!readExactly(in, &h, sizeof h)) return 0;  // the parent has closed the socket: done
@@ -176,6 +200,7 @@ int runSynthesisWorker(int in, int out) {
         try {
             // The voice is loaded here, once, so that every synthesis inherits it.
             engine.setVoice(request.voice);
+            warmUp(engine, request.voice, warmed);
         } catch (...) {
             sendFailure(outbox, errorMessage(std::current_exception()));
             continue;
