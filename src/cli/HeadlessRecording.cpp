@@ -57,14 +57,6 @@ UserMessages toStandardError() {
     return {[](const QString& t) { printErr(plain(t)); }, [](const QString& t) { printErr(plain(t)); }};
 }
 
-class NoOverlay final : public ProgressOverlay {
-public:
-    void setCaption(const QString&) override {}
-    void setVisible(bool) override {}
-    void setProgress(int) override {}
-    void processPendingMessages() override {}
-};
-
 // Where a book's text stands and what a run of it records.
 struct Book {
     std::string text;       // formatted, as the window's text control would hold it
@@ -344,7 +336,7 @@ int recordBook(const CommandLineOptions& o) {
                 }
             }
         }
-        NoOverlay quiet;
+        SilentOverlay quiet;
         book.info = report.book;
         book.text = formatBook(quiet, book.text, book.info);
         if (o.bookName) book.bookName = *o.bookName;

@@ -16,4 +16,13 @@ public:
     virtual void processPendingMessages() = 0;
 };
 
+// For work done where nobody watches (the command line, a test).
+class SilentOverlay final : public ProgressOverlay {
+public:
+    void setCaption(const QString&) override {}
+    void setVisible(bool) override {}
+    void setProgress(int) override {}
+    void processPendingMessages() override {}
+};
+
 }  // namespace zv

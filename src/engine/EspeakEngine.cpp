@@ -214,20 +214,11 @@ void EspeakEngine::synthesize(const std::string& utf8, SynthesisSink& sink) {
     const std::u32string chars(ucs4.begin(), ucs4.end());
     // Numbers and abbreviations in words for a Russian voice; the marks come back to the
     // words of this text.
-    if (normalisedSpeech() && !normalising_ && loadedVoice_ >= 0 &&
-        dictionaryAppliesToLanguage(entries_[size_t(loadedVoice_)].description.language)) {
-        const SpokenInput spoken(chars, &dictionary_.lexicon());
-        if (spoken.changed()) {
-            OriginalPositions mapped(sink, spoken);
-            normalising_ = true;
-            struct Reset {
-                bool& flag;
-                ~Reset() { flag = false; }
-            } reset{normalising_};
-            synthesize(spoken.utf8(), mapped);
-            return;
-        }
-    }
+    if (loadedVoice_ >= 0 &&
+        dictionaryAppliesToLanguage(entries_[size_t(loadedVoice_)].description.language) &&
+        speakNormalised(chars, &dictionary_.lexicon(), sink, normalising_,
+                        [this](const std::string& text, SynthesisSink& s) { synthesize(text, s); }))
+        return;
     // espeak reads up to the first NUL; a blank in its place keeps the positions.
     std::string withoutNul;
     const std::string* input = &utf8;

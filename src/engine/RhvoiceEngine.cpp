@@ -257,20 +257,10 @@ void RhvoiceEngine::synthesize(const std::string& utf8, SynthesisSink& sink) {
     // UTF-8 is replaced here and never reaches RHVoice.
     const QList<uint> ucs4 = QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toUcs4();
     const std::u32string chars(ucs4.begin(), ucs4.end());
-    if (normalisedSpeech() && !normalising_ &&
-        dictionaryAppliesToLanguage(voices_[size_t(voice_)].description.language)) {
-        const SpokenInput spoken(chars, lexicon());
-        if (spoken.changed()) {
-            OriginalPositions mapped(sink, spoken);
-            normalising_ = true;
-            struct Reset {
-                bool& flag;
-                ~Reset() { flag = false; }
-            } reset{normalising_};
-            synthesize(spoken.utf8(), mapped);
-            return;
-        }
-    }
+    if (dictionaryAppliesToLanguage(voices_[size_t(voice_)].description.language) &&
+        speakNormalised(chars, lexicon(), sink, normalising_,
+                        [this](const std::string& text, SynthesisSink& s) { synthesize(text, s); }))
+        return;
     const RhvoiceText text = rhvoiceText(chars, lexicon());
     const std::string& input = text.utf8();
     std::int64_t delivered = 0;

@@ -59,4 +59,24 @@ private:
     int lastEnd_ = 0;
 };
 
+// For an engine's synthesize: when the normaliser changes the Russian text `chars`, speaks
+// what it gives through `speak` (the engine's own synthesize, entered again with
+// `normalising` set, so that the text is not normalised twice), its marks mapped back to
+// `chars`, and returns true. False when the text is to be spoken as it stands.
+template <class Speak>
+bool speakNormalised(std::u32string_view chars, const Lexicon* lexicon, SynthesisSink& sink,
+                     bool& normalising, Speak&& speak) {
+    if (!normalisedSpeech() || normalising) return false;
+    const SpokenInput spoken(chars, lexicon);
+    if (!spoken.changed()) return false;
+    OriginalPositions mapped(sink, spoken);
+    normalising = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{normalising};
+    speak(spoken.utf8(), mapped);
+    return true;
+}
+
 }  // namespace zv

@@ -19,14 +19,6 @@ namespace zv {
 
 namespace {
 
-class NoOverlay final : public ProgressOverlay {
-public:
-    void setCaption(const QString&) override {}
-    void setVisible(bool) override {}
-    void setProgress(int) override {}
-    void processPendingMessages() override {}
-};
-
 QString naming(const QString& path, const QString& message) {
     return message.contains(path) ? message : path + QStringLiteral(": ") + message;
 }
@@ -49,7 +41,7 @@ QByteArray spokenTextOfBook(const QString& path, const QString& dictionaryPath) 
     }
     if (report.fileMissing) throw Error(naming(path, missingFileMessage(path)));
     if (!told.isEmpty()) throw Error(naming(path, told));
-    NoOverlay overlay;
+    SilentOverlay overlay;
     BookInfo book = report.book;
     const std::string text = formatBook(overlay, loaded, book);
 

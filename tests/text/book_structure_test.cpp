@@ -14,14 +14,6 @@
 using namespace zv;
 
 namespace {
-class QuietOverlay final : public ProgressOverlay {
-public:
-    void setCaption(const QString&) override {}
-    void setVisible(bool) override {}
-    void setProgress(int) override {}
-    void processPendingMessages() override {}
-};
-
 struct Loaded {
     std::string text;  // as the window holds it
     BookInfo book;
@@ -32,7 +24,7 @@ Loaded load(const QString& path) {
     LoadReport report;
     const std::string raw = LoadTextFile(path, {}, &report);
     Loaded out{{}, report.book, report.notes};
-    QuietOverlay overlay;
+    SilentOverlay overlay;
     out.text = formatBook(overlay, raw, out.book);
     return out;
 }
@@ -133,7 +125,7 @@ TEST(BookStructure, PlainTextHeadingLines) {
 TEST(BookStructure, LineEndsAndDroppedLinesKeepPositionsOnTheirLines) {
     // A lone CR, blank runs and a one-character line all change the text's length before
     // a heading; its place must follow.
-    QuietOverlay overlay;
+    SilentOverlay overlay;
     BookInfo book;
     const std::string raw = cp1251("x\r\n \t начало  текста\rещё\r\n\r\nГлава 3\r\nтекст\r\nЭпилог\r\n");
     book.chapters = headingChapters(raw);
