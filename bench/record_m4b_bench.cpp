@@ -5,6 +5,7 @@
 //   record_m4b_bench --kb N --rounds R    a text of about N KB, R rounds
 // Goal: M4B at most 1.2 of the MP3 time (median of the rounds).
 #include "Cp1251.h"
+#include "GeneratedBook.h"
 #include "Mp4Join.h"
 #include "SpeechEngine.h"
 #include "TextToSpeech.h"
@@ -23,41 +24,6 @@
 using namespace zv;
 
 namespace {
-
-// The same prose as the MP3 benchmark's book.
-std::string makeBook(size_t bytes) {
-    const char* sentences[] = {
-        "Утро выдалось тихое и ясное, и над рекой ещё стоял лёгкий туман.",
-        "Он долго смотрел в окно, не решаясь начать разговор.",
-        "«Ты опять опоздал», — сказала она и улыбнулась.",
-        "Дорога шла через лес, мимо старой мельницы и заброшенного сада.",
-        "В деревне говорили, что зима в этом году придёт рано.",
-        "Книга лежала на столе, раскрытая на середине, будто её только что оставили.",
-        "Никто не знал, откуда взялся этот человек и зачем он приехал.",
-        "Вечером все собрались у печки, и дед начал свой рассказ.",
-        "Поезд отходил в семь часов двадцать минут, и времени оставалось мало.",
-        "Она писала письма каждую неделю, но ответа так и не дождалась.",
-        "Широкая электрификация южных губерний даст мощный толчок подъёму сельского хозяйства.",
-        "Съешь же ещё этих мягких французских булок, да выпей чаю.",
-        "На площади было шумно: торговцы кричали, дети бегали между рядами.",
-        "Весной река разливалась так широко, что противоположного берега не было видно.",
-        "Он вспомнил мать, её руки и тихий голос, которым она пела по вечерам.",
-        "Письмо пришло в среду, и с этого дня всё пошло иначе.",
-    };
-    std::vector<std::string> cp;
-    for (const char* s : sentences) cp.push_back(cp1251(s));
-    std::mt19937 rng(11);
-    std::string text;
-    while (text.size() < bytes) {
-        const int n = 2 + int(rng() % 6);
-        for (int i = 0; i < n; ++i) {
-            if (i) text += ' ';
-            text += cp[rng() % cp.size()];
-        }
-        text += "\r\n";
-    }
-    return text;
-}
 
 double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
 
@@ -86,7 +52,7 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--kb")) kb = size_t(std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--rounds")) rounds = std::max(1, std::atoi(argv[i + 1]));
     }
-    const std::string text = makeBook(kb * 1024);
+    const std::string text = zv::bench::makeProse(kb * 1024);
     TCTextToSpeech speech(nullptr);
     int voice = -1;
     for (int i = 0; i < speech.VoiceCount(); ++i)

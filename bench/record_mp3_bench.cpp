@@ -15,6 +15,7 @@
 //                                         table; goals: one worker 1.0, all cores 0.1, 800 MB)
 #include "AudioFileWriter.h"
 #include "Cp1251.h"
+#include "GeneratedBook.h"
 #include "ParallelRecording.h"
 #include "SpeechEngine.h"
 #include "TextToSpeech.h"
@@ -40,41 +41,6 @@ using namespace zv;
 namespace {
 
 // Sentences of ordinary Russian prose, shuffled into paragraphs, CR LF between them.
-std::string makeBook(size_t bytes) {
-    const char* sentences[] = {
-        "Утро выдалось тихое и ясное, и над рекой ещё стоял лёгкий туман.",
-        "Он долго смотрел в окно, не решаясь начать разговор.",
-        "«Ты опять опоздал», — сказала она и улыбнулась.",
-        "Дорога шла через лес, мимо старой мельницы и заброшенного сада.",
-        "В деревне говорили, что зима в этом году придёт рано.",
-        "Книга лежала на столе, раскрытая на середине, будто её только что оставили.",
-        "Никто не знал, откуда взялся этот человек и зачем он приехал.",
-        "Вечером все собрались у печки, и дед начал свой рассказ.",
-        "Поезд отходил в семь часов двадцать минут, и времени оставалось мало.",
-        "Она писала письма каждую неделю, но ответа так и не дождалась.",
-        "Широкая электрификация южных губерний даст мощный толчок подъёму сельского хозяйства.",
-        "Съешь же ещё этих мягких французских булок, да выпей чаю.",
-        "На площади было шумно: торговцы кричали, дети бегали между рядами.",
-        "Весной река разливалась так широко, что противоположного берега не было видно.",
-        "Он вспомнил мать, её руки и тихий голос, которым она пела по вечерам.",
-        "Письмо пришло в среду, и с этого дня всё пошло иначе.",
-    };
-    std::vector<std::string> cp;
-    for (const char* s : sentences) cp.push_back(cp1251(s));
-    std::mt19937 rng(11);
-    std::string text;
-    text.reserve(bytes + 1024);
-    while (text.size() < bytes) {
-        const int n = 2 + int(rng() % 6);
-        for (int i = 0; i < n; ++i) {
-            if (i) text += ' ';
-            text += cp[rng() % cp.size()];
-        }
-        text += "\r\n";
-    }
-    return text;
-}
-
 long peakKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -265,8 +231,8 @@ int main(int argc, char** argv) {
     }
 
     QTemporaryDir dir;
-    const std::string book = makeBook(kb * 1024);
-    const std::string quarter = makeBook(kb * 256);
+    const std::string book = zv::bench::makeProse(kb * 1024);
+    const std::string quarter = zv::bench::makeProse(kb * 256);
     const QString textPath = dir.filePath(QStringLiteral("book.txt"));
     {
         // The espeak-ng program reads UTF-8; the component gets the Windows-1251 bytes.

@@ -1,5 +1,6 @@
 #include "AudioEncoder.h"
 #include "AudioFileSink.h"
+#include "PlanarFrames.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -50,13 +51,7 @@ public:
         const int size = codec_->frame_size;
         while (count > 0) {
             if (filled_ == 0) check(av_frame_make_writable(frame_));
-            const int n = int(std::min<size_t>(count, size_t(size - filled_)));
-            for (int c = 0; c < channels_; ++c) {
-                float* plane = reinterpret_cast<float*>(frame_->extended_data[c]) + filled_;
-                for (int i = 0; i < n; ++i)
-                    plane[i] = float(frames[size_t(i) * size_t(channels_) + size_t(c)]) *
-                               (1.0f / 32768.0f);
-            }
+            const int n = fillPlanarFloat(frame_, size, filled_, channels_, frames, count);
             filled_ += n;
             frames += size_t(n) * size_t(channels_);
             count -= size_t(n);
