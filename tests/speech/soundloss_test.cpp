@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -23,7 +24,11 @@ namespace {
 
 // Before anything of the process talks to a sound server.
 PrivatePulse& pulse() {
-    static PrivatePulse* p = new PrivatePulse;
+    static PrivatePulse* p = [] {
+        auto* made = new PrivatePulse;
+        std::atexit([] { pulse().removeFolder(); });
+        return made;
+    }();
     return *p;
 }
 

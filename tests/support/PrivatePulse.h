@@ -47,6 +47,10 @@ public:
     // The server dies at once, as when it crashes.
     void kill() { server_.kill(); }
 
+    // Removes the server's folder, for a server the test never destroys (it must outlive
+    // a component that is itself never destroyed); the server ends with the process.
+    void removeFolder() { dir_.remove(); }
+
 private:
     QTemporaryDir dir_;
     QString socket_;
