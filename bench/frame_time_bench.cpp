@@ -7,7 +7,8 @@
 //
 //   frame_time_bench [rounds] [bytes]     (default 3 rounds, 300000 bytes of text)
 // Reading aloud needs a sound server (the tests' private one will do); without one that row
-// is left out. ZV_BENCH_TRACE=1 prints every tick later than 20 ms, with its place.
+// is left out. ZV_BENCH_TRACE=1 prints every tick later than 20 ms, with its place, and
+// every event that held the window thread for more than 12 ms of its own (ZV_BENCH_SLOW_MS).
 #include "Form1.h"
 #include "GeneratedBook.h"
 #include "Memo.h"
@@ -17,6 +18,7 @@
 #include "TextToSpeech.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -93,12 +95,43 @@ struct Row {
     }
 };
 
+// With the trace on: each event that held the window thread for more than 12 ms (or
+// ZV_BENCH_SLOW_MS) of its
+// own (the time of the event loops nested in it left out), with its receiver, so that a
+// late tick can be put down to what caused it.
+class TracingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!tracing_ || QThread::currentThread() != thread()) return QApplication::notify(receiver, event);
+        QElapsedTimer clock;
+        clock.start();
+        nested_.push_back(0);
+        const bool result = QApplication::notify(receiver, event);
+        const qint64 own = clock.nsecsElapsed() - nested_.back();
+        nested_.pop_back();
+        if (!nested_.empty()) nested_.back() += clock.nsecsElapsed();
+        if (own > slowNs_)
+            std::printf("  slow event: %.1f ms, type %d, to %s \"%s\" at %.3f s\n", own / 1e6,
+                        int(event->type()), receiver->metaObject()->className(),
+                        qPrintable(receiver->objectName()), since.elapsed() / 1e3);
+        return result;
+    }
+
+private:
+    const bool tracing_ = qEnvironmentVariableIsSet("ZV_BENCH_TRACE");
+    const qint64 slowNs_ = qEnvironmentVariableIntValue("ZV_BENCH_SLOW_MS") > 0
+                               ? qEnvironmentVariableIntValue("ZV_BENCH_SLOW_MS") * 1'000'000LL
+                               : 12'000'000LL;
+    std::vector<qint64> nested_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    TracingApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (qEnvironmentVariableIsEmpty("ZV_SYNTH_WORKER"))
         qputenv("ZV_SYNTH_WORKER", ZV_SYNTH_WORKER_PATH);

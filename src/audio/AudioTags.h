@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace zv {
@@ -52,5 +53,9 @@ void writeTags(const QString& path, AudioFormat format, const AudioTags& tags,
 // header and is measured at the rate of its quality (an index into the format's list).
 // Negative when the file cannot be measured.
 double audioFileSeconds(const QString& path, AudioFormat format, int quality);
+
+// audioFileSeconds for the format at this index of the list (negative for every file
+// when there is none) and this quality, held in the function.
+std::function<double(const QString& path)> audioFileSecondsIn(int formatIndex, int quality);
 
 }  // namespace zv

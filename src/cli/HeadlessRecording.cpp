@@ -129,9 +129,8 @@ public:
         speech_.setUpcomingRecordings(std::move(texts));
     }
     QString voiceName() const override { return speech_.VoiceName(); }
-    double recordedSeconds(const QString& path) const override {
-        const std::optional<AudioFormat> f = audioFormatAt(speech_.FileFormat());
-        return f ? audioFileSeconds(path, *f, speech_.Quality()) : -1;
+    std::function<double(const QString&)> recordedSeconds() const override {
+        return audioFileSecondsIn(speech_.FileFormat(), speech_.Quality());
     }
 
     QString startText() const override { return start; }

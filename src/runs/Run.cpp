@@ -6,17 +6,14 @@
 #include "Error.h"
 #include "FileNames.h"
 #include "Mp4Join.h"
+#include "OffThread.h"
 #include "Playlist.h"
 #include "ProjectFile.h"
 #include "RecordNames.h"
 #include "TextOps.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
-#include <atomic>
-#include <exception>
 #include <thread>
 
 namespace zv {
@@ -181,18 +178,33 @@ bool TRun::recordFragment() {
     st.ChunkStart = st.ChunkEnd + 1;
     host_.setChunkText({});
     host_.setStartText(QString::number(st.ChunkStart));
-    WriteProjectFile(host_.projectFileName(), host_.sourceFileName(), st.ChunkStart,
-                     host_.bookName());
-    // Here the fragment's file is complete and the project file points past it; the
-    // book's playlist comes last, so that a failure to write it leaves the project right.
-    if (!written.isEmpty())
-        writePlaylist(folderOf(written), host_.bookName(), host_.formatName(),
-                      fileNamePart(written),
-                      [this](const QString& path) { return host_.recordedSeconds(path); },
-                      {bookTags(host_.bookInfo(), host_.bookName(), {}).album,
-                       [this](qulonglong start, qulonglong) {
-                           return plan_->titleOf(static_cast<std::int32_t>(start));
-                       }});
+    // The project file, then the book's playlist: each ends with a flush to the disk,
+    // which under a recording's writes takes long enough to stall the window.
+    QString projectFile = host_.projectFileName();
+    const QString source = host_.sourceFileName();
+    const QString book = host_.bookName();
+    const QString format = host_.formatName();
+    const QString album = bookTags(host_.bookInfo(), book, {}).album;
+    const MeasureSeconds measure = host_.recordedSeconds();
+    const int next = st.ChunkStart;
+    const auto writeDown = [&] {
+        WriteProjectFile(projectFile, source, next, book);
+        // Here the fragment's file is complete and the project file points past it; the
+        // book's playlist comes last, so that a failure to write it leaves the project
+        // right.
+        if (!written.isEmpty())
+            writePlaylist(folderOf(written), book, format, fileNamePart(written), measure,
+                          {album, [this](qulonglong start, qulonglong) {
+                               return plan_->titleOf(static_cast<std::int32_t>(start));
+                           }});
+    };
+    try {
+        runOffThread(writeDown);
+    } catch (...) {
+        host_.projectFileName() = projectFile;
+        throw;
+    }
+    host_.projectFileName() = projectFile;
     return true;
 }
 
@@ -219,27 +231,9 @@ void TRun::joinBookFragments() {
     if (parts.isEmpty()) return;
     const QString target = singleFileName(folder, book, host_.formatName());
     // Copying a long book's audio takes a while: off the window's thread, which goes on
-    // with its messages meanwhile.
-    std::exception_ptr error;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        try {
-            joinMp4Files(parts, target);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    });
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done) loop.quit();
-    });
-    poll.start(20);
-    if (!done) loop.exec();
-    worker.join();
-    // A failed join leaves the fragments as they are: the book is still there.
-    if (error) std::rethrow_exception(error);
+    // with its messages meanwhile. A failed join leaves the fragments as they are: the
+    // book is still there.
+    runOffThread([&] { joinMp4Files(parts, target); });
     for (const QString& p : parts) QFile::remove(p);
     QFile::remove(playlistPath(folder, book));  // it listed the fragments
 }

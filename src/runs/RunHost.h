@@ -9,6 +9,7 @@
 #include "RecordNames.h"
 
 #include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,10 @@ public:
     virtual void setUpcomingRecordings(std::vector<std::string> texts) = 0;
     // The component's voice, the artist of the recorded files.
     virtual QString voiceName() const = 0;
-    // The playing time of a file recorded in the selected format and quality, in seconds;
-    // negative when unknown.
-    virtual double recordedSeconds(const QString& path) const = 0;
+    // How to measure the playing time of a file recorded in the selected format and
+    // quality, in seconds (negative when unknown). The measure runs on a thread of its own,
+    // so it holds the format and quality rather than reading them later.
+    virtual std::function<double(const QString& path)> recordedSeconds() const = 0;
 
     // The recording fields.
     virtual QString startText() const = 0;  // Edit_Start

@@ -47,9 +47,8 @@ public:
         f.Speech->setUpcomingRecordings(std::move(texts));
     }
     QString voiceName() const override { return f.Speech->VoiceName(); }
-    double recordedSeconds(const QString& path) const override {
-        const std::optional<AudioFormat> format = audioFormatAt(f.Speech->FileFormat());
-        return format ? audioFileSeconds(path, *format, f.Speech->Quality()) : -1;
+    std::function<double(const QString&)> recordedSeconds() const override {
+        return audioFileSecondsIn(f.Speech->FileFormat(), f.Speech->Quality());
     }
 
     QString startText() const override { return f.Edit_Start->text(); }

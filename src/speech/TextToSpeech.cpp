@@ -15,6 +15,7 @@
 #include "SpeechText.h"
 #include "SpeechWorker.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
@@ -31,6 +32,8 @@ namespace {
 // How often a playback looks at the sound output while nothing else wakes it: a server
 // that has gone or stalled is noticed this soon.
 constexpr int kWatchMs = 250;
+// The longest the window thread spends handing over queued events in one go.
+constexpr int kPumpSliceMs = 4;
 
 // The window thread's side of the call in progress.
 struct ActiveCall {
@@ -143,8 +146,16 @@ struct TCTextToSpeech::Impl {
                 fail(*c,
                      QStringLiteral("Звуковой сервер перестал принимать звук: чтение прервано"));
         }
+        // A recording's marks come faster than they are spoken: handled in slices of a few
+        // milliseconds, with the window's timers and paints in between, rather than all at once.
+        QElapsedTimer slice;
+        slice.start();
         SpeechEvent e;
         while (queue.peek(e)) {
+            if (slice.hasExpired(kPumpSliceMs)) {
+                queue.wake();
+                return;
+            }
             if (c->paused && !c->stopped)
                 return;  // nothing happens while paused; Resume pumps again
             const bool isMark = e.type == SpeechEvent::Word || e.type == SpeechEvent::Sentence;

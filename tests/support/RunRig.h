@@ -130,9 +130,8 @@ struct RunRig final : RunHost, ProgressOverlay {
         speech->setUpcomingRecordings(std::move(texts));
     }
     QString voiceName() const override { return speech->VoiceName(); }
-    double recordedSeconds(const QString& path) const override {
-        const std::optional<AudioFormat> f = audioFormatAt(speech->FileFormat());
-        return f ? audioFileSeconds(path, *f, speech->Quality()) : -1;
+    std::function<double(const QString&)> recordedSeconds() const override {
+        return audioFileSecondsIn(speech->FileFormat(), speech->Quality());
     }
     QString startText() const override { return start; }
     void setStartText(const QString& t) override {
