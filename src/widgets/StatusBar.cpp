@@ -42,6 +42,14 @@ void TStatusBar::addPanel(int width, const QString& text) {
     panels_.push_back(label);
 }
 
+void TStatusBar::showEvent(QShowEvent* e) {
+    QStatusBar::showEvent(e);
+    // Laid out by now, and the bar's height is fixed. A panel fixed in both directions
+    // takes a new text without laying out the window again, as it would at every word.
+    for (QLabel* p : panels_)
+        if (p->minimumHeight() != p->maximumHeight()) p->setFixedHeight(p->height());
+}
+
 QString TStatusBar::panelText(int index) const { return panels_.at(index)->text(); }
 
 void TStatusBar::setPanelText(int index, const QString& text) {

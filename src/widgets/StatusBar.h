@@ -22,6 +22,9 @@ public:
 signals:
     void panelTextChanged(int index);
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     QWidget* row_ = nullptr;  // holds the panels side by side, close together
     QVector<QLabel*> panels_;
