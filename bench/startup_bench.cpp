@@ -1,11 +1,15 @@
-// Start-up: from the program's start to its main window shown, with the voices listed
-// and the settings applied (goal: under 300 ms). Each round is a fresh process, so that
-// espeak-ng reads its data as it does at a real start. The anchor in the same run is the
-// floor of that work: a bare Qt window with a list filled straight from espeak-ng.
+// Start-up: from the program's start to its main window shown and painted, with the voices
+// listed and the settings applied. Goals: at most 1.25 times the anchor in the same run, and
+// under 300 ms. Each round is a fresh process, so that the engines read their data as they
+// do at a real start; ours and the anchor take turns. The anchor is the floor of that work,
+// a minimal program with both engine families: a bare Qt window whose list is filled
+// straight from espeak-ng's voice list and RHVoice's (loaded at run time, as ours loads it;
+// without RHVoice both lists have espeak-ng's voices only).
 //
 //   xvfb-run -a build/bench/startup_bench [rounds]      (or QT_QPA_PLATFORM=offscreen)
 //
-// Prints the median of the rounds for both, and the median time of each start-up step.
+// rounds: at least 3, 5 by default. Prints the median of the rounds for both with each
+// row's goal and verdict, and the median time of each start-up step.
 //
 // Then the synthesis worker's own start: from its spawn to its greeting (the engine
 // loaded), and its peak resident memory then, median of the rounds, for this build's
@@ -24,13 +28,19 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QTemporaryDir>
+#if __has_include(<RHVoice.h>)
+#include <RHVoice.h>
+#define ZV_BENCH_RHVOICE 1
+#endif
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <espeak-ng/speak_lib.h>
 #include <fcntl.h>
 #include <map>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -104,15 +114,41 @@ int roundOurs(int argc, char** argv, const char* settingsPath, const char* spawn
     return 0;
 }
 
-// The floor: Qt's own start and window, and espeak-ng's voice list.
+// RHVoice's voice names, as a program that loads the library at run time lists them.
+QStringList rhvoiceVoices() {
+    QStringList names;
+#ifdef ZV_BENCH_RHVOICE
+    void* lib = dlopen("libRHVoice.so.5", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return names;
+    auto create = reinterpret_cast<decltype(&RHVoice_new_tts_engine)>(
+        dlsym(lib, "RHVoice_new_tts_engine"));
+    auto count = reinterpret_cast<decltype(&RHVoice_get_number_of_voices)>(
+        dlsym(lib, "RHVoice_get_number_of_voices"));
+    auto voices =
+        reinterpret_cast<decltype(&RHVoice_get_voices)>(dlsym(lib, "RHVoice_get_voices"));
+    if (!create || !count || !voices) return names;
+    RHVoice_init_params init{};
+    RHVoice_tts_engine engine = create(&init);
+    if (!engine) return names;
+    const RHVoice_voice_info* info = voices(engine);
+    for (unsigned i = 0, n = count(engine); info && i < n; ++i)
+        names << QString::fromUtf8(info[i].name);
+    // Left to the process's end, as the program leaves its engine to its window's end.
+#endif
+    return names;
+}
+
+// The floor: Qt's own start and window, and both families' voice lists.
 int roundAnchor(int argc, char** argv) {
     QApplication app(argc, argv);
     QMainWindow window;
     auto* list = new QComboBox(&window);
     window.setCentralWidget(list);
+    list->addItems(rhvoiceVoices());
     if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0) < 0) return 1;
     for (const espeak_VOICE* const* v = espeak_ListVoices(nullptr); *v; ++v)
         list->addItem(QString::fromUtf8((*v)->name));
+    std::printf("anchor voices %d\n", list->count());
     window.resize(632, 441);
     waitUntilPainted(window);
     std::printf("shown\n");
@@ -171,10 +207,10 @@ Result spawnRound(const char* self, const std::vector<std::string>& args) {
         double ms = 0;
         if (std::sscanf(line.c_str(), "step %127s %lf", name, &ms) == 2)
             r.steps[name] = ms;
-        else if (line.rfind("voices", 0) == 0 || line.rfind("message", 0) == 0) {
-            static std::string seen;
-            if (seen != line) std::printf("  (%s)\n", line.c_str());
-            seen = line;
+        else if (line.rfind("voices", 0) == 0 || line.rfind("anchor voices", 0) == 0 ||
+                 line.rfind("message", 0) == 0) {
+            static std::set<std::string> seen;  // each different line once
+            if (seen.insert(line).second) std::printf("  (%s)\n", line.c_str());
         }
     }
     return r;
@@ -194,7 +230,7 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--round") == 0 && std::strcmp(argv[2], "anchor") == 0)
         return roundAnchor(1, argv);
 
-    const int rounds = argc >= 2 ? std::max(3, std::atoi(argv[1])) : 11;
+    const int rounds = argc >= 2 ? std::max(3, std::atoi(argv[1])) : 5;
     char selfPath[4096];
     const ssize_t len = readlink("/proc/self/exe", selfPath, sizeof selfPath - 1);
     if (len <= 0) return 2;
@@ -231,14 +267,18 @@ int main(int argc, char** argv) {
         anchor.push_back(spawnRound(selfPath, {"--round", "anchor"}).total);
     }
     const double oursMedian = median(ours), anchorMedian = median(anchor);
-    std::printf("ours:   median %.1f ms (min %.1f, max %.1f); goal < 300 ms\n", oursMedian,
-                *std::min_element(ours.begin(), ours.end()),
-                *std::max_element(ours.begin(), ours.end()));
-    std::printf(
-        "anchor: median %.1f ms (min %.1f, max %.1f): bare Qt window + espeak-ng voice list\n",
-        anchorMedian, *std::min_element(anchor.begin(), anchor.end()),
-        *std::max_element(anchor.begin(), anchor.end()));
-    std::printf("ratio ours/anchor: %.2f\n", oursMedian / anchorMedian);
+    const double ratio = oursMedian / anchorMedian;
+    auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+    std::printf("%-8s %9s %9s %9s  %s\n", "", "median", "min", "max", "goal: verdict");
+    std::printf("%-8s %6.1f ms %6.1f ms %6.1f ms  %s\n", "anchor", anchorMedian,
+                *std::min_element(anchor.begin(), anchor.end()),
+                *std::max_element(anchor.begin(), anchor.end()),
+                "bare Qt window + espeak-ng's and RHVoice's voice lists (the reference)");
+    std::printf("%-8s %6.1f ms %6.1f ms %6.1f ms  goal <= 1.25 x anchor: %s (%.2f x); "
+                "goal < 300 ms: %s\n",
+                "ours", oursMedian, *std::min_element(ours.begin(), ours.end()),
+                *std::max_element(ours.begin(), ours.end()), verdict(ratio <= 1.25), ratio,
+                verdict(oursMedian < 300));
     std::printf("median per step (loading: from the start of the process to main()):\n");
     // In the order the program takes them.
     const char* const known[] = {"loading",
@@ -255,7 +295,8 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> workers{ZV_SYNTH_WORKER_PATH};
     for (int i = 2; i < argc; ++i) workers.push_back(argv[i]);
-    std::printf("synthesis worker, spawn to greeting and its peak memory then, %d rounds each\n",
+    std::printf("synthesis worker, spawn to greeting and its peak memory then, %d rounds each "
+                "(for comparison between builds; no goal)\n",
                 rounds);
     for (const std::string& program : workers) {
         std::vector<double> ms, kb;
