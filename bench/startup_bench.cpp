@@ -16,6 +16,7 @@
 // worker and every other worker program named after the rounds (an older build, say):
 //
 //   build/bench/startup_bench [rounds] [worker program...]
+#include "Application.h"
 #include "Error.h"
 #include "Form1.h"
 #include "Messages.h"
@@ -75,7 +76,8 @@ double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-// One start of the program, in this process; prints "step <name> <ms>" lines, then "shown".
+// One start of the program as its entry makes it (the application, the main window, the stress
+// editor), in this process; prints "step <name> <ms>" lines, then "shown".
 int roundOurs(int argc, char** argv, const char* settingsPath, const char* spawnedAt) {
     const auto start = Clock::now();
     // The parent's clock reading just before it started this process: the same clock.
@@ -88,7 +90,7 @@ int roundOurs(int argc, char** argv, const char* settingsPath, const char* spawn
         last = Clock::now();
     };
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zvuchar"));
+    zv::setUpApplication(app);  // as the program does: its name, icon and Qt's translation
     step("application");
     zv::setSettingsFileLocationOverride(QString::fromLocal8Bit(settingsPath));
     zv::setMessageSink([](const zv::MessageRecord& m) {
@@ -104,6 +106,8 @@ int roundOurs(int argc, char** argv, const char* settingsPath, const char* spawn
     }
     std::printf("step window-controls %.2f\n", created - steps);
     last = Clock::now();
+    zv::attachStressDictionary(form);  // the program's next window, hidden
+    step("stress-editor");
     waitUntilPainted(form);
     step("shown");
     std::printf("voices %d, voice %d, format %s\n", form.ComboBoxVoice->count(),
@@ -289,6 +293,7 @@ int main(int argc, char** argv) {
                                  "FormCreate:format",
                                  "FormCreate:settings",
                                  "FormCreate:autoload",
+                                 "stress-editor",
                                  "shown"};
     for (const char* name : known)
         if (steps.count(name)) std::printf("  %-26s %7.2f ms\n", name, median(steps[name]));
