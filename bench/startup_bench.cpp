@@ -4,7 +4,9 @@
 // do at a real start; ours and the anchor take turns. The anchor is the floor of that work,
 // a minimal program with both engine families: a bare Qt window whose list is filled
 // straight from espeak-ng's voice list and RHVoice's (loaded at run time, as ours loads it;
-// without RHVoice both lists have espeak-ng's voices only).
+// without RHVoice both lists have espeak-ng's voices only). Both run as this executable, so
+// the loading of the program's libraries at process start counts on both sides: the
+// comparison is of what each does once it runs.
 //
 //   xvfb-run -a build/bench/startup_bench [rounds]      (or QT_QPA_PLATFORM=offscreen)
 //
@@ -90,8 +92,9 @@ int roundOurs(int argc, char** argv, const char* settingsPath, const char* spawn
         last = Clock::now();
     };
     QApplication app(argc, argv);
+    step("application");  // Qt's own start, which the anchor makes too
     zv::setUpApplication(app);  // as the program does: its name, icon and Qt's translation
-    step("application");
+    step("application-set-up");
     zv::setSettingsFileLocationOverride(QString::fromLocal8Bit(settingsPath));
     zv::setMessageSink([](const zv::MessageRecord& m) {
         std::printf("message %s\n", m.text.toUtf8().constData());
@@ -287,6 +290,7 @@ int main(int argc, char** argv) {
     // In the order the program takes them.
     const char* const known[] = {"loading",
                                  "application",
+                                 "application-set-up",
                                  "window-controls",
                                  "FormCreate:component",
                                  "FormCreate:voices",
