@@ -4,9 +4,10 @@
 // do at a real start; ours and the anchor take turns. The anchor is the floor of that work,
 // a minimal program with both engine families: a bare Qt window whose list is filled
 // straight from espeak-ng's voice list and RHVoice's (loaded at run time, as ours loads it;
-// without RHVoice both lists have espeak-ng's voices only). Both run as this executable, so
-// the loading of the program's libraries at process start counts on both sides: the
-// comparison is of what each does once it runs.
+// without RHVoice both lists have espeak-ng's voices only). It runs twice a round: as this
+// executable ("anchor"), so that the loading of the program's libraries at process start
+// counts on both sides and the rows compare what each does once it runs, and as a minimal
+// program of its own, startup_anchor ("minimal"), which shows what those libraries cost.
 //
 //   xvfb-run -a build/bench/startup_bench [rounds]      (or QT_QPA_PLATFORM=offscreen)
 //
@@ -23,6 +24,7 @@
 #include "Form1.h"
 #include "Messages.h"
 #include "SettingsFile.h"
+#include "StartupAnchor.h"
 #include "WorkerProcess.h"
 
 #include <QApplication>
@@ -31,16 +33,10 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QTemporaryDir>
-#if __has_include(<RHVoice.h>)
-#include <RHVoice.h>
-#define ZV_BENCH_RHVOICE 1
-#endif
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
-#include <espeak-ng/speak_lib.h>
 #include <fcntl.h>
 #include <map>
 #include <set>
@@ -55,24 +51,8 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Waits, inside the event loop, until the window has been painted once.
-class FirstPaint : public QObject {
-public:
-    bool painted = false;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) painted = true;
-        return false;
-    }
-};
-
-void waitUntilPainted(QWidget& w) {
-    FirstPaint probe;
-    w.installEventFilter(&probe);
-    w.show();
-    while (!probe.painted) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    w.removeEventFilter(&probe);
-}
+using zv::bench::roundAnchor;
+using zv::bench::waitUntilPainted;
 
 double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -116,48 +96,6 @@ int roundOurs(int argc, char** argv, const char* settingsPath, const char* spawn
     std::printf("voices %d, voice %d, format %s\n", form.ComboBoxVoice->count(),
                 form.ComboBoxVoice->currentIndex(),
                 form.ComboBoxFormat->currentText().toUtf8().constData());
-    std::printf("shown\n");
-    std::fflush(stdout);
-    return 0;
-}
-
-// RHVoice's voice names, as a program that loads the library at run time lists them.
-QStringList rhvoiceVoices() {
-    QStringList names;
-#ifdef ZV_BENCH_RHVOICE
-    void* lib = dlopen("libRHVoice.so.5", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return names;
-    auto create = reinterpret_cast<decltype(&RHVoice_new_tts_engine)>(
-        dlsym(lib, "RHVoice_new_tts_engine"));
-    auto count = reinterpret_cast<decltype(&RHVoice_get_number_of_voices)>(
-        dlsym(lib, "RHVoice_get_number_of_voices"));
-    auto voices =
-        reinterpret_cast<decltype(&RHVoice_get_voices)>(dlsym(lib, "RHVoice_get_voices"));
-    if (!create || !count || !voices) return names;
-    RHVoice_init_params init{};
-    RHVoice_tts_engine engine = create(&init);
-    if (!engine) return names;
-    const RHVoice_voice_info* info = voices(engine);
-    for (unsigned i = 0, n = count(engine); info && i < n; ++i)
-        names << QString::fromUtf8(info[i].name);
-    // Left to the process's end, as the program leaves its engine to its window's end.
-#endif
-    return names;
-}
-
-// The floor: Qt's own start and window, and both families' voice lists.
-int roundAnchor(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    auto* list = new QComboBox(&window);
-    window.setCentralWidget(list);
-    list->addItems(rhvoiceVoices());
-    if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0) < 0) return 1;
-    for (const espeak_VOICE* const* v = espeak_ListVoices(nullptr); *v; ++v)
-        list->addItem(QString::fromUtf8((*v)->name));
-    std::printf("anchor voices %d\n", list->count());
-    window.resize(632, 441);
-    waitUntilPainted(window);
     std::printf("shown\n");
     std::fflush(stdout);
     return 0;
@@ -261,31 +199,44 @@ int main(int argc, char** argv) {
     }
 
     std::printf("start-up to the window shown with voices and settings, %d rounds each, ours and "
-                "anchor in turn\n",
+                "the anchors in turn\n",
                 rounds);
     spawnRound(selfPath, {"--round", "ours", settings});  // warm-up: the file cache, not counted
     spawnRound(selfPath, {"--round", "anchor"});
-    std::vector<double> ours, anchor;
+    spawnRound(ZV_STARTUP_ANCHOR_PATH, {});
+    std::vector<double> ours, anchor, minimal;
     std::map<std::string, std::vector<double>> steps;
     for (int i = 0; i < rounds; ++i) {
         const Result o = spawnRound(selfPath, {"--round", "ours", settings});
         ours.push_back(o.total);
         for (const auto& [name, ms] : o.steps) steps[name].push_back(ms);
         anchor.push_back(spawnRound(selfPath, {"--round", "anchor"}).total);
+        minimal.push_back(spawnRound(ZV_STARTUP_ANCHOR_PATH, {}).total);
     }
     const double oursMedian = median(ours), anchorMedian = median(anchor);
-    const double ratio = oursMedian / anchorMedian;
+    const double minimalMedian = median(minimal);
     auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+    auto row = [](const char* name, const std::vector<double>& v, const std::string& goal) {
+        std::printf("%-8s %6.1f ms %6.1f ms %6.1f ms  %s\n", name, median(v),
+                    *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()),
+                    goal.c_str());
+    };
+    auto ratioGoal = [&](const char* against, double ratio) {
+        char text[160];
+        std::snprintf(text, sizeof text, "goal <= 1.25 x %s: %s (%.2f x)", against,
+                      verdict(ratio <= 1.25), ratio);
+        return std::string(text);
+    };
     std::printf("%-8s %9s %9s %9s  %s\n", "", "median", "min", "max", "goal: verdict");
-    std::printf("%-8s %6.1f ms %6.1f ms %6.1f ms  %s\n", "anchor", anchorMedian,
-                *std::min_element(anchor.begin(), anchor.end()),
-                *std::max_element(anchor.begin(), anchor.end()),
-                "bare Qt window + espeak-ng's and RHVoice's voice lists (the reference)");
-    std::printf("%-8s %6.1f ms %6.1f ms %6.1f ms  goal <= 1.25 x anchor: %s (%.2f x); "
-                "goal < 300 ms: %s\n",
-                "ours", oursMedian, *std::min_element(ours.begin(), ours.end()),
-                *std::max_element(ours.begin(), ours.end()), verdict(ratio <= 1.25), ratio,
-                verdict(oursMedian < 300));
+    row("anchor", anchor,
+        "bare Qt window + espeak-ng's and RHVoice's voice lists, in this executable (the "
+        "program's libraries loaded)");
+    row("minimal", minimal,
+        "the same anchor as a program of its own (Qt Widgets and espeak-ng alone)");
+    row("ours", ours,
+        ratioGoal("anchor", oursMedian / anchorMedian) + "; " +
+            ratioGoal("minimal", oursMedian / minimalMedian) + "; goal < 300 ms: " +
+            verdict(oursMedian < 300));
     std::printf("median per step (loading: from the start of the process to main()):\n");
     // In the order the program takes them.
     const char* const known[] = {"loading",
