@@ -42,20 +42,19 @@ inline QStringList rhvoiceVoices() {
 #ifdef ZV_BENCH_RHVOICE
     void* lib = dlopen("libRHVoice.so.5", RTLD_NOW | RTLD_LOCAL);
     if (!lib) return names;
-    auto create = reinterpret_cast<decltype(&RHVoice_new_tts_engine)>(
-        dlsym(lib, "RHVoice_new_tts_engine"));
+    auto create =
+        reinterpret_cast<decltype(&RHVoice_new_tts_engine)>(dlsym(lib, "RHVoice_new_tts_engine"));
     auto count = reinterpret_cast<decltype(&RHVoice_get_number_of_voices)>(
         dlsym(lib, "RHVoice_get_number_of_voices"));
-    auto voices =
-        reinterpret_cast<decltype(&RHVoice_get_voices)>(dlsym(lib, "RHVoice_get_voices"));
+    auto voices = reinterpret_cast<decltype(&RHVoice_get_voices)>(dlsym(lib, "RHVoice_get_voices"));
     if (!create || !count || !voices) return names;
     RHVoice_init_params init{};
+    // Left to the process's end, as the program leaves its engine to its window's end.
     RHVoice_tts_engine engine = create(&init);
     if (!engine) return names;
     const RHVoice_voice_info* info = voices(engine);
     for (unsigned i = 0, n = count(engine); info && i < n; ++i)
         names << QString::fromUtf8(info[i].name);
-    // Left to the process's end, as the program leaves its engine to its window's end.
 #endif
     return names;
 }

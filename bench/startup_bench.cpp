@@ -72,7 +72,7 @@ int roundOurs(int argc, char** argv, const char* settingsPath, const char* spawn
         last = Clock::now();
     };
     QApplication app(argc, argv);
-    step("application");  // Qt's own start, which the anchor makes too
+    step("application");        // Qt's own start, which the anchor makes too
     zv::setUpApplication(app);  // as the program does: its name, icon and Qt's translation
     step("application-set-up");
     zv::setSettingsFileLocationOverride(QString::fromLocal8Bit(settingsPath));
@@ -235,8 +235,8 @@ int main(int argc, char** argv) {
         "the same anchor as a program of its own (Qt Widgets and espeak-ng alone)");
     row("ours", ours,
         ratioGoal("anchor", oursMedian / anchorMedian) + "; " +
-            ratioGoal("minimal", oursMedian / minimalMedian) + "; goal < 300 ms: " +
-            verdict(oursMedian < 300));
+            ratioGoal("minimal", oursMedian / minimalMedian) +
+            "; goal < 300 ms: " + verdict(oursMedian < 300));
     std::printf("median per step (loading: from the start of the process to main()):\n");
     // In the order the program takes them.
     const char* const known[] = {"loading",

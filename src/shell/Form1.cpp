@@ -89,9 +89,9 @@ void TForm1::FormCreate(QObject*) {
 
     // The component first; its first operation takes the engine's connection.
     if (connectingEngine_)
-        Speech = new TCTextToSpeech(
-            this, TCTextToSpeech::ConnectingEngine{std::move(connectingEngine_),
-                                                   std::move(engineConnected_)});
+        Speech =
+            new TCTextToSpeech(this, TCTextToSpeech::ConnectingEngine{std::move(connectingEngine_),
+                                                                      std::move(engineConnected_)});
     else
         Speech = new TCTextToSpeech(this, engineFactory_ ? engineFactory_() : nullptr);
     Speech->setObjectName(QStringLiteral("Speech"));

@@ -385,8 +385,8 @@ TCTextToSpeech::TCTextToSpeech(QObject* owner, ConnectingEngine engine)
     : QObject(owner),
       d(std::make_unique<Impl>(this, std::move(engine.engine), std::move(engine.connected))) {}
 
-TCTextToSpeech::ConnectingEngine TCTextToSpeech::connectInBackground(
-    std::unique_ptr<SpeechEngine> engine) {
+TCTextToSpeech::ConnectingEngine
+TCTextToSpeech::connectInBackground(std::unique_ptr<SpeechEngine> engine) {
     if (!engine) engine = programEngine();
     SpeechEngine* e = engine.get();
     return {std::move(engine), std::async(std::launch::async, [e] { e->connect(); })};

@@ -33,7 +33,7 @@ public:
         QString dictionaryFile;            // the stress dictionary it was last given
         int cancelled = 0;                 // syntheses that ended by a stop
         int connects = 0;
-        std::thread::id connectThread;           // where the last connect ran
+        std::thread::id connectThread;              // where the last connect ran
         std::vector<std::thread::id> voiceThreads;  // where each voice was set
     };
 
