@@ -1,21 +1,30 @@
-// Start-up: from the program's start to its main window shown, with the voices listed
-// and the settings applied (goal: under 300 ms). Each round is a fresh process, so that
-// espeak-ng reads its data as it does at a real start. The anchor in the same run is the
-// floor of that work: a bare Qt window with a list filled straight from espeak-ng.
+// Start-up: from the program's start to its main window shown and painted, with the voices
+// listed and the settings applied. Goals: at most 1.25 times the anchor in the same run, and
+// under 300 ms. Each round is a fresh process, so that the engines read their data as they
+// do at a real start; ours and the anchor take turns. The anchor is the floor of that work,
+// a minimal program with both engine families: a bare Qt window whose list is filled
+// straight from espeak-ng's voice list and RHVoice's (loaded at run time, as ours loads it;
+// without RHVoice both lists have espeak-ng's voices only). It runs twice a round: as this
+// executable ("anchor"), so that the loading of the program's libraries at process start
+// counts on both sides and the rows compare what each does once it runs, and as a minimal
+// program of its own, startup_anchor ("minimal"), which shows what those libraries cost.
 //
 //   xvfb-run -a build/bench/startup_bench [rounds]      (or QT_QPA_PLATFORM=offscreen)
 //
-// Prints the median of the rounds for both, and the median time of each start-up step.
+// rounds: at least 3, 5 by default. Prints the median of the rounds for both with each
+// row's goal and verdict, and the median time of each start-up step.
 //
 // Then the synthesis worker's own start: from its spawn to its greeting (the engine
 // loaded), and its peak resident memory then, median of the rounds, for this build's
 // worker and every other worker program named after the rounds (an older build, say):
 //
 //   build/bench/startup_bench [rounds] [worker program...]
+#include "Application.h"
 #include "Error.h"
 #include "Form1.h"
 #include "Messages.h"
 #include "SettingsFile.h"
+#include "StartupAnchor.h"
 #include "WorkerProcess.h"
 
 #include <QApplication>
@@ -28,9 +37,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <espeak-ng/speak_lib.h>
 #include <fcntl.h>
 #include <map>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -42,30 +51,15 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Waits, inside the event loop, until the window has been painted once.
-class FirstPaint : public QObject {
-public:
-    bool painted = false;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) painted = true;
-        return false;
-    }
-};
-
-void waitUntilPainted(QWidget& w) {
-    FirstPaint probe;
-    w.installEventFilter(&probe);
-    w.show();
-    while (!probe.painted) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    w.removeEventFilter(&probe);
-}
+using zv::bench::roundAnchor;
+using zv::bench::waitUntilPainted;
 
 double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-// One start of the program, in this process; prints "step <name> <ms>" lines, then "shown".
+// One start of the program as its entry makes it (the application, the main window, the stress
+// editor), in this process; prints "step <name> <ms>" lines, then "shown".
 int roundOurs(int argc, char** argv, const char* settingsPath, const char* spawnedAt) {
     const auto start = Clock::now();
     // The parent's clock reading just before it started this process: the same clock.
@@ -78,8 +72,9 @@ int roundOurs(int argc, char** argv, const char* settingsPath, const char* spawn
         last = Clock::now();
     };
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zvuchar"));
-    step("application");
+    step("application");        // Qt's own start, which the anchor makes too
+    zv::setUpApplication(app);  // as the program does: its name, icon and Qt's translation
+    step("application-set-up");
     zv::setSettingsFileLocationOverride(QString::fromLocal8Bit(settingsPath));
     zv::setMessageSink([](const zv::MessageRecord& m) {
         std::printf("message %s\n", m.text.toUtf8().constData());
@@ -94,27 +89,13 @@ int roundOurs(int argc, char** argv, const char* settingsPath, const char* spawn
     }
     std::printf("step window-controls %.2f\n", created - steps);
     last = Clock::now();
+    zv::attachStressDictionary(form);  // the program's next window, hidden
+    step("stress-editor");
     waitUntilPainted(form);
     step("shown");
     std::printf("voices %d, voice %d, format %s\n", form.ComboBoxVoice->count(),
                 form.ComboBoxVoice->currentIndex(),
                 form.ComboBoxFormat->currentText().toUtf8().constData());
-    std::printf("shown\n");
-    std::fflush(stdout);
-    return 0;
-}
-
-// The floor: Qt's own start and window, and espeak-ng's voice list.
-int roundAnchor(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    auto* list = new QComboBox(&window);
-    window.setCentralWidget(list);
-    if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0) < 0) return 1;
-    for (const espeak_VOICE* const* v = espeak_ListVoices(nullptr); *v; ++v)
-        list->addItem(QString::fromUtf8((*v)->name));
-    window.resize(632, 441);
-    waitUntilPainted(window);
     std::printf("shown\n");
     std::fflush(stdout);
     return 0;
@@ -171,10 +152,10 @@ Result spawnRound(const char* self, const std::vector<std::string>& args) {
         double ms = 0;
         if (std::sscanf(line.c_str(), "step %127s %lf", name, &ms) == 2)
             r.steps[name] = ms;
-        else if (line.rfind("voices", 0) == 0 || line.rfind("message", 0) == 0) {
-            static std::string seen;
-            if (seen != line) std::printf("  (%s)\n", line.c_str());
-            seen = line;
+        else if (line.rfind("voices", 0) == 0 || line.rfind("anchor voices", 0) == 0 ||
+                 line.rfind("message", 0) == 0) {
+            static std::set<std::string> seen;  // each different line once
+            if (seen.insert(line).second) std::printf("  (%s)\n", line.c_str());
         }
     }
     return r;
@@ -194,7 +175,7 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--round") == 0 && std::strcmp(argv[2], "anchor") == 0)
         return roundAnchor(1, argv);
 
-    const int rounds = argc >= 2 ? std::max(3, std::atoi(argv[1])) : 11;
+    const int rounds = argc >= 2 ? std::max(3, std::atoi(argv[1])) : 5;
     char selfPath[4096];
     const ssize_t len = readlink("/proc/self/exe", selfPath, sizeof selfPath - 1);
     if (len <= 0) return 2;
@@ -218,44 +199,64 @@ int main(int argc, char** argv) {
     }
 
     std::printf("start-up to the window shown with voices and settings, %d rounds each, ours and "
-                "anchor in turn\n",
+                "the anchors in turn\n",
                 rounds);
     spawnRound(selfPath, {"--round", "ours", settings});  // warm-up: the file cache, not counted
     spawnRound(selfPath, {"--round", "anchor"});
-    std::vector<double> ours, anchor;
+    spawnRound(ZV_STARTUP_ANCHOR_PATH, {});
+    std::vector<double> ours, anchor, minimal;
     std::map<std::string, std::vector<double>> steps;
     for (int i = 0; i < rounds; ++i) {
         const Result o = spawnRound(selfPath, {"--round", "ours", settings});
         ours.push_back(o.total);
         for (const auto& [name, ms] : o.steps) steps[name].push_back(ms);
         anchor.push_back(spawnRound(selfPath, {"--round", "anchor"}).total);
+        minimal.push_back(spawnRound(ZV_STARTUP_ANCHOR_PATH, {}).total);
     }
     const double oursMedian = median(ours), anchorMedian = median(anchor);
-    std::printf("ours:   median %.1f ms (min %.1f, max %.1f); goal < 300 ms\n", oursMedian,
-                *std::min_element(ours.begin(), ours.end()),
-                *std::max_element(ours.begin(), ours.end()));
-    std::printf(
-        "anchor: median %.1f ms (min %.1f, max %.1f): bare Qt window + espeak-ng voice list\n",
-        anchorMedian, *std::min_element(anchor.begin(), anchor.end()),
-        *std::max_element(anchor.begin(), anchor.end()));
-    std::printf("ratio ours/anchor: %.2f\n", oursMedian / anchorMedian);
+    const double minimalMedian = median(minimal);
+    auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+    auto row = [](const char* name, const std::vector<double>& v, const std::string& goal) {
+        std::printf("%-8s %6.1f ms %6.1f ms %6.1f ms  %s\n", name, median(v),
+                    *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()),
+                    goal.c_str());
+    };
+    auto ratioGoal = [&](const char* against, double ratio) {
+        char text[160];
+        std::snprintf(text, sizeof text, "goal <= 1.25 x %s: %s (%.2f x)", against,
+                      verdict(ratio <= 1.25), ratio);
+        return std::string(text);
+    };
+    std::printf("%-8s %9s %9s %9s  %s\n", "", "median", "min", "max", "goal: verdict");
+    row("anchor", anchor,
+        "bare Qt window + espeak-ng's and RHVoice's voice lists, in this executable (the "
+        "program's libraries loaded)");
+    row("minimal", minimal,
+        "the same anchor as a program of its own (Qt Widgets and espeak-ng alone)");
+    row("ours", ours,
+        ratioGoal("anchor", oursMedian / anchorMedian) + "; " +
+            ratioGoal("minimal", oursMedian / minimalMedian) +
+            "; goal < 300 ms: " + verdict(oursMedian < 300));
     std::printf("median per step (loading: from the start of the process to main()):\n");
     // In the order the program takes them.
     const char* const known[] = {"loading",
                                  "application",
+                                 "application-set-up",
                                  "window-controls",
                                  "FormCreate:component",
                                  "FormCreate:voices",
                                  "FormCreate:format",
                                  "FormCreate:settings",
                                  "FormCreate:autoload",
+                                 "stress-editor",
                                  "shown"};
     for (const char* name : known)
         if (steps.count(name)) std::printf("  %-26s %7.2f ms\n", name, median(steps[name]));
 
     std::vector<std::string> workers{ZV_SYNTH_WORKER_PATH};
     for (int i = 2; i < argc; ++i) workers.push_back(argv[i]);
-    std::printf("synthesis worker, spawn to greeting and its peak memory then, %d rounds each\n",
+    std::printf("synthesis worker, spawn to greeting and its peak memory then, %d rounds each "
+                "(for comparison between builds; no goal)\n",
                 rounds);
     for (const std::string& program : workers) {
         std::vector<double> ms, kb;

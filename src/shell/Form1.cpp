@@ -12,16 +12,37 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTimer>
 
 namespace zv {
 
+void TFileDialogOnDemand::setUp(QWidget* owner, std::function<void(QFileDialog*)> setUp) {
+    owner_ = owner;
+    setUp_ = std::move(setUp);
+}
+
+QFileDialog* TFileDialogOnDemand::get() const {
+    if (!dialog_ && owner_) {
+        dialog_ = new QFileDialog(owner_);
+        if (setUp_) setUp_(dialog_);
+    }
+    return dialog_;
+}
+
 TForm1::TForm1(QWidget* parent, EngineFactory engineFactory)
     : QMainWindow(parent), runWindow_(createRunWindow()), Runs(std::make_unique<TRun>(*runWindow_)),
       RunState(Runs->state()), engineFactory_(std::move(engineFactory)) {
     setObjectName(QStringLiteral("Form1"));
+    // Reading the engines' voice lists takes as long as making the controls: both at once.
+    guarded([this] {
+        TCTextToSpeech::ConnectingEngine e =
+            TCTextToSpeech::connectInBackground(engineFactory_ ? engineFactory_() : nullptr);
+        connectingEngine_ = std::move(e.engine);
+        engineConnected_ = std::move(e.connected);
+    });
     createControls();
     createActions();
     createFileDialogs();
@@ -66,8 +87,13 @@ void TForm1::FormCreate(QObject*) {
         clock.restart();
     };
 
-    // The component first; it connects to the engine on its first operation.
-    Speech = new TCTextToSpeech(this, engineFactory_ ? engineFactory_() : nullptr);
+    // The component first; its first operation takes the engine's connection.
+    if (connectingEngine_)
+        Speech =
+            new TCTextToSpeech(this, TCTextToSpeech::ConnectingEngine{std::move(connectingEngine_),
+                                                                      std::move(engineConnected_)});
+    else
+        Speech = new TCTextToSpeech(this, engineFactory_ ? engineFactory_() : nullptr);
     Speech->setObjectName(QStringLiteral("Speech"));
 
     // Its events, in this order; OnTTSSentence stays unbound.

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QPair>
 #include <functional>
+#include <future>
 #include <memory>
 
 class QAction;
@@ -38,6 +39,22 @@ class TCTextToSpeech;
 class TMemo;
 struct LoadReport;
 class TStatusBar;
+
+// A file dialog made at its first use: building one reads its folder and takes about as
+// long as the rest of the window. Once made it stays, the window's child, with all that
+// was set on it; until then it is nothing but its set-up.
+class TFileDialogOnDemand {
+public:
+    void setUp(QWidget* owner, std::function<void(QFileDialog*)> setUp);
+    QFileDialog* get() const;
+    operator QFileDialog*() const { return get(); }
+    QFileDialog* operator->() const { return get(); }
+
+private:
+    QWidget* owner_ = nullptr;
+    std::function<void(QFileDialog*)> setUp_;
+    mutable QFileDialog* dialog_ = nullptr;
+};
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -144,8 +161,8 @@ public:
     QAction* Lexicon1 = nullptr;
     QAction* Color = nullptr;
 
-    QFileDialog* OpenDialog = nullptr;
-    QFileDialog* SaveDialog = nullptr;
+    TFileDialogOnDemand OpenDialog;
+    TFileDialogOnDemand SaveDialog;
     QFont FontDialogFont;     // what the font dialog returned last
     QColor ColorDialogColor;  // what the colour dialog returned last
     // The font and colour dialogs: each opens with the value it is given, returns whether
@@ -260,6 +277,10 @@ private:
     AppliedColor memoTextColor_;      // and the colour of its letters
 
     EngineFactory engineFactory_;
+    // The engine, its voice lists read on a thread of its own while the controls are
+    // made; Speech takes both, and its first operation waits for the connection.
+    std::unique_ptr<SpeechEngine> connectingEngine_;
+    std::future<void> engineConnected_;
     bool closePending_ = false;  // a close came during a speech call; it completes after it
 };
 

@@ -87,30 +87,32 @@ void showReplacedCount(TStatusBar* bar, TMemo* memo, qsizetype replaced, const Q
 }  // namespace
 
 void TForm1::createFileDialogs() {
-    OpenDialog = new QFileDialog(this);
-    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
-    OpenDialog->setAccessibleName(QStringLiteral("Открыть файл"));
-    OpenDialog->setWindowTitle(QStringLiteral("Открыть файл"));
-    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog->setFileMode(QFileDialog::AnyFile);  // the user may type any name
-    OpenDialog->setOption(QFileDialog::HideNameFilterDetails);
-    OpenDialog->setNameFilters(
-        {QStringLiteral(
-             "Текстовые файлы *.txt; *.doc; *.rtf; *.html; *.htm (*.txt *.doc *.rtf *.html *.htm)"),
-         QStringLiteral("Проект Звучаря *.zvc (*.zvc)"),
-         QStringLiteral("Книги *.fb2; *.fb2.zip; *.epub (*.fb2 *.fb2.zip *.epub)")});
-    OpenDialog->setDefaultSuffix(QStringLiteral("txt"));
+    OpenDialog.setUp(this, [](QFileDialog* dialog) {
+        dialog->setObjectName(QStringLiteral("OpenDialog"));
+        dialog->setAccessibleName(QStringLiteral("Открыть файл"));
+        dialog->setWindowTitle(QStringLiteral("Открыть файл"));
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::AnyFile);  // the user may type any name
+        dialog->setOption(QFileDialog::HideNameFilterDetails);
+        dialog->setNameFilters(
+            {QStringLiteral("Текстовые файлы *.txt; *.doc; *.rtf; *.html; *.htm (*.txt *.doc "
+                            "*.rtf *.html *.htm)"),
+             QStringLiteral("Проект Звучаря *.zvc (*.zvc)"),
+             QStringLiteral("Книги *.fb2; *.fb2.zip; *.epub (*.fb2 *.fb2.zip *.epub)")});
+        dialog->setDefaultSuffix(QStringLiteral("txt"));
+    });
 
-    SaveDialog = new QFileDialog(this);
-    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
-    SaveDialog->setAccessibleName(QStringLiteral("Сохранить файл"));
-    SaveDialog->setWindowTitle(QStringLiteral("Сохранить файл"));
-    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog->setFileMode(QFileDialog::AnyFile);
-    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite);  // replaced without a question
-    SaveDialog->setOption(QFileDialog::HideNameFilterDetails);
-    SaveDialog->setNameFilters({QStringLiteral("Текстовые файлы *.txt (*.txt)")});
-    SaveDialog->setDefaultSuffix(QStringLiteral("txt"));
+    SaveDialog.setUp(this, [](QFileDialog* dialog) {
+        dialog->setObjectName(QStringLiteral("SaveDialog"));
+        dialog->setAccessibleName(QStringLiteral("Сохранить файл"));
+        dialog->setWindowTitle(QStringLiteral("Сохранить файл"));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);  // replaced without a question
+        dialog->setOption(QFileDialog::HideNameFilterDetails);
+        dialog->setNameFilters({QStringLiteral("Текстовые файлы *.txt (*.txt)")});
+        dialog->setDefaultSuffix(QStringLiteral("txt"));
+    });
 
     ExecuteFileDialog = [](QFileDialog* dialog) {
         return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();

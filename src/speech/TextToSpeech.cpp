@@ -50,11 +50,20 @@ struct ActiveCall {
     QEventLoop* loop = nullptr;
 };
 
+std::unique_ptr<SpeechEngine> programEngine() {
+    auto engine = std::make_unique<CombinedEngine>();
+    // A voice's data is read on the engine's thread once the voice is chosen (preload):
+    // reading the default voice's while connecting would hold up the window.
+    engine->setLoadDefaultVoice(false);
+    return engine;
+}
+
 }  // namespace
 
 struct TCTextToSpeech::Impl {
     TCTextToSpeech* q;
     std::unique_ptr<SpeechEngine> engine;
+    std::future<void> connecting;  // a connection begun elsewhere; joined before the engine goes
     bool connected = false;
     std::vector<VoiceDescription> voices;
     int voice = -1;
@@ -73,8 +82,9 @@ struct TCTextToSpeech::Impl {
     // Last: made on the first call, joined first.
     std::unique_ptr<SpeechWorker> worker;
 
-    Impl(TCTextToSpeech* owner, std::unique_ptr<SpeechEngine> e) : q(owner), engine(std::move(e)) {
-        if (!engine) engine = std::make_unique<CombinedEngine>();
+    Impl(TCTextToSpeech* owner, std::unique_ptr<SpeechEngine> e, std::future<void> pending = {})
+        : q(owner), engine(std::move(e)), connecting(std::move(pending)) {
+        if (!engine) engine = programEngine();
         timer.setSingleShot(true);
         timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, &queue, [this] { pump(); });
@@ -89,11 +99,15 @@ struct TCTextToSpeech::Impl {
             if (call->loop) call->loop->quit();
         }
         worker.reset();  // joins; the call's output and file go with the Speak that made them
+        if (connecting.valid()) connecting.wait();
     }
 
     void ensureConnected() {
         if (connected) return;
-        engine->connect();
+        if (connecting.valid())
+            connecting.get();  // its error once; a later operation connects again
+        else
+            engine->connect();
         voices = engine->voices();
         voice = voices.empty() ? -1 : std::min<int>(1, int(voices.size()) - 1);
         worker = std::make_unique<SpeechWorker>();
@@ -114,8 +128,10 @@ struct TCTextToSpeech::Impl {
     // the engine's thread, and never waiting for it: a load in progress takes up the voice
     // chosen since.
     std::shared_ptr<std::atomic<int>> preloadWanted = std::make_shared<std::atomic<int>>(-1);
+    int preloadAsked = -1;  // the voice last handed to preload
     void preload(int v) {
-        if (call || v < 0 || !worker) return;
+        if (call || v < 0 || !worker || v == preloadAsked) return;
+        preloadAsked = v;
         preloadWanted->store(v);
         worker->tryRun([this, wanted = preloadWanted] {
             for (int done = -1, next; (next = wanted->load()) != done; done = next) {
@@ -376,6 +392,17 @@ struct TCTextToSpeech::Impl {
 TCTextToSpeech::TCTextToSpeech(QObject* owner, std::unique_ptr<SpeechEngine> engine)
     : QObject(owner), d(std::make_unique<Impl>(this, std::move(engine))) {}
 
+TCTextToSpeech::TCTextToSpeech(QObject* owner, ConnectingEngine engine)
+    : QObject(owner),
+      d(std::make_unique<Impl>(this, std::move(engine.engine), std::move(engine.connected))) {}
+
+TCTextToSpeech::ConnectingEngine
+TCTextToSpeech::connectInBackground(std::unique_ptr<SpeechEngine> engine) {
+    if (!engine) engine = programEngine();
+    SpeechEngine* e = engine.get();
+    return {std::move(engine), std::async(std::launch::async, [e] { e->connect(); })};
+}
+
 TCTextToSpeech::~TCTextToSpeech() = default;
 
 int TCTextToSpeech::VoiceCount() {
@@ -392,10 +419,10 @@ QString TCTextToSpeech::GetVoiceNameAt(int index) {
 
 void TCTextToSpeech::setVoice(int index) {
     d->ensureConnected();
-    // No such voice leaves none selected; speaking then says so.
-    const int before = d->voice;
+    // No such voice leaves none selected; speaking then says so. The connection reads no
+    // voice's data: the first voice chosen, the default one too, is loaded here.
     d->voice = index >= 0 && index < int(d->voices.size()) ? index : -1;
-    if (d->voice != before) d->preload(d->voice);
+    d->preload(d->voice);
 }
 
 int TCTextToSpeech::Voice() {

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,8 +20,19 @@ class SpeechEngine;  // the synthesiser behind the component (espeak-ng, or a te
 class TCTextToSpeech : public QObject {
     Q_OBJECT
 public:
-    // engine == nullptr: the real espeak-ng engine, connected on the first operation.
+    // engine == nullptr: the program's engine families, connected on the first operation.
     explicit TCTextToSpeech(QObject* owner, std::unique_ptr<SpeechEngine> engine = nullptr);
+
+    // An engine whose connection (reading its voice lists) runs on a thread of its own,
+    // so that its owner builds its window meanwhile.
+    struct ConnectingEngine {
+        std::unique_ptr<SpeechEngine> engine;
+        std::future<void> connected;  // the connection's end; carries its error
+    };
+    // engine == nullptr: the program's engine families.
+    static ConnectingEngine connectInBackground(std::unique_ptr<SpeechEngine> engine = nullptr);
+    // The first operation waits for that connection and fails with its error.
+    TCTextToSpeech(QObject* owner, ConnectingEngine engine);
     ~TCTextToSpeech() override;
 
     int VoiceCount();

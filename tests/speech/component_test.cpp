@@ -18,6 +18,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -258,6 +259,47 @@ TEST(SpeechComponent, NoVoiceOrAVoiceOutOfRangeIsAClearErrorWhenSpeaking) {
         Rig broken({.failConnect = true});
         EXPECT_THROW(broken.tts->VoiceCount(), Error);
         EXPECT_THROW(broken.tts->Speak(cp1251("текст"), 0), Error);
+    }
+}
+
+// An engine connected on a thread of its own while its owner goes on: the first operation
+// waits for that connection and takes its voices, or its error, once; an operation after
+// an error connects again. A component that goes before any operation waits for it too.
+TEST(SpeechComponent, AConnectionBegunInTheBackgroundIsTakenByTheFirstOperation) {
+    {
+        auto engine = std::make_unique<ScriptedEngine>(ScriptedEngine::Options{.connectMs = 100});
+        const auto record = engine->record();
+        TCTextToSpeech tts(nullptr, TCTextToSpeech::connectInBackground(std::move(engine)));
+        EXPECT_EQ(tts.VoiceCount(), 3);
+        EXPECT_EQ(tts.GetVoiceNameAt(2), QStringLiteral("Голос 2"));
+        EXPECT_EQ(tts.Voice(), 1);
+        std::lock_guard lock(record->mutex);
+        EXPECT_EQ(record->connects, 1);
+        EXPECT_NE(record->connectThread, std::this_thread::get_id());
+    }
+    {
+        auto engine = std::make_unique<ScriptedEngine>(
+            ScriptedEngine::Options{.failConnect = true, .connectMs = 50});
+        const auto record = engine->record();
+        TCTextToSpeech tts(nullptr, TCTextToSpeech::connectInBackground(std::move(engine)));
+        try {
+            tts.VoiceCount();
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Синтезатор речи недоступен"));
+        }
+        EXPECT_THROW(tts.Speak(cp1251("текст"), 0), Error);
+        std::lock_guard lock(record->mutex);
+        EXPECT_EQ(record->connects, 2);
+    }
+    {
+        auto engine = std::make_unique<ScriptedEngine>(ScriptedEngine::Options{.connectMs = 100});
+        const auto record = engine->record();
+        {
+            TCTextToSpeech tts(nullptr, TCTextToSpeech::connectInBackground(std::move(engine)));
+        }
+        std::lock_guard lock(record->mutex);
+        EXPECT_EQ(record->connects, 1);  // finished before its engine went
     }
 }
 

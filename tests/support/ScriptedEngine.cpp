@@ -20,8 +20,11 @@ ScriptedEngine::ScriptedEngine(Options options)
     : options_(options), record_(std::make_shared<Record>()) {}
 
 void ScriptedEngine::connect() {
+    if (options_.connectMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(options_.connectMs));
     std::lock_guard lock(record_->mutex);
     ++record_->connects;
+    record_->connectThread = std::this_thread::get_id();
     if (options_.failConnect) throw Error(QStringLiteral("Синтезатор речи недоступен"));
 }
 
@@ -38,8 +41,11 @@ EngineRanges ScriptedEngine::ranges() const {
 }
 
 void ScriptedEngine::setVoice(int index) {
+    if (options_.setVoiceMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(options_.setVoiceMs));
     std::lock_guard lock(record_->mutex);
     record_->voices.push_back(index);
+    record_->voiceThreads.push_back(std::this_thread::get_id());
 }
 
 void ScriptedEngine::setDictionaryFile(const QString& path) {

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace zv {
 
@@ -19,6 +21,8 @@ public:
         int voiceCount = 3;     // 0: no voice installed
         bool failConnect = false;
         int sampleRate = 22050;
+        int connectMs = 0;   // how long reading the voice list takes
+        int setVoiceMs = 0;  // how long reading a voice's data takes
     };
     // Shared with the test: the engine belongs to the component, the record outlives it.
     struct Record {
@@ -29,6 +33,8 @@ public:
         QString dictionaryFile;            // the stress dictionary it was last given
         int cancelled = 0;                 // syntheses that ended by a stop
         int connects = 0;
+        std::thread::id connectThread;              // where the last connect ran
+        std::vector<std::thread::id> voiceThreads;  // where each voice was set
     };
 
     explicit ScriptedEngine(Options options);
