@@ -52,6 +52,8 @@ std::string convertDocument(const QString& path, const UserMessages& messages) {
 }
 }  // namespace
 
+bool isWordProcessorExtension(const QString& ext) { return isDocumentExtension(ext); }
+
 bool isTextFileExtension(const QString& ext) {
     return ext == QLatin1String(".txt") || isDocumentExtension(ext) ||
            ext == QLatin1String(".fb2") || ext == QLatin1String(".fb2.zip") ||
