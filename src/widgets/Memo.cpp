@@ -248,6 +248,8 @@ void TMemo::setText(std::string&& bytes) {
             if (budgetMs >= 0 && clock.elapsed() >= budgetMs) break;
         }
         end.endEditBlock();
+        // The caret stood at the end of the empty document, and went along with the text.
+        if (textCursor().position() != 0) setTextCursor(QTextCursor(doc));
         if (done >= kFirstPageCharacters) layout->blockSignals(true);
     };
     {
