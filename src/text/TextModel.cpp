@@ -13,8 +13,6 @@ constexpr char16_t kParagraph = 0x2029;
 
 bool isBreakChar(QChar c) { return c.unicode() == kParagraph || c == u'\n' || c == u'\r'; }
 
-// The widget character of one non-break byte.
-QChar shown(char byte) { return QChar(cp1251ToUnicode(static_cast<unsigned char>(byte))); }
 
 }  // namespace
 
