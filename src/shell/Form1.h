@@ -262,7 +262,7 @@ private:
     enum class ProjectOpening { ByCommand, AtStart };
     void openProject(const QString& path, ProjectOpening how);
     // Formats a loaded text into MemoMane and tells in the status bar what it replaced.
-    void showLoadedText(const std::string& loaded, const LoadReport& report);
+    void showLoadedText(std::string loaded, const LoadReport& report);
     void layoutOverlay();      // keeps InfoPanel's centre at the same fraction of the client area
     void bindSettingsControls();  // the settings controls' events, and what the text shows at first
     void fillVoiceList();         // start-up: the voice names, in the component's order

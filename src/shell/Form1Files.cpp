@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,6 +21,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QThread>
+
+#include <exception>
+#include <optional>
 
 namespace zv {
 namespace {
@@ -43,6 +48,84 @@ UserMessages messageBoxes(QWidget* parent) {
     return {[parent](const QString& text) { showErrorBox(parent, text); },
             [parent](const QString& text) { showMessage(parent, text); }};
 }
+
+// Runs `work` on a thread of its own while the window goes on painting and running its
+// timers; input waits, so that no command runs on a half-loaded state. What `work`
+// raises is raised here.
+template <class Work>
+auto offWindowThread(Work&& work) -> decltype(work()) {
+    std::optional<decltype(work())> result;
+    std::exception_ptr error;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            result.emplace(work());
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();  // the loop may have been ended early, by the application quitting
+    if (error) std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+// The message boxes, shown on the window thread for work running on another one; the
+// work waits until the box is closed.
+UserMessages messageBoxesFromWorker(QWidget* parent) {
+    const auto onWindow = [parent](void (*box)(QWidget*, const QString&)) {
+        return [parent, box](const QString& text) {
+            QMetaObject::invokeMethod(
+                parent, [parent, box, text] { box(parent, text); }, Qt::BlockingQueuedConnection);
+        };
+    };
+    return {onWindow([](QWidget* w, const QString& t) { showErrorBox(w, t); }),
+            onWindow([](QWidget* w, const QString& t) { showMessage(w, t); })};
+}
+
+// The word processor runs on the window thread, which it keeps painting itself; every
+// other kind of file is read and decoded on a worker.
+bool loadsOffWindowThread(const QString& path) {
+    const QString ext = textFileExtension(path);
+    return isTextFileExtension(ext) && !isWordProcessorExtension(ext);
+}
+
+std::string loadText(QWidget* window, const QString& path, LoadReport* report) {
+    if (!loadsOffWindowThread(path)) return LoadTextFile(path, messageBoxes(window), report);
+    return offWindowThread(
+        [&] { return LoadTextFile(path, messageBoxesFromWorker(window), report); });
+}
+
+// FormatText's progress, told from a worker: each change goes to the window's overlay
+// in the window's own turn, and only when the bar would show another value.
+class OverlayFromWorker final : public ProgressOverlay {
+public:
+    OverlayFromWorker(QObject* window, ProgressOverlay& shown) : window_(window), shown_(shown) {}
+    void setCaption(const QString& caption) override {
+        post([this, caption] { shown_.setCaption(caption); });
+    }
+    void setVisible(bool visible) override {
+        post([this, visible] { shown_.setVisible(visible); });
+    }
+    void setProgress(int percent) override {
+        if (percent == lastPercent_) return;
+        lastPercent_ = percent;
+        post([this, percent] { shown_.setProgress(percent); });
+    }
+    // The window is processing its messages all along.
+    void processPendingMessages() override {}
+
+private:
+    template <class F>
+    void post(F&& f) {
+        QMetaObject::invokeMethod(window_, std::forward<F>(f), Qt::QueuedConnection);
+    }
+    QObject* window_;
+    ProgressOverlay& shown_;
+    int lastPercent_ = -1;
+};
 
 QString captionFor(const QString& textPath) {
     return QStringLiteral("Загружен файл - ") + fileNamePart(textPath);
@@ -73,6 +156,9 @@ const QString kReplacedCaption = QStringLiteral("Заменено символо
 
 // What of the book was skipped (a cover that is no image) follows on the same panel.
 const QString kSkippedCaption = QStringLiteral("Обложка пропущена");
+
+// A text this long is formatted on a worker: 50 MB take the formatting a tenth of a second.
+constexpr std::size_t kFormatOnWindowThreadBytes = 1u << 20;
 
 void showReplacedCount(TStatusBar* bar, TMemo* memo, qsizetype replaced, const QStringList& notes) {
     QStringList parts;
@@ -142,7 +228,7 @@ void TForm1::OpenTextOrProject(const QString& P) {
     const QString E = fileExtension(P);
     if (isTextFileExtension(textFileExtension(P))) {
         LoadReport report;
-        const std::string loaded = LoadTextFile(P, messageBoxes(this), &report);
+        std::string loaded = loadText(this, P, &report);
         // A file that is not there leaves the text and its state as they were.
         if (report.fileMissing) return;
         Edit_Start->setText(QStringLiteral("0"));
@@ -150,7 +236,7 @@ void TForm1::OpenTextOrProject(const QString& P) {
         SourceFileName = P;
         setWindowTitle(captionFor(P));
         proposeFileName(SaveDialog, savedTextNameFor(P));
-        showLoadedText(loaded, report);
+        showLoadedText(std::move(loaded), report);
     } else if (E == QLatin1String(".zvc")) {
         openProject(P, ProjectOpening::ByCommand);
     } else {
@@ -160,12 +246,17 @@ void TForm1::OpenTextOrProject(const QString& P) {
 }
 
 void TForm1::openProject(const QString& path, ProjectOpening how) {
-    const std::optional<OpenedProject> project = OpenProjectFile(path, messageBoxes(this));
+    std::optional<OpenedProject> project;
+    if (const std::optional<ProjectLines> read = ReadProjectFile(path, messageBoxes(this))) {
+        OpenedProject opened{*read, {}, {}};
+        opened.text = loadText(this, opened.lines.sourcePath, &opened.report);
+        if (!opened.report.fileMissing) project = std::move(opened);
+    }
     if (!project) return;  // a missing project or text keeps the text as it is
     const ProjectLines& lines = project->lines;
     // At start-up the text is shown first, then the fields; the command sets the fields,
     // the project's name, and shows the text last.
-    if (how == ProjectOpening::AtStart) showLoadedText(project->text, project->report);
+    if (how == ProjectOpening::AtStart) showLoadedText(std::move(project->text), project->report);
     Edit_Start->setText(lines.nextStart);
     Edit_File->setText(lines.bookName);
     SourceFileName = lines.sourcePath;
@@ -173,16 +264,27 @@ void TForm1::openProject(const QString& path, ProjectOpening how) {
     proposeFileName(SaveDialog, savedTextNameFor(lines.sourcePath));
     if (how == ProjectOpening::ByCommand) {
         ProjectFileName = path;
-        showLoadedText(project->text, project->report);
+        showLoadedText(std::move(project->text), project->report);
     }
 }
 
-void TForm1::showLoadedText(const std::string& loaded, const LoadReport& report) {
+void TForm1::showLoadedText(std::string loaded, const LoadReport& report) {
     WindowOverlay overlay(InfoPanel, InfoLabel, InfoProgressBar);
     BookInfo book = report.book;
-    const std::string text = formatBook(overlay, loaded, book);
+    std::string text;
+    if (loaded.size() < kFormatOnWindowThreadBytes) {
+        text = formatBook(overlay, loaded, book);
+    } else {
+        OverlayFromWorker fromWorker(this, overlay);
+        text = offWindowThread([&] {
+            std::string formatted = formatBook(fromWorker, loaded, book);
+            std::string().swap(loaded);  // the loaded text is not needed beside the formatted one
+            return formatted;
+        });
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);  // the overlay's last state
+    }
     Book = std::move(book);
-    MemoMane->setText(text);
+    MemoMane->setText(std::move(text));
     showReplacedCount(StatusBar1, MemoMane, report.replacedCharacters, report.notes);
 }
 

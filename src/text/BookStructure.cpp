@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 
 namespace zv {
 
@@ -68,6 +69,20 @@ const QRegularExpression& numberLine() {
     return re;
 }
 
+// Whether a line that begins with this byte (Windows-1251) could be a heading at all:
+// a digit, a dot, a Roman numeral's letter, or the first letter of Глава, Часть, Книга,
+// Пролог, Эпилог, Предисловие or Послесловие in either case. Most lines of a book begin
+// otherwise, and are passed over without being decoded.
+constexpr std::array<bool, 256> makeHeadingStarts() {
+    std::array<bool, 256> t{};
+    for (int b = '0'; b <= '9'; ++b) t[b] = true;
+    for (char c : {'.', 'M', 'C', 'D', 'X', 'L', 'V', 'I'}) t[static_cast<unsigned char>(c)] = true;
+    // Г г Ч ч К к П п Э э
+    for (int b : {0xC3, 0xE3, 0xD7, 0xF7, 0xCA, 0xEA, 0xCF, 0xEF, 0xDD, 0xFD}) t[b] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kHeadingStarts = makeHeadingStarts();
+
 bool isHeading(const QString& line) {
     if (line.isEmpty() || line.size() > 120) return false;
     if (numberLine().match(line).hasMatch()) return line != QLatin1String(".");
@@ -85,7 +100,7 @@ std::vector<BookChapter> headingChapters(std::string_view text) {
         while (a < b && isBlankByte(static_cast<unsigned char>(text[a]))) ++a;
         while (b > a && isBlankByte(static_cast<unsigned char>(text[b - 1]))) --b;
         // Only short lines are worth decoding: a heading is never a long paragraph.
-        if (b > a && b - a <= 120) {
+        if (b > a && b - a <= 120 && kHeadingStarts[static_cast<unsigned char>(text[a])]) {
             const QString line = fromCp1251(text.substr(a, b - a));
             if (isHeading(line))
                 chapters.push_back({line.simplified(), static_cast<qsizetype>(start), 0});

@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -50,7 +51,25 @@ std::string convertDocument(const QString& path, const UserMessages& messages) {
     QFile::remove(tempFile);  // a failed deletion is ignored; the folder goes with tempDir
     return bytes;
 }
+// Makes the bytes what joinTextLines would give, in place, when that only takes a
+// CR LF after the last line: no NUL, and every line end CR LF already. False otherwise.
+bool joinInPlace(std::string& text) {
+    const std::string_view bytes = text;
+    if (bytes.empty()) return true;
+    if (std::memchr(bytes.data(), '\0', bytes.size())) return false;
+    const std::size_t crs = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\r'));
+    const std::size_t lfs = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    if (crs != lfs) return false;
+    // As many CRs as LFs, each LF after a CR: no CR or LF stands alone.
+    for (std::size_t lf = bytes.find('\n'); lf != std::string_view::npos; lf = bytes.find('\n', lf + 1))
+        if (lf == 0 || bytes[lf - 1] != '\r') return false;
+    if (bytes.back() == '\r') return false;  // a lone CR at the very end
+    if (bytes.back() != '\n') text += "\r\n";
+    return true;
+}
 }  // namespace
+
+bool isWordProcessorExtension(const QString& ext) { return isDocumentExtension(ext); }
 
 bool isTextFileExtension(const QString& ext) {
     return ext == QLatin1String(".txt") || isDocumentExtension(ext) ||
@@ -93,9 +112,11 @@ std::string LoadTextFile(const QString& path, const UserMessages& messages, Load
         return text;
     };
     if (ext == QLatin1String(".txt")) {
-        const std::string bytes = readFileBytes(path);
+        std::string bytes = readFileBytes(path);
         if (auto decoded = decodeUtf8Text(bytes, replaced))
             return withHeadings(joinTextLines(*decoded));
+        // Most files already are what joining their lines gives: no copy of them is made.
+        if (joinInPlace(bytes)) return withHeadings(std::move(bytes));
         return withHeadings(joinTextLines(bytes));
     }
     if (isDocumentExtension(ext))

@@ -24,6 +24,9 @@ struct UserMessages {
 // included: the files LoadTextFile reads.
 bool isTextFileExtension(const QString& ext);
 
+// ".doc", ".rtf", ".html" or ".htm": the files the word processor converts.
+bool isWordProcessorExtension(const QString& ext);
+
 // The extension that says how a file is read: ".fb2.zip" for a zipped FB2 book (its name
 // ends so), otherwise the file name rules' extension.
 QString textFileExtension(const QString& path);

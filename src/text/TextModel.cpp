@@ -3,6 +3,7 @@
 #include "Cp1251.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace zv {
@@ -12,8 +13,6 @@ constexpr char16_t kParagraph = 0x2029;
 
 bool isBreakChar(QChar c) { return c.unicode() == kParagraph || c == u'\n' || c == u'\r'; }
 
-// The widget character of one non-break byte.
-QChar shown(char byte) { return QChar(cp1251ToUnicode(static_cast<unsigned char>(byte))); }
 
 }  // namespace
 
@@ -169,13 +168,19 @@ QString TextModel::widgetRange(int from, int to) const {
     to = std::clamp(to, from, widgetLength());
     QString out(to - from, Qt::Uninitialized);
     QChar* d = out.data();
+    // The code page's table at hand: a big text goes to the widget through here.
+    static const std::array<char16_t, 256> unicodeOf = [] {
+        std::array<char16_t, 256> t{};
+        for (int b = 0; b < 256; ++b) t[b] = cp1251ToUnicode(static_cast<unsigned char>(b));
+        return t;
+    }();
     // Paragraph by paragraph: its characters, then its break.
     for (int w = from; w < to;) {
         const Found f = find(w, true);
         const int offset = w - f.widget;
         const int take = std::min(f.len - offset, to - w);
         const char* src = bytes_.data() + f.byte + offset;
-        for (int k = 0; k < take; ++k) *d++ = shown(src[k]);
+        for (int k = 0; k < take; ++k) *d++ = QChar(unicodeOf[static_cast<unsigned char>(src[k])]);
         w += take;
         if (w < to) {
             *d++ = QChar(kParagraph);

@@ -3,6 +3,8 @@
 #include "Cp1251.h"
 #include "TextModel.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -14,6 +16,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 
 namespace zv {
@@ -23,6 +26,7 @@ struct TMemo::Impl {
     QMetaObject::Connection onContentsChange, onContentsChanged;
     unsigned generation = 0;     // counts setText calls, so a slower earlier one gives way
     bool settingText = false;    // setText reports its own change
+    bool loading = false;        // a big text is still arriving
     bool changePending = false;  // bytes changed; OnChange goes out once the edit is finished
     bool fixPending = false;     // text the code page cannot hold reached the widget
     int fixFrom = 0, fixTo = 0;
@@ -52,9 +56,16 @@ QString documentRange(QTextDocument* doc, int from, int to) {
 
 int documentLength(const QTextDocument* doc) { return doc->characterCount() - 1; }
 
-// A text of this many bytes or more is laid out for the widget on a worker thread: the
-// widget's document takes about a second for 50 MB, too long to stop painting.
+// A text of this many bytes or more (or one replacing such a text) is set without
+// stopping the window: 50 MB take the document seconds to take in.
 constexpr std::size_t kBackgroundTextBytes = 1u << 20;
+
+// A big text reaches the document in slices of this many characters, as many in a row
+// as fit in the budget before the window gets its turn again.
+constexpr int kSliceCharacters = 16 * 1024;
+constexpr qint64 kSliceBudgetMs = 20;
+// More than a window shows.
+constexpr int kFirstPageCharacters = 64 * 1024;
 
 struct Flag {
     bool& f;
@@ -117,28 +128,24 @@ void TMemo::watchDocument() {
     });
 }
 
-// Gives a document made on a worker thread the settings of the one shown so far, and the
-// layout the widget needs, with a layout object for every paragraph made in advance:
-// the widget makes any that are missing when it takes the document, on the window thread,
-// which costs a third of a second for a book of 700 000 lines.
-void TMemo::prepareDocument(QTextDocument* doc, const DocumentSettings& settings) {
-    doc->setDefaultFont(settings.font);
-    doc->setDefaultTextOption(settings.option);
-    doc->setDocumentMargin(settings.margin);
-    doc->setUseDesignMetrics(settings.designMetrics);
-    doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) b.layout();
-}
-
-// Shows a document made elsewhere in place of the one shown so far.
-void TMemo::showDocument(QTextDocument* doc) {
+// A fresh, empty document with the settings of the one shown so far takes its place at
+// once; the old one, which may hold a whole book, is handed back to be freed elsewhere.
+// Returns null when the widget frees the old one itself (the document it started with).
+QTextDocument* TMemo::showFreshDocument() {
     QTextDocument* old = document();
+    auto* doc = new QTextDocument(this);
+    doc->setDefaultFont(old->defaultFont());
+    doc->setDefaultTextOption(old->defaultTextOption());
+    doc->setDocumentMargin(old->documentMargin());
+    doc->setUseDesignMetrics(old->useDesignMetrics());
     doc->setUndoRedoEnabled(old->isUndoRedoEnabled());
-    doc->setParent(this);
+    doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
     const bool ours = old->parent() == this;  // the widget deletes only the one it made
     setDocument(doc);
     watchDocument();
-    if (ours) delete old;
+    if (!ours) return nullptr;
+    old->setParent(nullptr);
+    return old;
 }
 
 // A character inserted by other means than typing or pasting (which are cleaned on the way
@@ -175,51 +182,101 @@ void TMemo::keepSelectionVisible() {
 
 const std::string& TMemo::Text() const { return d->model.bytes(); }
 
-void TMemo::setText(const std::string& bytes) {
+void TMemo::setText(const std::string& bytes) { setText(std::string(bytes)); }
+
+void TMemo::setText(std::string&& bytes) {
     const unsigned generation = ++d->generation;
     d->exact.valid = false;
-    if (bytes.size() < kBackgroundTextBytes) {
+    // A text set while a big one still arrives gets a document of its own too: the one
+    // being filled hears nothing of its changes, and goes.
+    const bool big = bytes.size() >= kBackgroundTextBytes || d->loading ||
+                     static_cast<std::size_t>(document()->characterCount()) >= kBackgroundTextBytes;
+    if (!big) {
         Flag setting(d->settingText);
-        d->model.assign(bytes);
+        d->model.assign(std::move(bytes));
         // The document keeps no undo history of its own text being set.
         setPlainText(d->model.widgetText());
         d->changePending = false;
         d->fixPending = false;
-    } else {
-        // The index and the document are made on a worker thread; meanwhile the window
-        // paints and runs its timers, and input waits so that no command runs in the middle.
+        emit OnChange();  // like a classic memo, setting the text always reports a change
+        return;
+    }
+    // The old document is freed and the index made on a worker thread; meanwhile the
+    // window paints and runs its timers, and input waits so that no command runs in the
+    // middle. Then the text goes into the widget's document in slices of a few
+    // milliseconds from the event loop: laid out only where it is shown, with no copy of
+    // the whole text beside the document's own.
+    Flag loading(d->loading);
+    {
+        Flag setting(d->settingText);
+        QTextDocument* old = showFreshDocument();
+        d->model.assign(std::string());
         TextModel model;
-        QTextDocument* doc = nullptr;
-        QThread* const gui = thread();
-        const DocumentSettings settings{document()->defaultFont(), document()->defaultTextOption(),
-                                        document()->documentMargin(),
-                                        document()->useDesignMetrics()};
         std::unique_ptr<QThread> worker(QThread::create([&] {
-            model.assign(bytes);
-            doc = new QTextDocument;
-            doc->setUndoRedoEnabled(false);
-            doc->setPlainText(model.widgetText());
-            prepareDocument(doc, settings);
-            doc->moveToThread(gui);
+            delete old;
+            model.assign(std::move(bytes));
         }));
+        if (old) old->moveToThread(worker.get());
         QEventLoop loop;
         connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
         worker->start();
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         worker->wait();  // the loop may have been ended early, by the application quitting
-        if (generation != d->generation) {  // a later setText ran meanwhile: its text stays
-            delete doc;
-            return;
-        }
-        Flag setting(d->settingText);
+        if (generation != d->generation) return;  // a later setText ran meanwhile: its text stays
         d->model = std::move(model);
-        showDocument(doc);
-        d->exact.valid = false;  // a selection made meanwhile was in the old text
-        d->changePending = false;
-        d->fixPending = false;
     }
-    emit OnChange();  // like a classic memo, setting the text always reports a change
+    QTextDocument* doc = document();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);  // the loaded text is no edit to undo
+    const int total = d->model.widgetLength();
+    int done = 0;
+    // The layout tells the widget of every slice, and the widget then lays out the last
+    // page again to size its scroll bar: 1 to 4 ms a slice. Once the first page is shown
+    // the widget hears nothing until the text is all there.
+    QAbstractTextDocumentLayout* const layout = doc->documentLayout();
+    const auto appendSlices = [&](qint64 budgetMs) {
+        Flag setting(d->settingText);
+        QElapsedTimer clock;
+        clock.start();
+        QTextCursor end(doc);
+        end.movePosition(QTextCursor::End);
+        end.beginEditBlock();  // the document reports the turn's slices as one change
+        while (done < total) {
+            const int next = std::min(total, done + kSliceCharacters);
+            end.insertText(d->model.widgetRange(done, next));
+            done = next;
+            if (budgetMs >= 0 && clock.elapsed() >= budgetMs) break;
+        }
+        end.endEditBlock();
+        // The caret stood at the end of the empty document, and went along with the text.
+        if (textCursor().position() != 0) setTextCursor(QTextCursor(doc));
+        if (done >= kFirstPageCharacters) layout->blockSignals(true);
+    };
+    {
+        QEventLoop loop;
+        QTimer pump;
+        pump.setInterval(0);
+        connect(&pump, &QTimer::timeout, &loop, [&] {
+            if (generation == d->generation) appendSlices(kSliceBudgetMs);
+            if (generation != d->generation || done >= total) loop.quit();
+        });
+        pump.start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (generation != d->generation) return;  // the document went with the later text
+    appendSlices(-1);  // the rest, when the loop was ended early by the application quitting
+    layout->blockSignals(false);
+    emit layout->documentSizeChanged(layout->documentSize());
+    emit layout->update();
+    doc->setUndoRedoEnabled(undo);
+    doc->setModified(false);
+    d->exact.valid = false;  // a selection made meanwhile was in a part of the text
+    d->changePending = false;
+    d->fixPending = false;
+    emit OnChange();
 }
+
+bool TMemo::isLoading() const { return d->loading; }
 
 int TMemo::Length() const { return d->model.byteLength(); }
 

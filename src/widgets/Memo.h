@@ -20,10 +20,13 @@ public:
 
     // The whole text as Windows-1251 bytes; kept in step with the widget incrementally.
     const std::string& Text() const;
-    // Replaces the whole text. A big text is laid out for the widget on a worker thread
-    // while the window keeps painting (input waits until it is done); the call returns
-    // once the text is shown, like the plain one.
+    // Replaces the whole text. A big text arrives in the widget in slices while the
+    // window keeps painting and running its timers; input waits until it is all there,
+    // and the call returns then, like the plain one. Meanwhile Text() is already the
+    // whole new text and the widget shows a leading part of it.
     void setText(const std::string& bytes);
+    void setText(std::string&& bytes);
+    bool isLoading() const;  // a big text is still arriving
     int Length() const;  // byte count of Text()
 
     // Selection in byte offsets (caret offset when nothing is selected).
@@ -52,15 +55,8 @@ protected:
     QMimeData* createMimeDataFromSelection() const override;
 
 private:
-    struct DocumentSettings {
-        QFont font;
-        QTextOption option;
-        qreal margin;
-        bool designMetrics;
-    };
     void watchDocument();
-    static void prepareDocument(QTextDocument* doc, const DocumentSettings& settings);
-    void showDocument(QTextDocument* doc);
+    QTextDocument* showFreshDocument();
     void replaceUnholdable(int from, int to);
     void keepSelectionVisible();
 

@@ -1,9 +1,12 @@
 // The open and save commands and the last-project autoload, through the window's
 // handlers with the dialogs answered by the test.
+#include "BookStructure.h"
+#include "Cp1251.h"
 #include "Error.h"
 #include "FileBytes.h"
 #include "FormFixture.h"
 #include "ProjectFile.h"
+#include "TextFile.h"
 
 #include <QAction>
 #include <QDir>
@@ -15,6 +18,8 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace zv;
 using zv::test::FormFixture;
@@ -94,6 +99,54 @@ TEST_F(OpenSave, OpeningATextFileFormatsItAndMakesItTheSource) {
               QString::fromUtf8("Подождите, идет форматирование текста..."));
     // Saving at once proposes the source itself.
     EXPECT_EQ(proposedSaveName(), book);
+}
+
+// A book of some megabytes is read, formatted and shown off the window thread, in
+// slices; what arrives must be the whole formatted text with its chapters in place, and
+// the project's text the same way.
+TEST_F(OpenSave, ABigBookArrivesWholeWithItsChaptersInPlace) {
+    std::string raw = cp1251("  Глава 1 \r\n");
+    const std::string words[] = {cp1251("утро"), cp1251("«над»"), cp1251("рекой —"), "  "};
+    for (int i = 0; raw.size() < 3u * 1000 * 1000; ++i) {
+        if (i == 20000) raw += cp1251("Часть вторая\r\n");
+        for (int w = 0; w < 12; ++w) raw += words[(i + w) % 4] + ' ';
+        raw += i % 9 == 4 ? "\n" : i % 10 == 5 ? "\r" : "\r\n";
+    }
+    raw += cp1251("Эпилог\r\nконец");
+    writeBytes(book, raw);
+    SilentOverlay quiet;
+    LoadReport expectedReport;
+    std::string expected = LoadTextFile(book, {}, &expectedReport);
+    expected = formatBook(quiet, expected, expectedReport.book);
+    ASSERT_EQ(expectedReport.book.chapters.size(), 3u);
+
+    const QString project = dir.filePath("book.zvc");
+    writeBytes(project, encodeProjectPath(book) + "\r\n777\r\nbook\r\n");
+    for (const QString& path : {book, project}) {
+        SCOPED_TRACE(path.toStdString());
+        form().MemoMane->setText("old text\r\n");
+        answer = path;
+        form().Open_FileExecute();
+        EXPECT_TRUE(fx.messages.empty());
+        EXPECT_TRUE(form().MemoMane->Text() == expected);
+        EXPECT_EQ(form().MemoMane->document()->characterCount(),
+                  static_cast<int>(expected.size() - std::count(expected.begin(), expected.end(), '\n') + 1));
+        EXPECT_EQ(form().RunState.TextLength, static_cast<int>(expected.size()));
+        EXPECT_EQ(form().Edit_Start->text(), path == book ? "0" : "777");
+        EXPECT_EQ(form().MemoMane->SelStart(), 0);
+        EXPECT_FALSE(form().MemoMane->document()->isModified());
+        EXPECT_TRUE(form().InfoPanel->isHidden());
+        EXPECT_EQ(form().InfoProgressBar->value(), 100);
+        QStringList titles;
+        for (const BookChapter& c : form().Book.chapters) {
+            titles << c.title;
+            EXPECT_EQ(fromCp1251(std::string_view(expected).substr(std::size_t(c.position),
+                                                                   std::size_t(c.title.size()))),
+                      c.title);
+        }
+        EXPECT_EQ(titles, (QStringList{QString::fromUtf8("Глава 1"), QString::fromUtf8("Часть вторая"),
+                                       QString::fromUtf8("Эпилог")}));
+    }
 }
 
 TEST_F(OpenSave, ADocumentsSaveNameGetsTheTextExtension) {

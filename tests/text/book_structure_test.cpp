@@ -122,6 +122,32 @@ TEST(BookStructure, PlainTextHeadingLines) {
     EXPECT_TRUE(l.book.title.isEmpty());
 }
 
+TEST(BookStructure, EveryKindOfHeadingIsFound) {
+    // One heading of each kind and case, each between lines that begin with the same
+    // letter but are no headings.
+    const char* const headings[] = {"Глава 7",      "ГЛАВА ПЕРВАЯ", "глава",   "Часть 2",
+                                    "часть третья", "Книга IV",     "книга",   "Пролог",
+                                    "пролог: ночь", "Эпилог",       "эпилог.", "Предисловие автора",
+                                    "предисловие",  "Послесловие",  "12",      "7.",
+                                    "MCMXC",        "XIV.",         "IV",      "CD"};
+    std::string raw;
+    QStringList expected;
+    for (const char* h : headings) {
+        raw += cp1251("Главарь шайки молчал.\r\n");
+        raw += "  " + cp1251(h) + " \r\n";
+        expected << QString::fromUtf8(h);
+        raw += cp1251("часть денег. Эпилог жизни, пролог смерти был долгим и скучным.\r\n1234567\r\n");
+    }
+    QStringList found;
+    for (const BookChapter& c : headingChapters(raw)) {
+        found << c.title;
+        EXPECT_EQ(fromCp1251(std::string_view(raw).substr(std::size_t(c.position) + 2,
+                                                          std::size_t(c.title.size()))),
+                  c.title);
+    }
+    EXPECT_EQ(found, expected);
+}
+
 TEST(BookStructure, LineEndsAndDroppedLinesKeepPositionsOnTheirLines) {
     // A lone CR, blank runs and a one-character line all change the text's length before
     // a heading; its place must follow.

@@ -92,6 +92,13 @@ TEST_F(Books, Utf8TextIsConvertedAndOtherTextIsReadByteForByte) {
          "\xC0\xAF"
          "abc\r\n",
          0},
+        // Sequences that only look like UTF-8 leave the text as the bytes it is.
+        {"an encoded surrogate", utf8("Ёж") + "\xED\xA0\x80", utf8("Ёж") + "\xED\xA0\x80\r\n", 0},
+        {"a character beyond U+10FFFF", utf8("Ёж") + "\xF4\x90\x80\x80",
+         utf8("Ёж") + "\xF4\x90\x80\x80\r\n", 0},
+        {"an overlong three-byte form", "\xE0\x80\xAF" + utf8("ж"), "\xE0\x80\xAF" + utf8("ж") + "\r\n",
+         0},
+        {"a lead byte without its follower", utf8("Ё") + "\xD0" + "a", utf8("Ё") + "\xD0" + "a\r\n", 0},
         // What follows a NUL is not read, so it neither decides nor counts.
         {"UTF-8 up to a NUL", utf8("Ёж ✓") + std::string("\0\xFF\xFE", 3), win("Ёж ?\r\n"), 1},
     };

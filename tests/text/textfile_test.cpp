@@ -42,10 +42,22 @@ TEST(TextFile, LineEnds) {
         {bin("ab\r\0\ncd", 7), "ab\r\n"},
         {bin("\0ab", 3), ""},
         {"\xC0\xE1\x98\xFF\r\n", "\xC0\xE1\x98\xFF\r\n"},  // bytes taken as they are
+        // Close to a file that is already joined, but not quite.
+        {"a\r\r\nb\r\n", "a\r\n\r\nb\r\n"},
+        {"a\r\nb\n\r\n", "a\r\nb\r\n\r\n"},
+        {"\na\r\n\r", "\r\na\r\n\r\n"},
+        {bin("ab\r\n\0", 5), "ab\r\n"},
+        {"ab\r\n\r", "ab\r\n\r\n"},
     };
+    // The loader reads a text file into the same lines.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("lines.txt");
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.in));
         EXPECT_EQ(joinTextLines(c.in), c.out);
+        writeBytes(path, c.in);
+        EXPECT_EQ(LoadTextFile(path, {}, nullptr), c.out);
     }
 }
 

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 using namespace zv;
@@ -424,4 +426,102 @@ TEST_F(MemoFixture, ABigTextIsShownWhileTheWindowKeepsRunning) {
     EXPECT_EQ(memo.Text().substr(0, 1), cp1251("Ё"));
     EXPECT_EQ(memo.Length(), static_cast<int>(text.size()) + 1);
     EXPECT_EQ(changes.count(), 2);
+}
+
+namespace {
+// A text of many slices whose first and last bytes, line ends of every kind and letters
+// show any slice lost, doubled or cut wrongly.
+std::string manySliceText() {
+    std::string text = cp1251("Ёж");
+    for (int i = 0; text.size() < 3u * 1000 * 1000; ++i) {
+        text += longLine(40 + i % 90) + cp1251("ЖЩЯ№");
+        text += i % 7 == 3 ? "\r" : i % 11 == 5 ? "\n" : i % 13 == 6 ? "\n\r" : "\r\n";
+    }
+    return text + cp1251("конец я");
+}
+
+// The text as the widget holds it, each break (lone CR and lone LF too) as CR LF.
+std::string everyBreakAsCrLf(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            out += "\r\n";
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Polls every millisecond while `memo` takes a big text in, and runs `then` once, when
+// part of the text is in the widget but not all.
+struct WhileArriving {
+    QTimer poll;
+    bool ran = false;
+    WhileArriving(TMemo& memo, std::function<void()> then) {
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, [this, &memo, then] {
+            if (ran || !memo.isLoading() || memo.document()->characterCount() < 100000) return;
+            ran = true;
+            then();
+        });
+        poll.start();
+    }
+};
+}  // namespace
+
+TEST_F(MemoFixture, ABigTextArrivesWholeThroughManySlices) {
+    const std::string text = manySliceText();
+    memo.setText(cp1251("старый текст"));
+    QSignalSpy changes(&memo, &TMemo::OnChange);
+    memo.setText(text);
+    EXPECT_FALSE(memo.isLoading());
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(memo.Text(), text);
+    EXPECT_TRUE(freshConversion(memo) == everyBreakAsCrLf(text));
+    EXPECT_EQ(memo.textCursor().position(), 0);
+    EXPECT_FALSE(memo.document()->isModified());
+    EXPECT_FALSE(memo.document()->isUndoAvailable());
+    // The scroll bar has heard of the whole text, not only of its first page.
+    EXPECT_GT(memo.verticalScrollBar()->maximum(), memo.document()->blockCount() / 2);
+
+    // The widget follows a small text set afterwards, and its edits, as before.
+    memo.setText(cp1251("a\r\nb"));
+    EXPECT_EQ(memo.document()->toPlainText(), QStringLiteral("a\nb"));
+    EXPECT_LT(memo.verticalScrollBar()->maximum(), 5);
+    memo.Select(4, 0);
+    type(&memo, QStringLiteral("ж"));
+    EXPECT_EQ(memo.Text(), cp1251("a\r\nbж"));
+    memo.document()->undo();
+    EXPECT_EQ(memo.Text(), cp1251("a\r\nb"));
+}
+
+TEST_F(MemoFixture, ATextSetWhileABigOneArrivesIsTheOneThatStays) {
+    const std::string big = manySliceText();
+    const std::string otherBig = cp1251("другая ") + big.substr(0, big.size() / 2);
+    for (const std::string& later : {cp1251("короткий\r\nтекст"), otherBig}) {
+        SCOPED_TRACE(later.size());
+        WhileArriving arriving(memo, [&] { memo.setText(later); });
+        memo.setText(big);
+        ASSERT_TRUE(arriving.ran);
+        EXPECT_FALSE(memo.isLoading());
+        EXPECT_EQ(memo.Text(), later);
+        EXPECT_TRUE(freshConversion(memo) == everyBreakAsCrLf(later));
+        memo.Select(0, 0);
+        type(&memo, QStringLiteral("Ы"));
+        EXPECT_TRUE(memo.Text() == cp1251("Ы") + later);
+        EXPECT_TRUE(freshConversion(memo) == everyBreakAsCrLf(memo.Text()));
+    }
+}
+
+TEST_F(MemoFixture, AQuitWhileABigTextArrivesStillLeavesItWhole) {
+    // Closing the last window ends every event loop; the text must not stay half there.
+    const std::string text = manySliceText();
+    WhileArriving arriving(memo, [] { QCoreApplication::exit(0); });
+    memo.setText(text);
+    ASSERT_TRUE(arriving.ran);
+    EXPECT_EQ(memo.Text(), text);
+    EXPECT_TRUE(freshConversion(memo) == everyBreakAsCrLf(text));
+    EXPECT_GT(memo.verticalScrollBar()->maximum(), memo.document()->blockCount() / 2);
 }
