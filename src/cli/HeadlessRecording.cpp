@@ -222,6 +222,7 @@ bool writableFolder(const QString& folder) {
 
 int listVoices() {
     CombinedEngine engine;
+    engine.setLoadDefaultVoice(false);  // only the names are asked for
     try {
         engine.connect();
     } catch (const Error& e) {
@@ -240,6 +241,7 @@ int listVoices() {
 int printVersion() {
     QString out = QStringLiteral("zvuchar ") + QLatin1String(kVersion) + u'\n';
     CombinedEngine engine;
+    engine.setLoadDefaultVoice(false);  // only the names are asked for
     try {
         engine.connect();
     } catch (const Error&) {
