@@ -141,6 +141,7 @@ TEST(ParallelRecording, MakesTheFileASinglePassMakes) {
         {1, 6, "mp3"},  // 192 kbit/s, 44 kHz stereo: other frame size, resampled
         {0, 5, "wav"},  // 16-bit 22 kHz: sizes in the header
         {3, 2, "ogg"}, {2, 0, "wma"},
+        {7, 2, "m4b"},  // 64 kbit/s, 24 kHz mono: encoded on the threads too, resampled
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " quality " + std::to_string(c.quality));
@@ -170,6 +171,12 @@ TEST(ParallelRecording, MakesTheFileASinglePassMakes) {
             EXPECT_EQ(b.value(key).toVariant(), a.value(key).toVariant()) << key;
         if (c.format == 1) {
             EXPECT_EQ(b.value("bit_rate").toString(), a.value("bit_rate").toString());
+        }
+        if (c.format == 7) {
+            // Within an AAC frame of the single pass (each join puts its piece on the grid).
+            EXPECT_NEAR(b.value("duration_ts").toInt(), a.value("duration_ts").toInt(), 1024);
+            EXPECT_NEAR(b.value("bit_rate").toString().toDouble(),
+                        a.value("bit_rate").toString().toDouble(), 64000 * 0.05);
         }
         const double da = duration(single), db = duration(joined);
         EXPECT_GT(da, 100);
@@ -453,10 +460,10 @@ TEST(ParallelRecording, AFullDiskIsAnErrorNamingTheFile) {
     QDir().mkpath(mountPoint);
     const TmpfsMount tiny(mountPoint, "size=256k");
     if (!tiny.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
-    for (const int format : {1, 0}) {
+    for (const int format : {1, 0, 7}) {
         SCOPED_TRACE(format);
         component().setFileFormat(format);
-        component().setQuality(format == 1 ? 6 : 5);
+        component().setQuality(format == 1 ? 6 : format == 7 ? 4 : 5);
         const QString path = mountPoint + QStringLiteral("/книга.%1").arg(format);
         Events ev;
         try {
