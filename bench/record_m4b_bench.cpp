@@ -49,6 +49,10 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The workers live beside zvuchar, not beside the benchmark: without them both formats
+    // would be recorded in this process, one core each.
+    if (qEnvironmentVariableIsEmpty("ZV_SYNTH_WORKER"))
+        qputenv("ZV_SYNTH_WORKER", ZV_SYNTH_WORKER_PATH);
     size_t kb = 700;
     int rounds = 3;
     for (int i = 1; i + 1 < argc; ++i) {
@@ -79,6 +83,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
         mp3.push_back(record(speech, 1, 4, text, dir.filePath("book.MP3")));
         mp3Joining.push_back(ParallelRecording::lastCosts().joining);
+        const int workers = ParallelRecording::lastCosts().workers;
         m4b.push_back(record(speech, 7, 2, text, dir.filePath("book.M4B")));
         m4bJoining.push_back(ParallelRecording::lastCosts().joining);
         ratio.push_back(m4b.back() / mp3.back());
@@ -94,9 +99,9 @@ int main(int argc, char** argv) {
         join.push_back(seconds(t));
         run.push_back(recording + join.back());
         share.push_back(join.back() / run.back());
-        std::printf("round %d: MP3 %.2f s (joining thread %.2f s), M4B %.2f s (joining thread "
+        std::printf("round %d, %d workers: MP3 %.2f s (joining thread %.2f s), M4B %.2f s (joining thread "
                     "%.2f s), M4B/MP3 %.3f; fragments %.2f s, join %.3f s (%.2f %%)\n",
-                    r + 1, mp3.back(), mp3Joining.back(), m4b.back(), m4bJoining.back(),
+                    r + 1, workers, mp3.back(), mp3Joining.back(), m4b.back(), m4bJoining.back(),
                     ratio.back(), recording, join.back(), 100 * share.back());
         for (const QString& p : parts) QFile::remove(p);
         QFile::remove(dir.filePath("joined.M4B"));

@@ -237,14 +237,19 @@ TEST(ParallelRecording, ASetterDuringTheRecordingTakesEffectFromTheNextCall) {
 
 TEST(ParallelRecording, ATextWithoutSoundStillMakesAFileReadersTake) {
     QTemporaryDir dir;
-    component().setFileFormat(1);
-    component().setQuality(4);
-    const QString single = dir.filePath("тишина1.mp3"), path = dir.filePath("тишина4.mp3");
-    record(std::string(3000, ' '), single, 1);
-    record(std::string(3000, ' '), path, 4);
-    EXPECT_EQ(stream(path).value("codec_name").toString(), "mp3");
-    EXPECT_GT(duration(path), 0.2);
-    EXPECT_NEAR(duration(path), duration(single), 0.01);
+    const Case cases[] = {{1, 4, "mp3"}, {7, 2, "m4b"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        component().setFileFormat(c.format);
+        component().setQuality(c.quality);
+        const QString single = dir.filePath(QStringLiteral("тишина1.%1").arg(c.name)),
+                      path = dir.filePath(QStringLiteral("тишина4.%1").arg(c.name));
+        record(std::string(3000, ' '), single, 1);
+        record(std::string(3000, ' '), path, 4);
+        EXPECT_EQ(stream(path).value("codec_name").toString(), stream(single).value("codec_name").toString());
+        EXPECT_GT(duration(path), c.format == 1 ? 0.2 : 0.02);
+        EXPECT_NEAR(duration(path), duration(single), 0.01);
+    }
 }
 
 TEST(ParallelRecording, StopEndsTheWorkersAndLeavesNoFile) {
