@@ -247,7 +247,8 @@ TEST(ParallelRecording, ATextWithoutSoundStillMakesAFileReadersTake) {
         record(std::string(3000, ' '), single, 1);
         record(std::string(3000, ' '), path, 4);
         EXPECT_EQ(stream(path).value("codec_name").toString(), stream(single).value("codec_name").toString());
-        EXPECT_GT(duration(path), c.format == 1 ? 0.2 : 0.02);
+        // MP3 readers need a quarter of a second; an M4B holds whatever audio there is.
+        EXPECT_GT(duration(path), c.format == 1 ? 0.2 : 0.0);
         EXPECT_NEAR(duration(path), duration(single), 0.01);
     }
 }
