@@ -3,10 +3,13 @@
 // book recorded in fragments, whose final join into one M4B is timed as a share of the run.
 //   record_m4b_bench                      the full text, about 700 KB, 3 rounds
 //   record_m4b_bench --kb N --rounds R    a text of about N KB, R rounds
-// Goal: M4B at most 1.2 of the MP3 time (median of the rounds).
+// Goal: M4B at most 1.2 of the MP3 time (median of the rounds). Both formats are encoded in
+// pieces on the workers' threads and joined on one thread; that thread's processor time is
+// printed for each, since it is the part of the run that does not spread over the cores.
 #include "Cp1251.h"
 #include "GeneratedBook.h"
 #include "Mp4Join.h"
+#include "ParallelRecording.h"
 #include "SpeechEngine.h"
 #include "TextToSpeech.h"
 
@@ -46,6 +49,10 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The workers live beside zvuchar, not beside the benchmark: without them both formats
+    // would be recorded in this process, one core each.
+    if (qEnvironmentVariableIsEmpty("ZV_SYNTH_WORKER"))
+        qputenv("ZV_SYNTH_WORKER", ZV_SYNTH_WORKER_PATH);
     size_t kb = 700;
     int rounds = 3;
     for (int i = 1; i + 1 < argc; ++i) {
@@ -72,10 +79,13 @@ int main(int argc, char** argv) {
         fragments.push_back(text.substr(at, end - at));
         at = end;
     }
-    std::vector<double> mp3, m4b, ratio, run, join, share;
+    std::vector<double> mp3, m4b, ratio, run, join, share, mp3Joining, m4bJoining;
     for (int r = 0; r < rounds; ++r) {
         mp3.push_back(record(speech, 1, 4, text, dir.filePath("book.MP3")));
+        mp3Joining.push_back(ParallelRecording::lastCosts().joining);
+        const int workers = ParallelRecording::lastCosts().workers;
         m4b.push_back(record(speech, 7, 2, text, dir.filePath("book.M4B")));
+        m4bJoining.push_back(ParallelRecording::lastCosts().joining);
         ratio.push_back(m4b.back() / mp3.back());
         QStringList parts;
         double recording = 0;
@@ -89,17 +99,18 @@ int main(int argc, char** argv) {
         join.push_back(seconds(t));
         run.push_back(recording + join.back());
         share.push_back(join.back() / run.back());
-        std::printf("round %d: MP3 %.2f s, M4B %.2f s (%.3f); fragments %.2f s, join %.3f s "
-                    "(%.2f %%)\n",
-                    r + 1, mp3.back(), m4b.back(), ratio.back(), recording, join.back(),
-                    100 * share.back());
+        std::printf("round %d, %d workers: MP3 %.2f s (joining thread %.2f s), M4B %.2f s (joining thread "
+                    "%.2f s), M4B/MP3 %.3f; fragments %.2f s, join %.3f s (%.2f %%)\n",
+                    r + 1, workers, mp3.back(), mp3Joining.back(), m4b.back(), m4bJoining.back(),
+                    ratio.back(), recording, join.back(), 100 * share.back());
         for (const QString& p : parts) QFile::remove(p);
         QFile::remove(dir.filePath("joined.M4B"));
     }
     const double m = median(ratio);
     std::printf("book %zu KB, %d rounds, medians: MP3 %.2f s, M4B %.2f s, M4B/MP3 %.3f "
-                "(goal <= 1.2: %s); the join %.3f s, %.2f %% of the fragment run\n",
+                "(goal <= 1.2: %s); joining thread MP3 %.2f s, M4B %.2f s; the final join of "
+                "the fragments %.3f s, %.2f %% of the fragment run\n",
                 kb, rounds, median(mp3), median(m4b), m, m <= 1.2 ? "met" : "NOT met",
-                median(join), 100 * median(share));
+                median(mp3Joining), median(m4bJoining), median(join), 100 * median(share));
     return m <= 1.2 ? 0 : 1;
 }

@@ -1,3 +1,4 @@
+#include "AacPieces.h"
 #include "AudioEncoder.h"
 #include "AudioFileSink.h"
 #include "PlanarFrames.h"
@@ -6,7 +7,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/dict.h>
 }
 
 #include <algorithm>
@@ -14,16 +14,6 @@ extern "C" {
 
 namespace zv {
 namespace {
-
-// The rate asked of the encoder for a quality. Its rate control overshoots at the low rates
-// on speech (measured on the engine's Russian speech): it is asked for less, so that the
-// file's average matches the quality's name.
-int64_t targetBitrate(const QualityInfo& q) {
-    const int kbps = q.bitrateKbps <= 32 ? q.bitrateKbps * 3 / 4
-                     : q.bitrateKbps <= 64 ? q.bitrateKbps * 7 / 8
-                                           : q.bitrateKbps;
-    return int64_t(kbps) * 1000;
-}
 
 // libavcodec's own AAC-LC encoder into an M4B file.
 class AacEncoder final : public AudioEncoder {
@@ -70,24 +60,14 @@ public:
 private:
     void open(const QualityInfo& quality) {
         out_ = std::make_unique<mp4::Output>(sink_, 1);
-        const AVCodec* codec = avcodec_find_encoder_by_name("aac");
-        if (!codec) sink_.fail(QStringLiteral("нет кодировщика AAC"));
-        codec_ = avcodec_alloc_context3(codec);
-        if (!codec_) check(AVERROR(ENOMEM));
-        codec_->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        codec_->sample_rate = quality.sampleRate;
-        av_channel_layout_default(&codec_->ch_layout, channels_);
-        codec_->bit_rate = targetBitrate(quality);
-        codec_->time_base = AVRational{1, quality.sampleRate};
-        codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // MP4 keeps the codec setup in its index
-        // The default search is five times slower and would make the one encoder of the
-        // file the slowest stage of a parallel recording; for speech the fast one sounds
-        // the same at these rates.
-        AVDictionary* options = nullptr;
-        av_dict_set(&options, "aac_coder", "fast", 0);
-        const int rc = avcodec_open2(codec_, codec, &options);
-        av_dict_free(&options);
-        check(rc);
+        // The settings every M4B of the program is encoded with, the pieces of a parallel
+        // recording included.
+        int rc = 0;
+        codec_ = aac::openCodec(quality, rc);
+        if (!codec_) {
+            if (rc == AVERROR_ENCODER_NOT_FOUND) sink_.fail(QStringLiteral("нет кодировщика AAC"));
+            check(rc);
+        }
 
         stream_ = out_->addStream();
         check(avcodec_parameters_from_context(stream_->codecpar, codec_));

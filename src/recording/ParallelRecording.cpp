@@ -1,5 +1,6 @@
 #include "ParallelRecording.h"
 
+#include "AacJoin.h"
 #include "AudioFileSink.h"
 #include "AudioFileWriter.h"
 #include "AudioFormats.h"
@@ -46,9 +47,11 @@ struct ParallelRecording::Impl {
     int inputRate = 0;
     int workers = 0;
     bool mp3 = false;
-    std::unique_ptr<AudioFileSink> sink;      // MP3: the joined stream goes straight into it
+    bool aac = false;
+    std::unique_ptr<AudioFileSink> sink;      // MP3, M4B: the joined stream goes straight into it
     std::unique_ptr<AudioFileWriter> writer;  // other formats: one encoder for the file
     std::unique_ptr<mp3::Mp3Joiner> joiner;
+    std::unique_ptr<aac::AacJoiner> aacJoiner;
 
     std::mutex writeMutex;
     std::condition_variable unheld;
@@ -58,7 +61,7 @@ struct ParallelRecording::Impl {
     std::mutex activeMutex;
     Pipeline* active = nullptr;
 
-    // The joining thread's right to write into the MP3 file: waits while the file is held.
+    // The joining thread's right to write into the joined file: waits while the file is held.
     std::unique_lock<std::mutex> waitUnheld(const RecordingHooks& hooks) {
         std::unique_lock lock(writeMutex);
         while (fileHeld && !hooks.cancelled()) unheld.wait_for(lock, std::chrono::milliseconds(50));
@@ -93,9 +96,13 @@ ParallelRecording::ParallelRecording(const QString& finalPath, AudioFormat forma
     d->inputRate = inputRate;
     d->workers = std::max(1, workers);
     d->mp3 = d->quality.codec == AudioCodec::Mp3;
+    d->aac = d->quality.codec == AudioCodec::Aac;
     if (d->mp3) {
         d->sink = std::make_unique<AudioFileSink>(finalPath);
         d->joiner = std::make_unique<mp3::Mp3Joiner>(d->quality, *d->sink);
+    } else if (d->aac) {
+        d->sink = std::make_unique<AudioFileSink>(finalPath);
+        d->aacJoiner = std::make_unique<aac::AacJoiner>(d->quality, *d->sink);
     } else {
         d->writer = std::make_unique<AudioFileWriter>(finalPath, format, quality, inputRate);
     }
@@ -150,6 +157,10 @@ void ParallelRecording::record(const std::string& text, int voice, const QString
             [&](mp3::EncodedPiece& piece, bool last) {
                 const std::unique_lock write = m.waitUnheld(hooks);
                 if (!hooks.cancelled()) m.joiner->add(piece, last);
+            },
+            [&](aac::EncodedPiece& piece, bool last) {
+                const std::unique_lock write = m.waitUnheld(hooks);
+                if (!hooks.cancelled()) m.aacJoiner->add(piece, last);
             });
     } catch (...) {
         m.setActive(nullptr);
@@ -187,6 +198,10 @@ void ParallelRecording::record(const std::string& text, int voice, const QString
         const std::unique_lock write = m.waitUnheld(hooks);
         m.joiner->finish();
         m.sink->complete();
+    } else if (m.aac) {
+        const std::unique_lock write = m.waitUnheld(hooks);
+        m.aacJoiner->finish(hooks.chapters ? hooks.chapters() : std::vector<ChapterMark>{});
+        m.sink->complete();
     } else {
         if (hooks.chapters) m.writer->setChapters(hooks.chapters());
         m.writer->complete();
@@ -223,14 +238,14 @@ void ParallelRecording::hold(bool on) {
 }
 
 void ParallelRecording::amend(const std::function<void(const QString& openPath)>& change) {
-    if (d->mp3)
+    if (d->sink)
         d->sink->amend(change);
     else
         d->writer->amend(change);
 }
 
 void ParallelRecording::commit(const std::function<void(const QString& openPath)>& beforeRename) {
-    if (d->mp3)
+    if (d->sink)
         d->sink->commit(beforeRename);
     else
         d->writer->commit(beforeRename);

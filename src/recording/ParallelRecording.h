@@ -1,9 +1,9 @@
 #pragma once
 // Recording one text into one file with several synthesis processes at once. The text is cut
 // at sentence ends into pieces; worker processes synthesise them side by side; the pieces are
-// encoded on threads (MP3) or fed in order to the one encoder of the file (the other formats,
-// whose encoding costs little or whose streams cannot be joined), and joined into the file a
-// single pass would make. The file is written under a temporary name and renamed into place
+// encoded on threads (MP3, M4B) or fed in order to the one encoder of the file (the other
+// formats, whose encoding costs little or whose streams cannot be joined), and joined into
+// the file a single pass would make. The file is written under a temporary name and renamed into place
 // only by commit().
 #include "AudioFormats.h"
 #include "AudioTags.h"

@@ -22,7 +22,8 @@ double threadCpuSeconds() {
 
 Pipeline::Pipeline(const Setup& s, const EngineParams& initial)
     : setup(s), quality(qualitiesFor(s.format).at(std::size_t(s.quality))),
-      mp3(quality.codec == AudioCodec::Mp3), params(initial) {}
+      mp3(quality.codec == AudioCodec::Mp3), aac(quality.codec == AudioCodec::Aac),
+      params(initial) {}
 
 Pipeline::~Pipeline() { stop(); }
 
@@ -148,7 +149,8 @@ void Pipeline::hold(bool on) {
 
 void Pipeline::join(Job& job, const RecordingHooks& hooks,
                     const std::function<void(const std::vector<std::int16_t>&)>& writePcm,
-                    const std::function<void(mp3::EncodedPiece&, bool last)>& writeMp3) {
+                    const std::function<void(mp3::EncodedPiece&, bool last)>& writeMp3,
+                    const std::function<void(aac::EncodedPiece&, bool last)>& writeAac) {
     // Marks come with their place in their piece's audio; the file's place is after the
     // pieces before.
     std::int64_t offset = 0;
@@ -197,6 +199,10 @@ void Pipeline::join(Job& job, const RecordingHooks& hooks,
             writeMp3(piece->encoded, k + 1 == job.first + job.count);
             if (hooks.cancelled()) return;
             piece->encoded = {};
+        } else if (aac) {
+            writeAac(piece->aacEncoded, k + 1 == job.first + job.count);
+            if (hooks.cancelled()) return;
+            piece->aacEncoded = {};
         }
         {
             std::lock_guard lock(mutex);
@@ -365,27 +371,41 @@ void Pipeline::receive(SynthesisProcess& process, std::size_t k) {
     const bool first = k == job->first;
     std::optional<SampleConverter> converter;
     std::optional<mp3::PieceEncoder> encoder;
+    std::optional<aac::PieceEncoder> aacEncoder;
     std::vector<std::int16_t> converted;
-    if (mp3) {
-        converter.emplace(setup.inputRate, quality);
-        encoder.emplace(quality, first);
-    }
+    const bool apart = mp3 || aac;  // encoded here, not by the file's one encoder
+    if (apart) converter.emplace(setup.inputRate, quality);
+    if (mp3) encoder.emplace(quality, first);
+    if (aac) aacEncoder.emplace(quality);
     const std::size_t ch = std::size_t(quality.channels);
-    const std::size_t edge = mp3 ? mp3::Mp3Joiner::edgeFor(encoder->frameSize()) * ch : 0;
-    const std::size_t tailKeep = mp3 ? edge + std::size_t(encoder->frameSize()) * ch : 0;
-    mp3::EncodedPiece& out = piece.encoded;
+    const std::size_t frameSize = mp3   ? std::size_t(encoder->frameSize())
+                                  : aac ? std::size_t(aacEncoder->frameSize())
+                                        : 0;
+    const std::size_t edge = mp3   ? mp3::Mp3Joiner::edgeFor(int(frameSize)) * ch
+                             : aac ? aac::AacJoiner::edgeFor(int(frameSize)) * ch
+                                   : 0;
+    const std::size_t tailKeep = apart ? edge + frameSize * ch : 0;
+    std::int64_t& outSamples = aac ? piece.aacEncoded.samples : piece.encoded.samples;
+    std::vector<std::int16_t>& outHead = aac ? piece.aacEncoded.head : piece.encoded.head;
+    std::vector<std::int16_t>& outTail = aac ? piece.aacEncoded.tail : piece.encoded.tail;
+    const auto encodedBytes = [&] {
+        return mp3 ? encoder->bytes().size() : aacEncoder->packets().bytes.size();
+    };
     auto encode = [&](const std::int16_t* samples, std::size_t count) {
         converter->convert(samples, count, converted);
         if (converted.empty()) return;
-        encoder->write(converted.data(), converted.size() / ch);
-        out.samples += std::int64_t(converted.size() / ch);
-        if (out.head.size() < edge)
-            out.head.insert(out.head.end(), converted.begin(),
-                            converted.begin() +
-                                std::ptrdiff_t(std::min(converted.size(), edge - out.head.size())));
-        out.tail.insert(out.tail.end(), converted.begin(), converted.end());
-        if (out.tail.size() > 2 * tailKeep)
-            out.tail.erase(out.tail.begin(), out.tail.end() - std::ptrdiff_t(tailKeep));
+        if (mp3)
+            encoder->write(converted.data(), converted.size() / ch);
+        else
+            aacEncoder->write(converted.data(), converted.size() / ch);
+        outSamples += std::int64_t(converted.size() / ch);
+        if (outHead.size() < edge)
+            outHead.insert(outHead.end(), converted.begin(),
+                           converted.begin() +
+                               std::ptrdiff_t(std::min(converted.size(), edge - outHead.size())));
+        outTail.insert(outTail.end(), converted.begin(), converted.end());
+        if (outTail.size() > 2 * tailKeep)
+            outTail.erase(outTail.begin(), outTail.end() - std::ptrdiff_t(tailKeep));
     };
 
     synthesis::Header h;
@@ -425,11 +445,11 @@ void Pipeline::receive(SynthesisProcess& process, std::size_t k) {
             const std::size_t count = body.size() / sizeof(std::int16_t);
             std::size_t grown = 0;
             std::unique_lock lock(mutex, std::defer_lock);
-            if (mp3) {
+            if (apart) {
                 encode(samples, count);
                 lock.lock();
-                grown = encoder->bytes().size() - encodedBefore;
-                encodedBefore = encoder->bytes().size();
+                grown = encodedBytes() - encodedBefore;
+                encodedBefore = encodedBytes();
             } else {
                 lock.lock();
                 piece.pcm.emplace_back(samples, samples + count);
@@ -447,8 +467,14 @@ void Pipeline::receive(SynthesisProcess& process, std::size_t k) {
     if (mp3) {
         encode(nullptr, 0);
         encoder->finish();
-        out.bytes = std::move(encoder->bytes());
-        out.bytes.shrink_to_fit();  // it waits for its turn: only what it holds
+        piece.encoded.bytes = std::move(encoder->bytes());
+        piece.encoded.bytes.shrink_to_fit();  // it waits for its turn: only what it holds
+    } else if (aac) {
+        encode(nullptr, 0);
+        aacEncoder->finish();
+        aac::Packets& packets = piece.aacEncoded.packets;
+        packets = std::move(aacEncoder->packets());
+        packets.bytes.shrink_to_fit();
     }
     {
         std::lock_guard lock(mutex);

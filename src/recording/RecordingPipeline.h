@@ -1,5 +1,6 @@
 #pragma once
 // The worker processes of a parallel recording and the pieces they make.
+#include "AacJoin.h"
 #include "AudioFormats.h"
 #include "Lexicon.h"
 #include "ParallelRecording.h"
@@ -49,6 +50,7 @@ struct Piece {
     std::size_t marksPosted = 0;
     std::deque<std::vector<std::int16_t>> pcm;  // single-encoder formats: audio not yet written
     mp3::EncodedPiece encoded;                  // MP3: the piece's frames, once done
+    aac::EncodedPiece aacEncoded;               // M4B: the piece's packets, once done
     std::size_t held = 0;                       // bytes of audio this piece holds
     std::int64_t samples = 0;                   // of the worker's audio, at its rate
     bool done = false;
@@ -95,6 +97,7 @@ public:
     const Setup setup;
     const QualityInfo quality;
     const bool mp3;
+    const bool aac;  // M4B: like MP3, encoded on the workers' threads and joined
 
     // Cuts the text into pieces for the workers, after those already there. series: other
     // texts follow it (the fragments of a book).
@@ -126,7 +129,8 @@ public:
     // The calling thread: writes the job's pieces in order and reports their words.
     void join(Job& job, const RecordingHooks& hooks,
               const std::function<void(const std::vector<std::int16_t>&)>& writePcm,
-              const std::function<void(mp3::EncodedPiece&, bool last)>& writeMp3);
+              const std::function<void(mp3::EncodedPiece&, bool last)>& writeMp3,
+              const std::function<void(aac::EncodedPiece&, bool last)>& writeAac);
 
     // Word marks held for pieces: the most at once, and all made so far.
     std::size_t marksHeldPeak();

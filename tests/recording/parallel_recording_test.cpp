@@ -141,6 +141,7 @@ TEST(ParallelRecording, MakesTheFileASinglePassMakes) {
         {1, 6, "mp3"},  // 192 kbit/s, 44 kHz stereo: other frame size, resampled
         {0, 5, "wav"},  // 16-bit 22 kHz: sizes in the header
         {3, 2, "ogg"}, {2, 0, "wma"},
+        {7, 2, "m4b"},  // 64 kbit/s, 24 kHz mono: encoded on the threads too, resampled
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " quality " + std::to_string(c.quality));
@@ -170,6 +171,12 @@ TEST(ParallelRecording, MakesTheFileASinglePassMakes) {
             EXPECT_EQ(b.value(key).toVariant(), a.value(key).toVariant()) << key;
         if (c.format == 1) {
             EXPECT_EQ(b.value("bit_rate").toString(), a.value("bit_rate").toString());
+        }
+        if (c.format == 7) {
+            // Within an AAC frame of the single pass (each join puts its piece on the grid).
+            EXPECT_NEAR(b.value("duration_ts").toInt(), a.value("duration_ts").toInt(), 1024);
+            EXPECT_NEAR(b.value("bit_rate").toString().toDouble(),
+                        a.value("bit_rate").toString().toDouble(), 64000 * 0.05);
         }
         const double da = duration(single), db = duration(joined);
         EXPECT_GT(da, 100);
@@ -230,14 +237,20 @@ TEST(ParallelRecording, ASetterDuringTheRecordingTakesEffectFromTheNextCall) {
 
 TEST(ParallelRecording, ATextWithoutSoundStillMakesAFileReadersTake) {
     QTemporaryDir dir;
-    component().setFileFormat(1);
-    component().setQuality(4);
-    const QString single = dir.filePath("тишина1.mp3"), path = dir.filePath("тишина4.mp3");
-    record(std::string(3000, ' '), single, 1);
-    record(std::string(3000, ' '), path, 4);
-    EXPECT_EQ(stream(path).value("codec_name").toString(), "mp3");
-    EXPECT_GT(duration(path), 0.2);
-    EXPECT_NEAR(duration(path), duration(single), 0.01);
+    const Case cases[] = {{1, 4, "mp3"}, {7, 2, "m4b"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        component().setFileFormat(c.format);
+        component().setQuality(c.quality);
+        const QString single = dir.filePath(QStringLiteral("тишина1.%1").arg(c.name)),
+                      path = dir.filePath(QStringLiteral("тишина4.%1").arg(c.name));
+        record(std::string(3000, ' '), single, 1);
+        record(std::string(3000, ' '), path, 4);
+        EXPECT_EQ(stream(path).value("codec_name").toString(), stream(single).value("codec_name").toString());
+        // MP3 readers need a quarter of a second; an M4B holds whatever audio there is.
+        EXPECT_GT(duration(path), c.format == 1 ? 0.2 : 0.0);
+        EXPECT_NEAR(duration(path), duration(single), 0.01);
+    }
 }
 
 TEST(ParallelRecording, StopEndsTheWorkersAndLeavesNoFile) {
@@ -453,10 +466,10 @@ TEST(ParallelRecording, AFullDiskIsAnErrorNamingTheFile) {
     QDir().mkpath(mountPoint);
     const TmpfsMount tiny(mountPoint, "size=256k");
     if (!tiny.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
-    for (const int format : {1, 0}) {
+    for (const int format : {1, 0, 7}) {
         SCOPED_TRACE(format);
         component().setFileFormat(format);
-        component().setQuality(format == 1 ? 6 : 5);
+        component().setQuality(format == 1 ? 6 : format == 7 ? 4 : 5);
         const QString path = mountPoint + QStringLiteral("/книга.%1").arg(format);
         Events ev;
         try {
