@@ -408,6 +408,16 @@ void Pipeline::receive(SynthesisProcess& process, std::size_t k) {
             outTail.erase(outTail.begin(), outTail.end() - std::ptrdiff_t(tailKeep));
     };
 
+    // Word marks not yet handed to the joining thread; under the lock.
+    std::vector<WordMark> newMarks;
+    const auto handOverMarks = [&] {
+        piece.marks.insert(piece.marks.end(), newMarks.begin(), newMarks.end());
+        marksTotal += newMarks.size();
+        marksHeld += newMarks.size();
+        marksPeak = std::max(marksPeak, marksHeld);
+        newMarks.clear();
+    };
+
     synthesis::Header h;
     std::string body;
     std::size_t encodedBefore = 0;
@@ -428,37 +438,31 @@ void Pipeline::receive(SynthesisProcess& process, std::size_t k) {
             mark.start = int(piece.start) + m.start;
             mark.length = m.length;
             mark.sample = m.sample;
-            {
-                std::lock_guard lock(mutex);
-                piece.marks.push_back(mark);
-                ++marksTotal;
-                marksPeak = std::max(marksPeak, ++marksHeld);
-            }
-            changed.notify_all();
+            // Handed over with the audio that follows: a lock and a wake-up for each word
+            // kept every thread of the recording waiting on the others.
+            newMarks.push_back(mark);
         } else if (h.type == synthesis::Audio) {
-            {
-                // A pause holds the workers too.
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return !paused || stopping || !error.isEmpty(); });
-            }
             const auto* samples = reinterpret_cast<const std::int16_t*>(body.data());
             const std::size_t count = body.size() / sizeof(std::int16_t);
+            if (apart) encode(samples, count);
+            std::unique_lock lock(mutex);
+            // A pause holds the workers too.
+            changed.wait(lock, [&] { return !paused || stopping || !error.isEmpty(); });
             std::size_t grown = 0;
-            std::unique_lock lock(mutex, std::defer_lock);
             if (apart) {
-                encode(samples, count);
-                lock.lock();
                 grown = encodedBytes() - encodedBefore;
                 encodedBefore = encodedBytes();
             } else {
-                lock.lock();
                 piece.pcm.emplace_back(samples, samples + count);
                 grown = count * sizeof(std::int16_t);
             }
+            handOverMarks();
             piece.held += grown;
             piece.samples += std::int64_t(count);
             held += grown;
-            changed.notify_all();
+            // Only the joining thread waits for a piece's audio, and only for the piece
+            // it is at.
+            if (k == head) changed.notify_all();
             changed.wait(lock, [&] {
                 return held < kBufferBudget || k == head || stopping || !error.isEmpty();
             });
@@ -478,6 +482,7 @@ void Pipeline::receive(SynthesisProcess& process, std::size_t k) {
     }
     {
         std::lock_guard lock(mutex);
+        handOverMarks();
         piece.done = true;
     }
     changed.notify_all();
