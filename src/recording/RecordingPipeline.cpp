@@ -277,7 +277,7 @@ void Pipeline::slot(SynthesisProcess& process) {
             // recording's pieces wait while a piece of theirs could not be made.
             const auto canTake = [&] {
                 return !paused && next < base + pieces.size() &&
-                       next < head + std::size_t(setup.workers) + 2 && !jobOf(next).failed;
+                       next < head + 2 * std::size_t(setup.workers) + 2 && !jobOf(next).failed;
             };
             const auto over = [&] { return stopping || !error.isEmpty(); };
             if (wait) changed.wait(lock, [&] { return over() || canTake(); });
