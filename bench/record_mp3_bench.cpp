@@ -303,12 +303,12 @@ int main(int argc, char** argv) {
         }
         const double ratio = median(ratios[i]);
         // With N workers on a machine of at least N cores: 1.6/N of the pipeline's time; all
-        // cores (or all but one, the default) of a machine of 15 or more: 0.15. One worker is
+        // cores (or all but one, the default) of a machine of 15 or more: 0.08. One worker is
         // the single pass: at most the pipeline's time.
         // RHVoice: one worker at most the pipeline, all cores (or all but one) 0.1, and the
         // program with its workers under 800 MB.
         double goal = n == 1 ? 1.0 : 1.6 / n;
-        if ((n == cores || n == cores - 1) && cores >= 15) goal = rhvoice() ? 0.1 : 0.15;
+        if ((n == cores || n == cores - 1) && cores >= 15) goal = rhvoice() ? 0.1 : 0.08;
         const bool judged = n == 1 || cores >= n;
         const bool memoryOk = median(allMb) < (rhvoice() ? 800 : 200);
         const char* verdict = !judged                     ? "not judged (fewer cores)"

@@ -33,7 +33,7 @@ namespace {
 // that has gone or stalled is noticed this soon.
 constexpr int kWatchMs = 250;
 // The longest the window thread spends handing over queued events in one go.
-constexpr int kPumpSliceMs = 4;
+constexpr int kPumpSliceMs = 2;
 
 // The window thread's side of the call in progress.
 struct ActiveCall {
