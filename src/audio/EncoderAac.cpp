@@ -92,25 +92,13 @@ private:
     }
 
     void sendFrame() {
-        frame_->nb_samples = filled_;
-        frame_->pts = samples_;
+        check(sendPlanarFrame(codec_, frame_, filled_, samples_));
         samples_ += filled_;
         filled_ = 0;
-        check(avcodec_send_frame(codec_, frame_));
-        frame_->nb_samples = codec_->frame_size;
         drain();
     }
 
-    void drain() {
-        for (;;) {
-            const int rc = avcodec_receive_packet(codec_, packet_);
-            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
-            check(rc);
-            av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
-            packet_->stream_index = stream_->index;
-            check(av_interleaved_write_frame(out_->context(), packet_));
-        }
-    }
+    void drain() { check(writeReadyPackets(codec_, packet_, out_->context(), stream_)); }
 
     void check(int rc) {
         if (rc >= 0) return;

@@ -1,11 +1,13 @@
 #pragma once
 // The FFmpeg encoders (WMA, AAC) take planar float frames of a fixed size; the program's
-// audio comes as interleaved 16-bit samples.
+// audio comes as interleaved 16-bit samples. Their packets go to one stream of a container.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 }
 
@@ -23,6 +25,32 @@ inline int fillPlanarFloat(AVFrame* frame, int frameSize, int filled, int channe
                        (1.0f / 32768.0f);
     }
     return n;
+}
+
+// Hands the first `filled` frames of `frame` to the encoder as those from `pts` on; the frame
+// is then ready to fill again. Returns FFmpeg's code (negative: an error).
+inline int sendPlanarFrame(AVCodecContext* codec, AVFrame* frame, int filled, std::int64_t pts) {
+    frame->nb_samples = filled;
+    frame->pts = pts;
+    const int rc = avcodec_send_frame(codec, frame);
+    frame->nb_samples = codec->frame_size;
+    return rc;
+}
+
+// Writes every packet the encoder has ready into `stream` of `format`. Returns FFmpeg's
+// first error, or 0.
+inline int writeReadyPackets(AVCodecContext* codec, AVPacket* packet, AVFormatContext* format,
+                             AVStream* stream) {
+    for (;;) {
+        const int rc = avcodec_receive_packet(codec, packet);
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return 0;
+        if (rc < 0) return rc;
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        // Takes the packet's data, and leaves it blank.
+        if (const int written = av_interleaved_write_frame(format, packet); written < 0)
+            return written;
+    }
 }
 
 }  // namespace zv

@@ -3,6 +3,7 @@
 #include "AudioEncoder.h"
 #include "AudioFileSink.h"
 #include "Error.h"
+#include "FrameGrid.h"
 
 #include <lame/lame.h>
 
@@ -160,32 +161,8 @@ std::size_t Mp3Joiner::edge() const { return edgeFor(frameSize_); }
 std::size_t Mp3Joiner::edgeFor(int frameSize) { return std::size_t(2 * kMargin * frameSize); }
 
 std::vector<std::int16_t> Mp3Joiner::rounded(const EncodedPiece& piece, std::int64_t& length) {
-    // The piece ends in the pause after a sentence: the part of a frame beyond the frame grid
-    // is dropped when it is silent, or silence is added up to the next frame, so that the
-    // next piece begins on the grid. Of the two, the one that keeps the joins' running shift
-    // nearer zero: the shifts of many joins must not add up.
-    const std::size_t ch = std::size_t(quality_.channels);
-    std::vector<std::int16_t> tail = piece.tail;
-    const std::int64_t r = piece.samples % frameSize_;
-    length = piece.samples;
-    if (r == 0) return tail;
-    const std::size_t drop = std::size_t(r) * ch;
-    // Silent within the dither of a resampled stream (-72 dB).
-    constexpr int kSilence = 8;
-    const bool silent = tail.size() >= drop &&
-                        std::all_of(tail.end() - std::ptrdiff_t(drop), tail.end(),
-                                    [](std::int16_t s) { return std::abs(int(s)) <= kSilence; });
-    const std::int64_t ifDropped = shift_ - r, ifPadded = shift_ + (frameSize_ - r);
-    if (silent && std::llabs(ifDropped) <= std::llabs(ifPadded)) {
-        tail.resize(tail.size() - drop);
-        length -= r;
-        shift_ = ifDropped;
-    } else {
-        tail.resize(tail.size() + std::size_t(frameSize_ - r) * ch, 0);
-        length += frameSize_ - r;
-        shift_ = ifPadded;
-    }
-    return tail;
+    return onFrameGrid(piece.tail, piece.samples, frameSize_, std::size_t(quality_.channels),
+                       shift_, length);
 }
 
 void Mp3Joiner::write(const std::vector<unsigned char>& bytes,
