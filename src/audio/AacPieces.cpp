@@ -5,11 +5,7 @@
 #include "Mp4Output.h"
 #include "PlanarFrames.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/dict.h>
-}
+#include "Ffmpeg.h"
 
 namespace zv::aac {
 namespace {
@@ -32,30 +28,30 @@ int64_t targetBitrate(const QualityInfo& q) {
 
 AVCodecContext* openCodec(const QualityInfo& quality, int& rc) {
     rc = 0;
-    const AVCodec* codec = avcodec_find_encoder_by_name("aac");
+    const AVCodec* codec = ff::avcodec_find_encoder_by_name("aac");
     if (!codec) {
         rc = AVERROR_ENCODER_NOT_FOUND;
         return nullptr;
     }
-    AVCodecContext* c = avcodec_alloc_context3(codec);
+    AVCodecContext* c = ff::avcodec_alloc_context3(codec);
     if (!c) {
         rc = AVERROR(ENOMEM);
         return nullptr;
     }
     c->sample_fmt = AV_SAMPLE_FMT_FLTP;
     c->sample_rate = quality.sampleRate;
-    av_channel_layout_default(&c->ch_layout, quality.channels);
+    ff::av_channel_layout_default(&c->ch_layout, quality.channels);
     c->bit_rate = targetBitrate(quality);
     c->time_base = AVRational{1, quality.sampleRate};
     c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // MP4 keeps the codec setup in its index
     // The default search is five times slower; for speech the fast one sounds the same at
     // these rates.
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "aac_coder", "fast", 0);
-    rc = avcodec_open2(c, codec, &options);
-    av_dict_free(&options);
+    ff::av_dict_set(&options, "aac_coder", "fast", 0);
+    rc = ff::avcodec_open2(c, codec, &options);
+    ff::av_dict_free(&options);
     if (rc < 0) {
-        avcodec_free_context(&c);
+        ff::avcodec_free_context(&c);
         return nullptr;
     }
     return c;
@@ -66,9 +62,9 @@ struct PieceEncoder::Codec {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     ~Codec() {
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        avcodec_free_context(&context);
+        ff::av_packet_free(&packet);
+        ff::av_frame_free(&frame);
+        ff::avcodec_free_context(&context);
     }
 };
 
@@ -77,15 +73,15 @@ PieceEncoder::PieceEncoder(const QualityInfo& quality)
     int rc = 0;
     codec_->context = openCodec(quality, rc);
     if (!codec_->context) codecError(rc);
-    codec_->frame = av_frame_alloc();
-    codec_->packet = av_packet_alloc();
+    codec_->frame = ff::av_frame_alloc();
+    codec_->packet = ff::av_packet_alloc();
     if (!codec_->frame || !codec_->packet) codecError(AVERROR(ENOMEM));
     AVFrame* f = codec_->frame;
     f->format = codec_->context->sample_fmt;
     f->sample_rate = codec_->context->sample_rate;
     f->nb_samples = codec_->context->frame_size;
-    if ((rc = av_channel_layout_copy(&f->ch_layout, &codec_->context->ch_layout)) < 0 ||
-        (rc = av_frame_get_buffer(f, 0)) < 0)
+    if ((rc = ff::av_channel_layout_copy(&f->ch_layout, &codec_->context->ch_layout)) < 0 ||
+        (rc = ff::av_frame_get_buffer(f, 0)) < 0)
         codecError(rc);
 }
 
@@ -97,7 +93,7 @@ void PieceEncoder::write(const std::int16_t* frames, std::size_t count) {
     const int size = frameSize();
     while (count > 0) {
         if (filled_ == 0) {
-            const int rc = av_frame_make_writable(codec_->frame);
+            const int rc = ff::av_frame_make_writable(codec_->frame);
             if (rc < 0) codecError(rc);
         }
         const int n = fillPlanarFloat(codec_->frame, size, filled_, channels_, frames, count);
@@ -118,26 +114,26 @@ void PieceEncoder::send(bool flush) {
     AVFrame* f = codec_->frame;
     int rc = 0;
     if (flush) {
-        rc = avcodec_send_frame(c, nullptr);
+        rc = ff::avcodec_send_frame(c, nullptr);
     } else {
         f->nb_samples = filled_;
         f->pts = samples_;
         samples_ += filled_;
         filled_ = 0;
-        rc = avcodec_send_frame(c, f);
+        rc = ff::avcodec_send_frame(c, f);
         f->nb_samples = c->frame_size;
     }
     if (rc < 0) codecError(rc);
     AVPacket* p = codec_->packet;
     for (;;) {
-        rc = avcodec_receive_packet(c, p);
+        rc = ff::avcodec_receive_packet(c, p);
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
         if (rc < 0) codecError(rc);
         out_.bytes.insert(out_.bytes.end(), p->data, p->data + p->size);
         out_.ends.push_back(std::uint32_t(out_.bytes.size()));
         out_.pts.push_back(p->pts);
         out_.durations.push_back(std::int32_t(p->duration));
-        av_packet_unref(p);
+        ff::av_packet_unref(p);
     }
 }
 
@@ -146,7 +142,7 @@ struct PacketWriter::Muxer {
     mp4::Output out;
     AVStream* stream = nullptr;
     AVPacket* packet = nullptr;
-    ~Muxer() { av_packet_free(&packet); }
+    ~Muxer() { ff::av_packet_free(&packet); }
 };
 
 PacketWriter::PacketWriter(const QualityInfo& quality, AudioFileSink& sink)
@@ -158,12 +154,12 @@ PacketWriter::PacketWriter(const QualityInfo& quality, AudioFileSink& sink)
     if (!probe) mux_->out.check(rc, QStringLiteral("кодировщик AAC"));
     frameSize_ = probe->frame_size;
     mux_->stream = mux_->out.addStream();
-    rc = avcodec_parameters_from_context(mux_->stream->codecpar, probe);
+    rc = ff::avcodec_parameters_from_context(mux_->stream->codecpar, probe);
     mux_->stream->time_base = probe->time_base;
-    avcodec_free_context(&probe);
+    ff::avcodec_free_context(&probe);
     mux_->out.check(rc, QStringLiteral("кодировщик AAC"));
     mux_->out.writeHeader();
-    mux_->packet = av_packet_alloc();
+    mux_->packet = ff::av_packet_alloc();
     if (!mux_->packet) mux_->out.check(AVERROR(ENOMEM), {});
 }
 
@@ -179,16 +175,16 @@ void PacketWriter::write(const Packets& packets, std::size_t from, std::size_t t
         if (pts <= last_)
             mux_->out.check(AVERROR_BUG, QStringLiteral("пакет AAC не по порядку"));
         last_ = pts;
-        const int rc = av_new_packet(p, int(packets.ends[i] - packets.begin(i)));
+        const int rc = ff::av_new_packet(p, int(packets.ends[i] - packets.begin(i)));
         mux_->out.check(rc, {});
         std::copy(packets.bytes.begin() + std::ptrdiff_t(packets.begin(i)),
                   packets.bytes.begin() + std::ptrdiff_t(packets.ends[i]), p->data);
-        p->pts = p->dts = av_rescale_q(pts, AVRational{1, rate_}, mux_->stream->time_base);
+        p->pts = p->dts = ff::av_rescale_q(pts, AVRational{1, rate_}, mux_->stream->time_base);
         p->duration =
-            av_rescale_q(packets.durations[i], AVRational{1, rate_}, mux_->stream->time_base);
+            ff::av_rescale_q(packets.durations[i], AVRational{1, rate_}, mux_->stream->time_base);
         p->stream_index = mux_->stream->index;
         p->flags |= AV_PKT_FLAG_KEY;
-        mux_->out.check(av_interleaved_write_frame(mux_->out.context(), p),
+        mux_->out.check(ff::av_interleaved_write_frame(mux_->out.context(), p),
                         QStringLiteral("запись звука"));
     }
 }

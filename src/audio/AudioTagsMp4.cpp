@@ -6,10 +6,7 @@
 #include <mp4file.h>
 #include <mp4tag.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-}
+#include "Ffmpeg.h"
 
 namespace zv {
 namespace {
@@ -31,11 +28,11 @@ QString qText(const TagLib::MP4::Item& item) {
 struct Input {
     AVFormatContext* ic = nullptr;
     explicit Input(const QString& path) {
-        if (avformat_open_input(&ic, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        if (ff::avformat_open_input(&ic, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
             ic = nullptr;
     }
     ~Input() {
-        if (ic) avformat_close_input(&ic);
+        if (ic) ff::avformat_close_input(&ic);
     }
 };
 
@@ -121,7 +118,7 @@ std::vector<ChapterMark> mp4Chapters(const QString& path) {
     for (unsigned i = 0; i < in.ic->nb_chapters; ++i) {
         const AVChapter* c = in.ic->chapters[i];
         const double tb = av_q2d(c->time_base);
-        const AVDictionaryEntry* t = av_dict_get(c->metadata, "title", nullptr, 0);
+        const AVDictionaryEntry* t = ff::av_dict_get(c->metadata, "title", nullptr, 0);
         out.push_back({t ? QString::fromUtf8(t->value) : QString(), double(c->start) * tb,
                        double(c->end) * tb});
     }

@@ -4,10 +4,7 @@
 #include "PlanarFrames.h"
 #include "Mp4Output.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/channel_layout.h>
-}
+#include "Ffmpeg.h"
 
 #include <algorithm>
 #include <memory>
@@ -35,7 +32,7 @@ public:
     void write(const int16_t* frames, size_t count) override {
         const int size = codec_->frame_size;
         while (count > 0) {
-            if (filled_ == 0) check(av_frame_make_writable(frame_));
+            if (filled_ == 0) check(ff::av_frame_make_writable(frame_));
             const int n = fillPlanarFloat(frame_, size, filled_, channels_, frames, count);
             filled_ += n;
             frames += size_t(n) * size_t(channels_);
@@ -52,7 +49,7 @@ public:
             write(silence.data(), size_t(codec_->frame_size));
         }
         if (filled_ > 0) sendFrame();
-        check(avcodec_send_frame(codec_, nullptr));
+        check(ff::avcodec_send_frame(codec_, nullptr));
         drain();
         out_->finish(chapters_, double(samples_) / rate_);
     }
@@ -70,24 +67,24 @@ private:
         }
 
         stream_ = out_->addStream();
-        check(avcodec_parameters_from_context(stream_->codecpar, codec_));
+        check(ff::avcodec_parameters_from_context(stream_->codecpar, codec_));
         stream_->time_base = codec_->time_base;
         out_->writeHeader();
 
-        frame_ = av_frame_alloc();
-        packet_ = av_packet_alloc();
+        frame_ = ff::av_frame_alloc();
+        packet_ = ff::av_packet_alloc();
         if (!frame_ || !packet_) check(AVERROR(ENOMEM));
         frame_->format = codec_->sample_fmt;
         frame_->sample_rate = codec_->sample_rate;
         frame_->nb_samples = codec_->frame_size;
-        check(av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout));
-        check(av_frame_get_buffer(frame_, 0));
+        check(ff::av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout));
+        check(ff::av_frame_get_buffer(frame_, 0));
     }
 
     void release() {
-        av_packet_free(&packet_);
-        av_frame_free(&frame_);
-        avcodec_free_context(&codec_);
+        ff::av_packet_free(&packet_);
+        ff::av_frame_free(&frame_);
+        ff::avcodec_free_context(&codec_);
         out_.reset();
     }
 

@@ -2,13 +2,7 @@
 #include "AudioFileSink.h"
 #include "PlanarFrames.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libavutil/mem.h>
-}
+#include "Ffmpeg.h"
 
 #include <cstdio>
 
@@ -29,7 +23,7 @@ int64_t sinkSeek(void* opaque, int64_t offset, int whence) {
 
 QString avText(int rc) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(rc, buf, sizeof buf);
+    ff::av_strerror(rc, buf, sizeof buf);
     return QString::fromUtf8(buf);
 }
 
@@ -50,7 +44,7 @@ public:
     void write(const int16_t* frames, size_t count) override {
         const int size = codec_->frame_size;
         while (count > 0) {
-            if (filled_ == 0) check(av_frame_make_writable(frame_));
+            if (filled_ == 0) check(ff::av_frame_make_writable(frame_));
             const int n = fillPlanarFloat(frame_, size, filled_, channels_, frames, count);
             filled_ += n;
             frames += size_t(n) * size_t(channels_);
@@ -61,64 +55,64 @@ public:
 
     void finish() override {
         if (filled_ > 0) sendFrame();  // a short last frame: the codec layer pads it with silence
-        check(avcodec_send_frame(codec_, nullptr));
+        check(ff::avcodec_send_frame(codec_, nullptr));
         drain();
-        check(av_write_trailer(format_));
-        avio_flush(io_);
+        check(ff::av_write_trailer(format_));
+        ff::avio_flush(io_);
         sink_.throwIfFailed();
         if (io_->error < 0) check(io_->error);
     }
 
 private:
     void open(const QualityInfo& quality) {
-        check(avformat_alloc_output_context2(&format_, nullptr, "asf", nullptr));
+        check(ff::avformat_alloc_output_context2(&format_, nullptr, "asf", nullptr));
         constexpr int kBuffer = 64 * 1024;
-        auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
-        io_ = avio_alloc_context(buffer, kBuffer, 1, &sink_, nullptr, sinkWrite, sinkSeek);
+        auto* buffer = static_cast<unsigned char*>(ff::av_malloc(kBuffer));
+        io_ = ff::avio_alloc_context(buffer, kBuffer, 1, &sink_, nullptr, sinkWrite, sinkSeek);
         if (!io_) {
-            av_free(buffer);
+            ff::av_free(buffer);
             check(AVERROR(ENOMEM));
         }
         format_->pb = io_;
         format_->flags |= AVFMT_FLAG_CUSTOM_IO;
 
-        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_WMAV2);
+        const AVCodec* codec = ff::avcodec_find_encoder(AV_CODEC_ID_WMAV2);
         if (!codec) sink_.fail(QStringLiteral("нет кодировщика WMA"));
-        codec_ = avcodec_alloc_context3(codec);
+        codec_ = ff::avcodec_alloc_context3(codec);
         if (!codec_) check(AVERROR(ENOMEM));
         codec_->sample_fmt = AV_SAMPLE_FMT_FLTP;
         codec_->sample_rate = quality.sampleRate;
-        av_channel_layout_default(&codec_->ch_layout, channels_);
+        ff::av_channel_layout_default(&codec_->ch_layout, channels_);
         codec_->bit_rate = int64_t(quality.bitrateKbps) * 1000;
         codec_->time_base = AVRational{1, quality.sampleRate};
         if (format_->oformat->flags & AVFMT_GLOBALHEADER)
             codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        check(avcodec_open2(codec_, codec, nullptr));
+        check(ff::avcodec_open2(codec_, codec, nullptr));
 
-        stream_ = avformat_new_stream(format_, nullptr);
+        stream_ = ff::avformat_new_stream(format_, nullptr);
         if (!stream_) check(AVERROR(ENOMEM));
-        check(avcodec_parameters_from_context(stream_->codecpar, codec_));
+        check(ff::avcodec_parameters_from_context(stream_->codecpar, codec_));
         stream_->time_base = codec_->time_base;
-        check(avformat_write_header(format_, nullptr));
+        check(ff::avformat_write_header(format_, nullptr));
 
-        frame_ = av_frame_alloc();
-        packet_ = av_packet_alloc();
+        frame_ = ff::av_frame_alloc();
+        packet_ = ff::av_packet_alloc();
         if (!frame_ || !packet_) check(AVERROR(ENOMEM));
         frame_->format = codec_->sample_fmt;
         frame_->sample_rate = codec_->sample_rate;
         frame_->nb_samples = codec_->frame_size;
-        check(av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout));
-        check(av_frame_get_buffer(frame_, 0));
+        check(ff::av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout));
+        check(ff::av_frame_get_buffer(frame_, 0));
     }
 
     void release() {
-        av_packet_free(&packet_);
-        av_frame_free(&frame_);
-        avcodec_free_context(&codec_);
-        if (format_) avformat_free_context(format_);
+        ff::av_packet_free(&packet_);
+        ff::av_frame_free(&frame_);
+        ff::avcodec_free_context(&codec_);
+        if (format_) ff::avformat_free_context(format_);
         if (io_) {
-            av_freep(&io_->buffer);
-            avio_context_free(&io_);
+            ff::av_freep(&io_->buffer);
+            ff::avio_context_free(&io_);
         }
     }
 

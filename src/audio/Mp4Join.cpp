@@ -9,10 +9,7 @@
 #include <cmath>
 #include <memory>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "Ffmpeg.h"
 
 namespace zv {
 namespace {
@@ -25,14 +22,14 @@ struct Input {
     AVFormatContext* ic = nullptr;
     int stream = -1;
     Input(const QString& path, const QString& target) {
-        if (avformat_open_input(&ic, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        if (ff::avformat_open_input(&ic, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
             ic = nullptr;
-        if (ic) stream = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (ic) stream = ff::av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (!ic || stream < 0 || ic->streams[stream]->codecpar->codec_id != AV_CODEC_ID_AAC)
             fail(target, QStringLiteral("фрагмент «%1» не читается как M4B").arg(path));
     }
     ~Input() {
-        if (ic) avformat_close_input(&ic);
+        if (ic) ff::avformat_close_input(&ic);
     }
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
@@ -58,10 +55,10 @@ void joinMp4Files(const QStringList& parts, const QString& target) {
     {
         mp4::Output out(sink, 1);
         AVStream* stream = nullptr;
-        AVPacket* packet = av_packet_alloc();
+        AVPacket* packet = ff::av_packet_alloc();
         if (!packet) out.check(AVERROR(ENOMEM), {});
         const std::unique_ptr<AVPacket, void (*)(AVPacket*)> guard(
-            packet, [](AVPacket* p) { av_packet_free(&p); });
+            packet, [](AVPacket* p) { ff::av_packet_free(&p); });
         int64_t next = 0;  // the next packet's time in the whole, in samples
         for (qsizetype i = 0; i < parts.size(); ++i) {
             const Input in(parts[i], target);
@@ -69,7 +66,7 @@ void joinMp4Files(const QStringList& parts, const QString& target) {
             if (i == 0) {
                 rate = source->codecpar->sample_rate;
                 stream = out.addStream();
-                out.check(avcodec_parameters_copy(stream->codecpar, source->codecpar), {});
+                out.check(ff::avcodec_parameters_copy(stream->codecpar, source->codecpar), {});
                 stream->codecpar->codec_tag = 0;
                 stream->time_base = AVRational{1, rate};
                 out.writeHeader();
@@ -85,24 +82,24 @@ void joinMp4Files(const QStringList& parts, const QString& target) {
             bool started = false;
             double start = 0;  // where the fragment's own time 0 falls in the whole
             for (;;) {
-                const int rc = av_read_frame(in.ic, packet);
+                const int rc = ff::av_read_frame(in.ic, packet);
                 if (rc == AVERROR_EOF) break;
                 if (rc < 0)
                     fail(target, QStringLiteral("фрагмент «%1» не читается (%2)")
                                      .arg(parts[i], mp4::avText(rc)));
                 if (packet->stream_index != in.stream) {
-                    av_packet_unref(packet);
+                    ff::av_packet_unref(packet);
                     continue;
                 }
                 const int64_t pts =
-                    av_rescale_q(packet->pts, source->time_base, stream->time_base);
+                    ff::av_rescale_q(packet->pts, source->time_base, stream->time_base);
                 const int64_t duration =
-                    av_rescale_q(packet->duration, source->time_base, stream->time_base);
+                    ff::av_rescale_q(packet->duration, source->time_base, stream->time_base);
                 if (i == 0 && first) next = pts;  // the start-up frame lies before 0
                 const bool skip = i > 0 && first && pts < 0;
                 first = false;
                 if (skip) {
-                    av_packet_unref(packet);
+                    ff::av_packet_unref(packet);
                     continue;
                 }
                 if (!started) {
@@ -114,12 +111,12 @@ void joinMp4Files(const QStringList& parts, const QString& target) {
                 packet->stream_index = stream->index;
                 packet->pos = -1;
                 next += duration;
-                out.check(av_interleaved_write_frame(out.context(), packet),
+                out.check(ff::av_interleaved_write_frame(out.context(), packet),
                           QStringLiteral("запись звука"));
             }
             for (unsigned c = 0; c < in.ic->nb_chapters; ++c) {
                 const AVChapter* ch = in.ic->chapters[c];
-                const AVDictionaryEntry* t = av_dict_get(ch->metadata, "title", nullptr, 0);
+                const AVDictionaryEntry* t = ff::av_dict_get(ch->metadata, "title", nullptr, 0);
                 const QString title = t ? QString::fromUtf8(t->value) : QString();
                 const double at = start + double(ch->start) * av_q2d(ch->time_base);
                 // A chapter that goes on in the next fragment is one chapter.

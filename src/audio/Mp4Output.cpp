@@ -2,11 +2,7 @@
 
 #include "AudioFileSink.h"
 
-extern "C" {
-#include <libavutil/dict.h>
-#include <libavutil/error.h>
-#include <libavutil/mem.h>
-}
+#include "Ffmpeg.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -59,16 +55,16 @@ int64_t readerSeek(void* opaque, int64_t offset, int whence) {
 int openReader(AVFormatContext* s, AVIOContext** pb, const char*, int flags, AVDictionary**) {
     if (flags & AVIO_FLAG_WRITE) return AVERROR(EPERM);
     auto* sink = static_cast<AudioFileSink*>(s->opaque);
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
+    auto* buffer = static_cast<unsigned char*>(ff::av_malloc(kBuffer));
     auto* reader = new (std::nothrow) Reader{sink};
     if (!buffer || !reader) {
-        av_free(buffer);
+        ff::av_free(buffer);
         delete reader;
         return AVERROR(ENOMEM);
     }
-    *pb = avio_alloc_context(buffer, kBuffer, 0, reader, readerRead, nullptr, readerSeek);
+    *pb = ff::avio_alloc_context(buffer, kBuffer, 0, reader, readerRead, nullptr, readerSeek);
     if (!*pb) {
-        av_free(buffer);
+        ff::av_free(buffer);
         delete reader;
         return AVERROR(ENOMEM);
     }
@@ -78,8 +74,8 @@ int openReader(AVFormatContext* s, AVIOContext** pb, const char*, int flags, AVD
 int closeReader(AVFormatContext*, AVIOContext* pb) {
     if (!pb) return 0;
     delete static_cast<Reader*>(pb->opaque);
-    av_freep(&pb->buffer);
-    avio_context_free(&pb);
+    ff::av_freep(&pb->buffer);
+    ff::avio_context_free(&pb);
     return 0;
 }
 
@@ -87,17 +83,17 @@ int closeReader(AVFormatContext*, AVIOContext* pb) {
 
 QString avText(int rc) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(rc, buf, sizeof buf);
+    ff::av_strerror(rc, buf, sizeof buf);
     return QString::fromUtf8(buf);
 }
 
 Output::Output(AudioFileSink& sink, std::size_t chapterCount) : sink_(sink) {
-    check(avformat_alloc_output_context2(&format_, nullptr, "ipod", nullptr),
+    check(ff::avformat_alloc_output_context2(&format_, nullptr, "ipod", nullptr),
           QStringLiteral("нет формата MP4"));
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
-    io_ = avio_alloc_context(buffer, kBuffer, 1, &sink_, nullptr, sinkWrite, sinkSeek);
+    auto* buffer = static_cast<unsigned char*>(ff::av_malloc(kBuffer));
+    io_ = ff::avio_alloc_context(buffer, kBuffer, 1, &sink_, nullptr, sinkWrite, sinkSeek);
     if (!io_) {
-        av_free(buffer);
+        ff::av_free(buffer);
         check(AVERROR(ENOMEM), {});
     }
     format_->pb = io_;
@@ -111,40 +107,40 @@ Output::Output(AudioFileSink& sink, std::size_t chapterCount) : sink_(sink) {
 }
 
 Output::~Output() {
-    if (format_) avformat_free_context(format_);
+    if (format_) ff::avformat_free_context(format_);
     if (io_) {
-        av_freep(&io_->buffer);
-        avio_context_free(&io_);
+        ff::av_freep(&io_->buffer);
+        ff::avio_context_free(&io_);
     }
 }
 
 AVStream* Output::addStream() {
-    AVStream* s = avformat_new_stream(format_, nullptr);
+    AVStream* s = ff::avformat_new_stream(format_, nullptr);
     if (!s) check(AVERROR(ENOMEM), {});
     return s;
 }
 
 void Output::writeHeader() {
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "movflags", "+faststart", 0);
-    const int rc = avformat_write_header(format_, &options);
-    av_dict_free(&options);
+    ff::av_dict_set(&options, "movflags", "+faststart", 0);
+    const int rc = ff::avformat_write_header(format_, &options);
+    ff::av_dict_free(&options);
     check(rc, QStringLiteral("заголовок MP4"));
 }
 
 void Output::setChapters(const std::vector<ChapterMark>& chapters) {
     for (unsigned i = 0; i < format_->nb_chapters; ++i) {
-        av_dict_free(&format_->chapters[i]->metadata);
-        av_freep(&format_->chapters[i]);
+        ff::av_dict_free(&format_->chapters[i]->metadata);
+        ff::av_freep(&format_->chapters[i]);
     }
-    av_freep(&format_->chapters);
+    ff::av_freep(&format_->chapters);
     format_->nb_chapters = 0;
     if (chapters.empty()) return;
     format_->chapters =
-        static_cast<AVChapter**>(av_calloc(chapters.size(), sizeof(AVChapter*)));
+        static_cast<AVChapter**>(ff::av_calloc(chapters.size(), sizeof(AVChapter*)));
     if (!format_->chapters) check(AVERROR(ENOMEM), {});
     for (const ChapterMark& c : chapters) {
-        auto* ch = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+        auto* ch = static_cast<AVChapter*>(ff::av_mallocz(sizeof(AVChapter)));
         if (!ch) check(AVERROR(ENOMEM), {});
         format_->chapters[format_->nb_chapters++] = ch;
         ch->id = format_->nb_chapters;
@@ -152,7 +148,7 @@ void Output::setChapters(const std::vector<ChapterMark>& chapters) {
         ch->start = int64_t(std::llround(c.startSeconds * 1000));
         ch->end = std::max(ch->start, int64_t(std::llround(c.endSeconds * 1000)));
         if (!c.title.isEmpty())
-            av_dict_set(&ch->metadata, "title", c.title.toUtf8().constData(), 0);
+            ff::av_dict_set(&ch->metadata, "title", c.title.toUtf8().constData(), 0);
     }
 }
 
@@ -169,8 +165,8 @@ void Output::finish(std::vector<ChapterMark> chapters, double totalSeconds) {
             i + 1 < chapters.size() ? chapters[i + 1].startSeconds : totalSeconds;
     }
     setChapters(chapters);
-    check(av_write_trailer(format_), QStringLiteral("индекс MP4"));
-    avio_flush(io_);
+    check(ff::av_write_trailer(format_), QStringLiteral("индекс MP4"));
+    ff::avio_flush(io_);
     sink_.throwIfFailed();
     if (io_->error < 0) check(io_->error, QStringLiteral("запись MP4"));
 }

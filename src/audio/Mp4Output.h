@@ -9,9 +9,7 @@
 #include <QString>
 #include <vector>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
+#include "Ffmpeg.h"
 
 namespace zv {
 

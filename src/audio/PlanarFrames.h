@@ -5,11 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/frame.h>
-}
+#include "Ffmpeg.h"
 
 namespace zv {
 
@@ -32,7 +28,7 @@ inline int fillPlanarFloat(AVFrame* frame, int frameSize, int filled, int channe
 inline int sendPlanarFrame(AVCodecContext* codec, AVFrame* frame, int filled, std::int64_t pts) {
     frame->nb_samples = filled;
     frame->pts = pts;
-    const int rc = avcodec_send_frame(codec, frame);
+    const int rc = ff::avcodec_send_frame(codec, frame);
     frame->nb_samples = codec->frame_size;
     return rc;
 }
@@ -42,13 +38,13 @@ inline int sendPlanarFrame(AVCodecContext* codec, AVFrame* frame, int filled, st
 inline int writeReadyPackets(AVCodecContext* codec, AVPacket* packet, AVFormatContext* format,
                              AVStream* stream) {
     for (;;) {
-        const int rc = avcodec_receive_packet(codec, packet);
+        const int rc = ff::avcodec_receive_packet(codec, packet);
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return 0;
         if (rc < 0) return rc;
-        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        ff::av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
         // Takes the packet's data, and leaves it blank.
-        if (const int written = av_interleaved_write_frame(format, packet); written < 0)
+        if (const int written = ff::av_interleaved_write_frame(format, packet); written < 0)
             return written;
     }
 }
