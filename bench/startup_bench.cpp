@@ -40,6 +40,8 @@
 #include <fcntl.h>
 #include <map>
 #include <set>
+#include <csignal>
+#include <cstdlib>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -169,6 +171,23 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
+// Starts a private session bus and points the environment at it when there is none;
+// its process, or 0.
+pid_t startSessionBusIfNone() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return 0;
+    FILE* p = popen("dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1", "r");
+    if (!p) return 0;
+    char line[1024] = {}, pid[64] = {};
+    const bool read = std::fgets(line, sizeof line, p) && std::fgets(pid, sizeof pid, p);
+    pclose(p);
+    if (!read) return 0;
+    line[std::strcspn(line, "\n")] = '\0';
+    setenv("DBUS_SESSION_BUS_ADDRESS", line, 1);
+    std::printf("(a session bus of the benchmark's own: %s)\n", line);
+    return pid_t(std::atol(pid));
+}
+
 int main(int argc, char** argv) {
     if (argc >= 5 && std::strcmp(argv[1], "--round") == 0 && std::strcmp(argv[2], "ours") == 0)
         return roundOurs(1, argv, argv[3], argv[4]);
@@ -197,6 +216,11 @@ int main(int argc, char** argv) {
         std::fwrite(ini.data(), 1, ini.size(), f);
         std::fclose(f);
     }
+
+    // A desktop session has its bus. Without one, Qt's accessibility bridge, which the
+    // window's accessible names wake, starts a bus on demand (dbus-launch) at every start:
+    // some 15 ms that no user at a desktop pays. So the rounds get a bus of their own.
+    const pid_t sessionBus = startSessionBusIfNone();
 
     std::printf("start-up to the window shown with voices and settings, %d rounds each, ours and "
                 "the anchors in turn\n",
@@ -282,5 +306,6 @@ int main(int argc, char** argv) {
     }
     unlink(settings.c_str());
     rmdir(dirTemplate);
+    if (sessionBus > 0) kill(sessionBus, SIGTERM);
     return 0;
 }
