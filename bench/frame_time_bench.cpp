@@ -16,6 +16,7 @@
 #include "ParallelRecording.h"
 #include "SettingsFile.h"
 #include "TextToSpeech.h"
+#include "WorkerProcess.h"
 
 #include <QApplication>
 #include <QThread>
@@ -26,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <ctime>
+#include <sys/resource.h>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -106,19 +109,38 @@ public:
         if (!tracing_ || QThread::currentThread() != thread()) return QApplication::notify(receiver, event);
         QElapsedTimer clock;
         clock.start();
+        const Usage before = usage();
         nested_.push_back(0);
         const bool result = QApplication::notify(receiver, event);
         const qint64 own = clock.nsecsElapsed() - nested_.back();
+        const Usage after = usage();
         nested_.pop_back();
         if (!nested_.empty()) nested_.back() += clock.nsecsElapsed();
         if (own > slowNs_)
-            std::printf("  slow event: %.1f ms, type %d, to %s \"%s\" at %.3f s\n", own / 1e6,
+            std::printf("  slow event: %.1f ms (on the processor %.1f ms, %ld page faults, "
+                        "%ld times preempted), type %d, to %s \"%s\" at %.3f s\n",
+                        own / 1e6, (after.cpuNs - before.cpuNs) / 1e6,
+                        after.faults - before.faults, after.preempted - before.preempted,
                         int(event->type()), receiver->metaObject()->className(),
                         qPrintable(receiver->objectName()), since.elapsed() / 1e3);
         return result;
     }
 
 private:
+    // The window thread's own processor time, page faults and preemptions: a slow event
+    // that spent little of its time on the processor waited for it, or for memory.
+    struct Usage {
+        qint64 cpuNs = 0;
+        long faults = 0, preempted = 0;
+    };
+    static Usage usage() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        rusage r{};
+        getrusage(RUSAGE_THREAD, &r);
+        return {qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec, r.ru_minflt + r.ru_majflt,
+                r.ru_nivcsw};
+    }
     const bool tracing_ = qEnvironmentVariableIsSet("ZV_BENCH_TRACE");
     const qint64 slowNs_ = qEnvironmentVariableIntValue("ZV_BENCH_SLOW_MS") > 0
                                ? qEnvironmentVariableIntValue("ZV_BENCH_SLOW_MS") * 1'000'000LL
@@ -132,6 +154,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     TracingApplication app(argc, argv);
+    keepThreadResponsive();  // as the program's start does
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (qEnvironmentVariableIsEmpty("ZV_SYNTH_WORKER"))
         qputenv("ZV_SYNTH_WORKER", ZV_SYNTH_WORKER_PATH);

@@ -9,9 +9,12 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -20,6 +23,29 @@
 extern char** environ;
 
 namespace zv {
+
+namespace {
+
+// Below the window: with every processor busy it still answers at once. The niceness
+// gives the window the larger share; the short time slice (kernels that schedule by
+// earliest deadline, 6.12 on; older ones ignore it) makes a background thread give way
+// within that slice when a thread of the window wakes, where the default slice of a few
+// milliseconds let the window wait for it. Only async-signal-safe calls: also used
+// between fork and exec.
+void setScheduling(pid_t tid, int nice, unsigned long long sliceNs) {
+    ::setpriority(PRIO_PROCESS, id_t(tid), nice);
+    SchedulingAttributes attr{};
+    attr.size = sizeof attr;
+    attr.sched_policy = SCHED_OTHER;
+    attr.sched_nice = nice;
+    attr.sched_runtime = sliceNs;
+    ::syscall(SYS_sched_setattr, tid, &attr, 0u);
+}
+
+void lowerPriority(pid_t tid) { setScheduling(tid, kWorkerNiceness, kBackgroundSliceNs); }
+
+}  // namespace
+
 
 using synthesis::readExactly;
 using synthesis::writeAll;
@@ -45,8 +71,7 @@ SynthesisProcess::SynthesisProcess(const QString& program) {
     if (pid_ == 0) {
         ::dup2(fds[1], 0);
         ::dup2(fds[1], 1);
-        // Below the window: with every processor busy it still answers at once.
-        ::setpriority(PRIO_PROCESS, 0, kWorkerNiceness);
+        lowerPriority(0);
         ::execve(path.constData(), argv, environ);
         const int err = errno;
         [[maybe_unused]] const ssize_t n = ::write(ready[1], &err, sizeof err);
@@ -185,7 +210,13 @@ long SynthesisProcess::privateKb() const {
            procField(pid_, "smaps_rollup", "Private_Dirty:");
 }
 
-void lowerThreadPriority() { ::setpriority(PRIO_PROCESS, id_t(::gettid()), kWorkerNiceness); }
+void lowerThreadPriority() { lowerPriority(::gettid()); }
+
+void keepThreadResponsive() {
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, id_t(::gettid()));
+    if (errno == 0) setScheduling(::gettid(), nice, kResponsiveSliceNs);
+}
 
 QString synthesisWorkerProgram() {
     auto runnable = [](const QString& program) {

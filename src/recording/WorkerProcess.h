@@ -14,9 +14,28 @@ namespace zv {
 // The workers and the threads that encode what they say run at this niceness: a recording
 // takes every processor, but the window (and whatever else the user does) comes first.
 inline constexpr int kWorkerNiceness = 10;
+// The time slice a background thread asks for, in nanoseconds.
+inline constexpr unsigned long long kBackgroundSliceNs = 300'000;
+// The shortest slice, for the window thread and the threads it starts (Qt's painting
+// helpers among them): a thread that wakes with a shorter slice than the running one's
+// takes the processor at once.
+inline constexpr unsigned long long kResponsiveSliceNs = 100'000;
+
+// The argument of the sched_setattr and sched_getattr system calls, version 1 (48 bytes).
+struct SchedulingAttributes {
+    std::uint32_t size, sched_policy;
+    std::uint64_t sched_flags;
+    std::int32_t sched_nice;
+    std::uint32_t sched_priority;
+    std::uint64_t sched_runtime, sched_deadline, sched_period;
+    std::uint32_t sched_util_min, sched_util_max;
+};
 
 // Lowers the calling thread to kWorkerNiceness (Linux gives each thread its own).
 void lowerThreadPriority();
+// The calling thread, and the threads it starts from now on, get the shortest time slice
+// (see kResponsiveSliceNs); on kernels without slices of choice, nothing changes.
+void keepThreadResponsive();
 
 // The parent's end of one worker process.
 class SynthesisProcess {

@@ -6,6 +6,7 @@
 #include "SignalPipe.h"
 #include "TextToSpeech.h"
 #include "Version.h"
+#include "WorkerProcess.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -67,6 +68,9 @@ void setUpApplication(QApplication& app) {
     QGuiApplication::setDesktopFileName(QStringLiteral("zvuchar"));
     // Without the translation Qt's dialogs stay English; the program works all the same.
     installQtTranslation(app);
+    // A recording keeps every processor busy: the window thread and Qt's painting helpers,
+    // which it starts, take the processor first when they wake.
+    keepThreadResponsive();
 }
 
 int runApplication(int argc, char** argv, const std::function<void(TForm1&)>& afterMainWindow) {
