@@ -33,7 +33,7 @@ namespace {
 // that has gone or stalled is noticed this soon.
 constexpr int kWatchMs = 250;
 // The longest the window thread spends handing over queued events in one go.
-constexpr int kPumpSliceMs = 2;
+constexpr qint64 kPumpSliceNs = 1'000'000;
 
 // The window thread's side of the call in progress.
 struct ActiveCall {
@@ -168,7 +168,7 @@ struct TCTextToSpeech::Impl {
         slice.start();
         SpeechEvent e;
         while (queue.peek(e)) {
-            if (slice.hasExpired(kPumpSliceMs)) {
+            if (slice.nsecsElapsed() >= kPumpSliceNs) {
                 queue.wake();
                 return;
             }
