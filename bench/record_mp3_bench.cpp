@@ -6,7 +6,8 @@
 // row with a pipeline run of the same round; the medians over the rounds, judged by the
 // number of processors of this machine. Also where the processor time went (synthesis in
 // the workers, encoding on their threads, joining) and the peak memory.
-//   record_mp3_bench                      the full text, about 700 KB, 3 rounds
+//   record_mp3_bench                      the full text, about 700 KB (300 KB with RHVoice),
+//                                         3 rounds
 //   record_mp3_bench --kb N --rounds R    a text of about N KB (a quick run), R rounds
 //   record_mp3_bench --stages             the single-pass figures as well: the encoder alone,
 //                                         memory at two lengths, each stage of the pipeline
@@ -216,7 +217,7 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--record") == 0)
         return recordOnce(std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]),
                           QString::fromLocal8Bit(argv[4]));
-    size_t kb = 700;
+    size_t kb = 0;  // the full text: 700 KB for espeak-ng, 300 KB for RHVoice (6 times as slow)
     int rounds = 3;
     bool stages = false;
     for (int i = 1; i < argc; ++i) {
@@ -229,6 +230,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--engine") == 0 && i + 1 < argc)
             qputenv("ZV_BENCH_ENGINE", argv[++i]);
     }
+    if (kb == 0) kb = rhvoice() ? 300 : 700;
 
     QTemporaryDir dir;
     const std::string book = zv::bench::makeProse(kb * 1024);
