@@ -30,4 +30,17 @@ std::vector<std::int16_t> onFrameGrid(std::vector<std::int16_t> tail, std::int64
     return tail;
 }
 
+void keepBeforeNextJoin(std::vector<std::int16_t>& tail, std::vector<std::int16_t>&& end,
+                        bool pieceIsLong, std::size_t keepSamples) {
+    std::vector<std::int16_t> timeline;
+    if (pieceIsLong) {
+        timeline = std::move(end);
+    } else {
+        timeline = std::move(tail);
+        timeline.insert(timeline.end(), end.begin(), end.end());
+    }
+    const std::size_t keep = std::min(timeline.size(), keepSamples);
+    tail.assign(timeline.end() - std::ptrdiff_t(keep), timeline.end());
+}
+
 }  // namespace zv

@@ -15,4 +15,10 @@ std::vector<std::int16_t> onFrameGrid(std::vector<std::int16_t> tail, std::int64
                                       int frameSize, std::size_t channels, std::int64_t& shift,
                                       std::int64_t& length);
 
+// The true audio before the next join, kept after a piece: the piece's `end`, or, when the
+// piece is shorter than a bridge, the audio kept before it as well; at most `keepSamples`
+// samples of it, the latest. Replaces `tail`.
+void keepBeforeNextJoin(std::vector<std::int16_t>& tail, std::vector<std::int16_t>&& end,
+                        bool pieceIsLong, std::size_t keepSamples);
+
 }  // namespace zv

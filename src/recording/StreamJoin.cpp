@@ -254,18 +254,8 @@ void Mp3Joiner::add(EncodedPiece& piece, bool last) {
 
     samples_ += length;
     if (last) return;
-    // The true audio before the next join: the end of this piece, or, when it is short,
-    // the audio before it as well.
-    std::vector<std::int16_t> timeline;
-    if (isLong) {
-        timeline = std::move(end);
-    } else {
-        timeline = std::move(tail_);
-        timeline.insert(timeline.end(), end.begin(), end.end());
-    }
-    const std::size_t keep = std::min(timeline.size(), edge() * ch);
-    tail_.assign(timeline.end() - std::ptrdiff_t(keep), timeline.end());
-    tailOrigin_ = origin + pieceFrames - std::int64_t(keep / ch) / fs;
+    keepBeforeNextJoin(tail_, std::move(end), isLong, edge() * ch);
+    tailOrigin_ = origin + pieceFrames - std::int64_t(tail_.size() / ch) / fs;
 }
 
 void Mp3Joiner::finish() {
