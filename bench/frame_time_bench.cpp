@@ -118,9 +118,10 @@ public:
         if (!nested_.empty()) nested_.back() += clock.nsecsElapsed();
         if (own > slowNs_)
             std::printf("  slow event: %.1f ms (on the processor %.1f ms, %ld page faults, "
-                        "%ld times preempted), type %d, to %s \"%s\" at %.3f s\n",
+                        "%ld times preempted, %ld times waited), type %d, to %s \"%s\" at %.3f s\n",
                         own / 1e6, (after.cpuNs - before.cpuNs) / 1e6,
                         after.faults - before.faults, after.preempted - before.preempted,
+                        after.waited - before.waited,
                         int(event->type()), receiver->metaObject()->className(),
                         qPrintable(receiver->objectName()), since.elapsed() / 1e3);
         return result;
@@ -131,7 +132,7 @@ private:
     // that spent little of its time on the processor waited for it, or for memory.
     struct Usage {
         qint64 cpuNs = 0;
-        long faults = 0, preempted = 0;
+        long faults = 0, preempted = 0, waited = 0;
     };
     static Usage usage() {
         timespec t{};
@@ -139,7 +140,7 @@ private:
         rusage r{};
         getrusage(RUSAGE_THREAD, &r);
         return {qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec, r.ru_minflt + r.ru_majflt,
-                r.ru_nivcsw};
+                r.ru_nivcsw, r.ru_nvcsw};
     }
     const bool tracing_ = qEnvironmentVariableIsSet("ZV_BENCH_TRACE");
     const qint64 slowNs_ = qEnvironmentVariableIntValue("ZV_BENCH_SLOW_MS") > 0

@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 #include "TextModel.h"
+#include "TiledPainting.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
@@ -78,6 +79,8 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent), d(std::make_unique<Impl>
     // A tab is not part of a book's text: Tab and Shift+Tab move the focus on, as in
     // every other control of the window.
     setTabChangesFocus(true);
+    paintInTiles(verticalScrollBar());
+    paintInTiles(horizontalScrollBar());
     watchDocument();
     keepSelectionVisible();
 }
