@@ -129,18 +129,28 @@ struct TCTextToSpeech::Impl {
     // chosen since.
     std::shared_ptr<std::atomic<int>> preloadWanted = std::make_shared<std::atomic<int>>(-1);
     int preloadAsked = -1;  // the voice last handed to preload
+    bool preloadPending = false;  // its start is on its way
     void preload(int v) {
         if (call || v < 0 || !worker || v == preloadAsked) return;
         preloadAsked = v;
         preloadWanted->store(v);
-        worker->tryRun([this, wanted = preloadWanted] {
-            for (int done = -1, next; (next = wanted->load()) != done; done = next) {
-                try {
-                    engine->setVoice(next);
-                } catch (...) {
-                    // Speaking with it says what is wrong.
+        if (preloadPending) return;  // the start on its way takes up this voice
+        preloadPending = true;
+        // Begun from the event loop, after what is queued there: reading a voice's data
+        // while the window is being made and first painted slows both, even on another
+        // processor.
+        QTimer::singleShot(0, q, [this] {
+            preloadPending = false;
+            if (call) return;  // a call loads its voice itself
+            worker->tryRun([this, wanted = preloadWanted] {
+                for (int done = -1, next; (next = wanted->load()) != done; done = next) {
+                    try {
+                        engine->setVoice(next);
+                    } catch (...) {
+                        // Speaking with it says what is wrong.
+                    }
                 }
-            }
+            });
         });
     }
 

@@ -36,8 +36,10 @@ VoicesSet voicesSet(ScriptedEngine::Record& r) {
 VoicesSet firstVoicesSet(ScriptedEngine::Record& r) {
     QElapsedTimer clock;
     clock.start();
-    while (voicesSet(r).voices.empty() && clock.elapsed() < 5000)
+    while (voicesSet(r).voices.empty() && clock.elapsed() < 5000) {
+        QCoreApplication::processEvents();  // as the program's event loop runs after the start
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     return voicesSet(r);
 }
 
@@ -89,8 +91,8 @@ TEST(StartUp, ASlowVoiceListStillEndsWithTheSavedVoiceAndSettings) {
     EXPECT_EQ(fx.engine->params.back().pitch, want.pitch);
 }
 
-// The voice the start-up chooses, the default one too, has its data read at once, and never
-// on the window thread.
+// The voice the start-up chooses, the default one too, has its data read as soon as the event
+// loop runs (after the window is made and first painted), and never on the window thread.
 TEST(StartUp, TheChosenVoicesDataIsReadOnTheSpeechThread) {
     struct Case {
         const char* what;
