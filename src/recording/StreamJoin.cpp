@@ -78,17 +78,29 @@ std::vector<std::size_t> frameOffsets(const std::vector<unsigned char>& bytes) {
 }
 
 std::uint16_t crc16(const unsigned char* data, std::size_t size, std::uint16_t crc) {
+    // Eight bytes a step (table k: a byte followed by k zero bytes): the whole file's audio
+    // passes through here on the joining thread, a table lookup per byte was a third of its
+    // work.
     static const auto table = [] {
-        std::array<std::uint16_t, 256> t{};
+        std::array<std::array<std::uint16_t, 256>, 8> t{};
         for (unsigned i = 0; i < 256; ++i) {
             unsigned c = i;
             for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xA001 : c >> 1;
-            t[i] = std::uint16_t(c);
+            t[0][i] = std::uint16_t(c);
         }
+        for (std::size_t k = 1; k < 8; ++k)
+            for (unsigned i = 0; i < 256; ++i)
+                t[k][i] = std::uint16_t((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF]);
         return t;
     }();
-    for (std::size_t i = 0; i < size; ++i)
-        crc = std::uint16_t((crc >> 8) ^ table[(crc ^ data[i]) & 0xFF]);
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const unsigned char* d = data + i;
+        crc = std::uint16_t(table[7][(crc ^ d[0]) & 0xFF] ^ table[6][((crc >> 8) ^ d[1]) & 0xFF] ^
+                            table[5][d[2]] ^ table[4][d[3]] ^ table[3][d[4]] ^ table[2][d[5]] ^
+                            table[1][d[6]] ^ table[0][d[7]]);
+    }
+    for (; i < size; ++i) crc = std::uint16_t((crc >> 8) ^ table[0][(crc ^ data[i]) & 0xFF]);
     return crc;
 }
 

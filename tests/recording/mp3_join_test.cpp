@@ -174,6 +174,30 @@ TEST(Mp3Join, InfoFrameIsTheOneLameWritesForTheWholeStream) {
     EXPECT_EQ(ours, lame);
 }
 
+// The music checksum is taken eight bytes a step and carried across the pieces: every
+// length's tail, and any cut into pieces, gives what a bit at a time gives.
+TEST(Mp3Join, MusicChecksumMatchesTheBitwiseOneForEveryLengthAndCut) {
+    const auto bitwise = [](const std::vector<unsigned char>& d, size_t from, size_t to) {
+        unsigned crc = 0;
+        for (size_t i = from; i < to; ++i) {
+            crc ^= d[i];
+            for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+        }
+        return uint16_t(crc);
+    };
+    std::vector<unsigned char> data(300);
+    uint32_t x = 12345;
+    for (unsigned char& b : data) b = uint8_t((x = x * 1103515245 + 12345) >> 16);
+    for (size_t n = 0; n <= 40; ++n)
+        EXPECT_EQ(mp3::crc16(data.data(), n), bitwise(data, 0, n)) << "length " << n;
+    for (size_t cut : {1u, 7u, 8u, 9u, 150u, 299u}) {
+        const uint16_t first = mp3::crc16(data.data(), cut);
+        EXPECT_EQ(mp3::crc16(data.data() + cut, data.size() - cut, first),
+                  bitwise(data, 0, data.size()))
+            << "cut at " << cut;
+    }
+}
+
 TEST(Mp3Join, SeekTableOfALongJoinedStreamIsLames) {
     // Long enough that the joiner keeps only every few frames' offsets: its seek table must
     // still be the one LAME computes for the single pass.
