@@ -54,6 +54,19 @@ TForm1::TForm1(QWidget* parent, EngineFactory engineFactory)
     guarded([this] { rememberSettingsAtStart(); });
 }
 
+bool TForm1::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    // The window paints before its controls, in the same pass: once the loop runs again,
+    // all of them are on the screen.
+    if (event->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (Speech) Speech->releaseVoiceLoading();
+        });
+    }
+    return handled;
+}
+
 TForm1::~TForm1() {
     guarded([this] { FormDestroy(this); });
     // Released here at the latest, also when the settings could not be written.
@@ -95,6 +108,8 @@ void TForm1::FormCreate(QObject*) {
     else
         Speech = new TCTextToSpeech(this, engineFactory_ ? engineFactory_() : nullptr);
     Speech->setObjectName(QStringLiteral("Speech"));
+    // The chosen voice's data is read once the window has first been painted.
+    Speech->holdVoiceLoading();
 
     // Its events, in this order; OnTTSSentence stays unbound.
     connect(Speech, &TCTextToSpeech::OnTTSWord, this, [this](int nStart, int nLength) {

@@ -248,6 +248,7 @@ public:
     std::function<QString(QFileDialog*)> ExecuteFileDialog;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -282,6 +283,7 @@ private:
     std::unique_ptr<SpeechEngine> connectingEngine_;
     std::future<void> engineConnected_;
     bool closePending_ = false;  // a close came during a speech call; it completes after it
+    bool painted_ = false;       // the window has been painted once
 };
 
 class TForm2DigLex;

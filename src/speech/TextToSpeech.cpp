@@ -130,15 +130,17 @@ struct TCTextToSpeech::Impl {
     std::shared_ptr<std::atomic<int>> preloadWanted = std::make_shared<std::atomic<int>>(-1);
     int preloadAsked = -1;  // the voice last handed to preload
     bool preloadPending = false;  // its start is on its way
+    bool preloadHeld = false;     // the owner's window is not painted yet
     void preload(int v) {
         if (call || v < 0 || !worker || v == preloadAsked) return;
         preloadAsked = v;
         preloadWanted->store(v);
-        if (preloadPending) return;  // the start on its way takes up this voice
+        startPreload();
+    }
+    void startPreload() {
+        if (preloadHeld || preloadPending || preloadAsked < 0) return;
         preloadPending = true;
-        // Begun from the event loop, after what is queued there: reading a voice's data
-        // while the window is being made and first painted slows both, even on another
-        // processor.
+        // Begun from the event loop, after what is queued there.
         QTimer::singleShot(0, q, [this] {
             preloadPending = false;
             if (call) return;  // a call loads its voice itself
@@ -433,6 +435,13 @@ void TCTextToSpeech::setVoice(int index) {
     // voice's data: the first voice chosen, the default one too, is loaded here.
     d->voice = index >= 0 && index < int(d->voices.size()) ? index : -1;
     d->preload(d->voice);
+}
+
+void TCTextToSpeech::holdVoiceLoading() { d->preloadHeld = true; }
+
+void TCTextToSpeech::releaseVoiceLoading() {
+    d->preloadHeld = false;
+    d->startPreload();
 }
 
 int TCTextToSpeech::Voice() {

@@ -38,6 +38,12 @@ public:
     int VoiceCount();
     QString GetVoiceNameAt(int index);
     void setVoice(int index);
+    // The chosen voice's data is read on the engine's thread once it is chosen, unless held:
+    // a window holds it until its first paint, which reading a voice's data slows even from
+    // another processor (page faults and mappings share the process's memory map). A call
+    // meanwhile loads its voice itself.
+    void holdVoiceLoading();
+    void releaseVoiceLoading();
     int Voice();
     QString VoiceName();
     QString VoiceInfoA();

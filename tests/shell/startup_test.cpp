@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -32,11 +33,11 @@ VoicesSet voicesSet(ScriptedEngine::Record& r) {
     return out;
 }
 
-// Waits (up to 5 s) until the engine has been set to a voice.
-VoicesSet firstVoicesSet(ScriptedEngine::Record& r) {
+// Waits (up to ms) until the engine has been set to a voice.
+VoicesSet firstVoicesSet(ScriptedEngine::Record& r, int ms = 5000) {
     QElapsedTimer clock;
     clock.start();
-    while (voicesSet(r).voices.empty() && clock.elapsed() < 5000) {
+    while (voicesSet(r).voices.empty() && clock.elapsed() < ms) {
         QCoreApplication::processEvents();  // as the program's event loop runs after the start
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -91,9 +92,10 @@ TEST(StartUp, ASlowVoiceListStillEndsWithTheSavedVoiceAndSettings) {
     EXPECT_EQ(fx.engine->params.back().pitch, want.pitch);
 }
 
-// The voice the start-up chooses, the default one too, has its data read as soon as the event
-// loop runs (after the window is made and first painted), and never on the window thread.
-TEST(StartUp, TheChosenVoicesDataIsReadOnTheSpeechThread) {
+// The voice the start-up chooses, the default one too, has its data read once the window has
+// first been painted (reading it meanwhile slows the window's making and painting), and never
+// on the window thread.
+TEST(StartUp, TheChosenVoicesDataIsReadOnTheSpeechThreadAfterTheFirstPaint) {
     struct Case {
         const char* what;
         std::optional<std::string> settings;
@@ -109,10 +111,26 @@ TEST(StartUp, TheChosenVoicesDataIsReadOnTheSpeechThread) {
         SCOPED_TRACE(c.what);
         FormFixture fx({}, c.settings);
         ASSERT_TRUE(fx.messages.empty());
+        // Not shown yet: the event loop runs, the data waits.
+        EXPECT_TRUE(firstVoicesSet(*fx.engine, 300).voices.empty());
+        fx.form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(fx.form.get()));
         const VoicesSet set = firstVoicesSet(*fx.engine);
         EXPECT_EQ(set.voices, std::vector<int>{c.voice});
         EXPECT_FALSE(set.onThisThread);
     }
+}
+
+// A window that is never shown still speaks at once with the chosen voice: the call reads
+// its data.
+TEST(StartUp, ReadingAloudBeforeTheFirstPaintLoadsTheVoiceItself) {
+    FormFixture fx({}, std::string("[TTS]\r\nVoice=2\r\n"));
+    TForm1& f = *fx.form;
+    f.MemoMane->setText(cp1251("Один два."));
+    f.TTS_ReadExecute();
+    EXPECT_EQ(fx.messageTexts(), QStringList{"Чтение завершено"});
+    std::lock_guard lock(fx.engine->mutex);
+    EXPECT_EQ(fx.engine->voices, std::vector<int>{2});
 }
 
 // The dialogs are made at their first use, once, with their names and filters; the window
