@@ -45,6 +45,19 @@ struct TMemo::Impl {
     bool exactHolds(const QTextCursor& c) const {
         return exact.valid && c.anchor() == exact.widgetAnchor && c.position() == exact.widgetPos;
     }
+    // The paragraph of the last selection keeps its shaped glyphs between paints (see Select).
+    QTextBlock shaped;
+    void keepShaped(const QTextBlock& b) {
+        if (b == shaped) return;
+        if (shaped.isValid() && shaped.layout()) shaped.layout()->setCacheEnabled(false);
+        shaped = QTextBlock();
+        // A shown paragraph has at most TextModel::kLongestShownParagraph characters, at
+        // about 30 bytes each kept.
+        if (b.isValid() && b.layout()) {
+            b.layout()->setCacheEnabled(true);
+            shaped = b;
+        }
+    }
 };
 
 namespace {
@@ -302,6 +315,10 @@ void TMemo::Select(int offset, int length) {
     const long long start = std::clamp<long long>(offset < 0 ? caret : offset, 0, Length());
     const long long end = std::clamp(start + length, 0LL, static_cast<long long>(Length()));
     c.setPosition(d->model.toWidget(static_cast<int>(start)));
+    // Qt shapes a paragraph whole, for its every line, and throws the glyphs away after each
+    // paint; a recording moves the selection through a paragraph thousands of times a second,
+    // each move shaping it again for the caret and the paint. The selected one keeps them.
+    d->keepShaped(c.block());
     c.setPosition(d->model.toWidget(static_cast<int>(end)), QTextCursor::KeepAnchor);
     setTextCursor(c);
     d->exact = {true, int(start), int(end), c.anchor(), c.position()};

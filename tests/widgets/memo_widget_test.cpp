@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -119,6 +120,45 @@ TEST_F(MemoFixture, SelectScrollsTheCaretIntoView) {
     EXPECT_GT(memo.verticalScrollBar()->value(), 0);
     EXPECT_TRUE(memo.viewport()->rect().contains(memo.cursorRect().center()));
     EXPECT_EQ(memo.textCursor().selectedText(), u"номер 1990"_qs);
+}
+
+// The selected paragraph keeps its shaped glyphs between paints, so that a recording moving
+// the selection word by word does not shape it again for every word; only that one, so a
+// whole book selected through does not keep them all (a long one is shown in pieces, of which
+// only the selected one keeps them).
+TEST_F(MemoFixture, OnlyTheSelectedParagraphKeepsItsGlyphs) {
+    std::string longOne;
+    while (longOne.size() < 3 * TextModel::kLongestShownParagraph)
+        longOne += cp1251("Слово за словом. ");
+    longOne += cp1251("Конец.");
+    const std::string text = cp1251("Первый абзац.\r\nВторой абзац.\r\n") + longOne + "\r\n";
+    memo.setText(text);
+    QTextDocument* doc = memo.document();
+    auto keeps = [&](int block) { return doc->findBlockByNumber(block).layout()->cacheEnabled(); };
+    auto cached = [&] {
+        int n = 0;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            n += b.layout()->cacheEnabled();
+        return n;
+    };
+    struct Step {
+        const char* what;
+        std::string word;
+        int block;  // the one that keeps its glyphs
+    };
+    const Step steps[] = {
+        {"a word of the first paragraph", cp1251("абзац"), 0},
+        {"the next word there", cp1251("Первый"), 0},
+        {"a word of the second", cp1251("Второй"), 1},
+        {"the end of a long paragraph: its last piece", cp1251("Конец"), 5},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        memo.Select(int(text.find(st.word)), int(st.word.size()));
+        QApplication::processEvents();
+        EXPECT_EQ(cached(), 1);
+        EXPECT_TRUE(keeps(st.block));
+    }
 }
 
 TEST_F(MemoFixture, EditsThroughTheWidgetKeepTheBytesInStep) {
