@@ -108,8 +108,12 @@ void TForm1::FormCreate(QObject*) {
     else
         Speech = new TCTextToSpeech(this, engineFactory_ ? engineFactory_() : nullptr);
     Speech->setObjectName(QStringLiteral("Speech"));
-    // The chosen voice's data is read once the window has first been painted.
+    // The chosen voice's data is read once the window has first been painted; a window that
+    // is not painted soon (started minimised, say) holds it no longer.
     Speech->holdVoiceLoading();
+    QTimer::singleShot(kVoiceLoadingHeldMs, this, [this] {
+        if (Speech) Speech->releaseVoiceLoading();
+    });
 
     // Its events, in this order; OnTTSSentence stays unbound.
     connect(Speech, &TCTextToSpeech::OnTTSWord, this, [this](int nStart, int nLength) {

@@ -284,6 +284,7 @@ private:
     std::future<void> engineConnected_;
     bool closePending_ = false;  // a close came during a speech call; it completes after it
     bool painted_ = false;       // the window has been painted once
+    static constexpr int kVoiceLoadingHeldMs = 2000;  // at most, waiting for that paint
 };
 
 class TForm2DigLex;

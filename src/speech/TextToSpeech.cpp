@@ -440,6 +440,7 @@ void TCTextToSpeech::setVoice(int index) {
 void TCTextToSpeech::holdVoiceLoading() { d->preloadHeld = true; }
 
 void TCTextToSpeech::releaseVoiceLoading() {
+    if (!d->preloadHeld) return;
     d->preloadHeld = false;
     d->startPreload();
 }

@@ -121,6 +121,16 @@ TEST(StartUp, TheChosenVoicesDataIsReadOnTheSpeechThreadAfterTheFirstPaint) {
     }
 }
 
+// A window that is not painted (minimised at its start, say) holds the data back only a
+// while; one that speaks meanwhile reads its data in the call.
+TEST(StartUp, AWindowNeverPaintedReadsTheVoicesDataAfterAWhile) {
+    FormFixture fx({}, std::string("[TTS]\r\nVoice=2\r\n"));
+    EXPECT_TRUE(firstVoicesSet(*fx.engine, 500).voices.empty());
+    const VoicesSet set = firstVoicesSet(*fx.engine);
+    EXPECT_EQ(set.voices, std::vector<int>{2});
+    EXPECT_FALSE(set.onThisThread);
+}
+
 // A window that is never shown still speaks at once with the chosen voice: the call reads
 // its data.
 TEST(StartUp, ReadingAloudBeforeTheFirstPaintLoadsTheVoiceItself) {
