@@ -45,7 +45,8 @@ struct TMemo::Impl {
     bool exactHolds(const QTextCursor& c) const {
         return exact.valid && c.anchor() == exact.widgetAnchor && c.position() == exact.widgetPos;
     }
-    // The paragraph of the last selection keeps its shaped glyphs between paints (see Select).
+    // The paragraph of the last selection keeps its shaped glyphs between paints (see Select);
+    // until the next edit, which may remove it.
     QTextBlock shaped;
     void keepShaped(const QTextBlock& b) {
         if (b == shaped) return;
@@ -104,10 +105,13 @@ TMemo::~TMemo() = default;
 void TMemo::watchDocument() {
     disconnect(d->onContentsChange);
     disconnect(d->onContentsChanged);
+    d->shaped = QTextBlock();
     QTextDocument* doc = document();
     d->onContentsChange =
         connect(doc, &QTextDocument::contentsChange, this, [this](int pos, int removed, int added) {
             d->exact.valid = false;
+            // The kept paragraph may be gone with the edit: forgotten, never touched again.
+            d->shaped = QTextBlock();
             if (d->settingText) return;
             QTextDocument* doc = document();
             const int oldLength = d->model.widgetLength();

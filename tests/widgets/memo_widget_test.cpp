@@ -159,6 +159,17 @@ TEST_F(MemoFixture, OnlyTheSelectedParagraphKeepsItsGlyphs) {
         EXPECT_EQ(cached(), 1);
         EXPECT_TRUE(keeps(st.block));
     }
+
+    // A new text, as each chunk of a recording brings: the kept paragraph went with the old
+    // one and is not touched again (a dead paragraph would be given a layout of its own, which
+    // the leak checker reports, or its stale one used, which crashed a recording).
+    for (const std::string& next : {cp1251("Один.\r\nДва три.\r\n"), cp1251("Четыре пять.")}) {
+        memo.setText(next);
+        memo.Select(int(next.size()) - 4, 3);
+        QApplication::processEvents();
+        EXPECT_EQ(cached(), 1);
+        EXPECT_TRUE(doc->findBlock(memo.textCursor().position()).layout()->cacheEnabled());
+    }
 }
 
 TEST_F(MemoFixture, EditsThroughTheWidgetKeepTheBytesInStep) {
