@@ -59,6 +59,8 @@ void addNoun(Tables& t, const char* lemma, Gender g, std::initializer_list<const
     n.counted = counted ? cp1251(counted) : n.pl[Gen];
 }
 
+void addCountedNouns(Tables& t);
+
 Tables makeTables() {
     Tables t;
     t.oneTwo[1][Masc] = forms({"один", "одного", "одному", "один", "одним", "одном"});
@@ -142,7 +144,12 @@ Tables makeTables() {
     const char* digitNames[] = {"ноль", "один", "два",    "три",    "четыре",
                                 "пять", "шесть", "семь", "восемь", "девять"};
     for (size_t i = 0; i < 10; ++i) t.digitNames[i] = cp1251(digitNames[i]);
+    addCountedNouns(t);
+    return t;
+}
 
+// The nouns that numbers count, in every form.
+void addCountedNouns(Tables& t) {
     addNoun(t, "год", Masc, {"год", "года", "году", "год", "годом", "году"},
             {"годы", "годов", "годам", "годы", "годами", "годах"}, "лет");
     addNoun(t, "век", Masc, {"век", "века", "веку", "век", "веком", "веке"},
@@ -196,7 +203,6 @@ Tables makeTables() {
     }
     t.nouns["тысяча"].noun.gender = Fem;
     for (size_t i = 0; i < 3; ++i) t.scales[i] = t.nouns[scaleNames[i]].noun;
-    return t;
 }
 
 const Tables& tables() {

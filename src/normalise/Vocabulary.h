@@ -1,0 +1,54 @@
+#pragma once
+// The words the normaliser's rules look for, in Windows-1251, built once from the tables
+// of Vocabulary.cpp.
+#include "NumberWords.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace zv::norm {
+
+using numwords::Case;
+using numwords::Gender;
+using numwords::Noun;
+using Forms = std::array<std::string, numwords::CaseCount>;
+
+struct Vocabulary {
+    std::unordered_map<std::string, int> months;  // genitive name -> month
+    std::unordered_map<std::string, Case> genPreps, datPreps, prePreps;
+    std::unordered_map<std::string, Case> yearForms, centuryForms;  // form -> its case
+    std::unordered_map<std::string, bool> yearPlural, centuryPlural;
+    struct NounHint {
+        Gender gender = numwords::Masc;
+        Case hint = numwords::CaseCount;  // Dat, Ins or Pre when the form says so
+    };
+    std::unordered_map<std::string, NounHint> nouns;
+    struct Unit {
+        const Noun* noun = nullptr;
+        bool needsDot = false;
+    };
+    std::unordered_map<std::string, Unit> units;
+    std::unordered_map<std::string, std::pair<Gender, Case>> chapterWords;
+    std::unordered_map<std::string, Gender> feminineSoft;
+    std::unordered_map<std::string, std::pair<Gender, Case>> suffixes;
+    std::array<std::string, 32> letterNames;  // А..Я
+    std::string vowels;
+    std::string toEst, takDalee, tomuPodobnoe, takKak, drugie, smotri, nasheyEry, nomer,
+        tysyach, millionov, milliardov, minus, nolNol, nol, dash;
+    Forms whole, wholes;
+    const Noun *year, *century, *ruble, *kopeck, *dollar, *percent, *page, *city, *thousand,
+        *million, *billion;
+};
+
+const Vocabulary& vocabulary();
+
+// A literal word in Windows-1251, converted once per thread.
+const std::string& W(const char* utf8);
+
+// A Roman numeral in its canonical form ("XIX", or with the look-alike Cyrillic letters
+// books use), or 0.
+int roman(std::string_view w);
+
+}  // namespace zv::norm
