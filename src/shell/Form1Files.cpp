@@ -180,11 +180,15 @@ void TForm1::createFileDialogs() {
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::AnyFile);  // the user may type any name
         dialog->setOption(QFileDialog::HideNameFilterDetails);
+        // The first filter is the one shown: every kind the open command reads.
         dialog->setNameFilters(
-            {QStringLiteral("Текстовые файлы *.txt; *.doc; *.rtf; *.html; *.htm (*.txt *.doc "
+            {QStringLiteral("Все поддерживаемые (*.txt *.doc *.rtf *.html *.htm *.fb2 *.fb2.zip "
+                            "*.epub *.zvc)"),
+             QStringLiteral("Текстовые файлы *.txt; *.doc; *.rtf; *.html; *.htm (*.txt *.doc "
                             "*.rtf *.html *.htm)"),
              QStringLiteral("Проект Звучаря *.zvc (*.zvc)"),
-             QStringLiteral("Книги *.fb2; *.fb2.zip; *.epub (*.fb2 *.fb2.zip *.epub)")});
+             QStringLiteral("Книги *.fb2; *.fb2.zip; *.epub (*.fb2 *.fb2.zip *.epub)"),
+             QStringLiteral("Все файлы (*)")});
         dialog->setDefaultSuffix(QStringLiteral("txt"));
     });
 

@@ -4,6 +4,7 @@
 #include "Cp1251.h"
 #include "Error.h"
 #include "FileBytes.h"
+#include "FileNames.h"
 #include "FormFixture.h"
 #include "ProjectFile.h"
 #include "TextFile.h"
@@ -72,16 +73,47 @@ protected:
 TEST_F(OpenSave, TheDialogsFiltersAndDefaultExtension) {
     EXPECT_EQ(form().OpenDialog->nameFilters(),
               (QStringList{
+                  QString::fromUtf8("Все поддерживаемые (*.txt *.doc *.rtf *.html *.htm *.fb2 "
+                                    "*.fb2.zip *.epub *.zvc)"),
                   QString::fromUtf8("Текстовые файлы *.txt; *.doc; *.rtf; *.html; *.htm "
                                     "(*.txt *.doc *.rtf *.html *.htm)"),
                   QString::fromUtf8("Проект Звучаря *.zvc (*.zvc)"),
-                  QString::fromUtf8("Книги *.fb2; *.fb2.zip; *.epub (*.fb2 *.fb2.zip *.epub)")}));
+                  QString::fromUtf8("Книги *.fb2; *.fb2.zip; *.epub (*.fb2 *.fb2.zip *.epub)"),
+                  QString::fromUtf8("Все файлы (*)")}));
     EXPECT_EQ(form().OpenDialog->defaultSuffix(), "txt");
     EXPECT_EQ(form().OpenDialog->fileMode(), QFileDialog::AnyFile);
     EXPECT_EQ(form().SaveDialog->nameFilters(),
               QStringList{QString::fromUtf8("Текстовые файлы *.txt (*.txt)")});
     EXPECT_EQ(form().SaveDialog->defaultSuffix(), "txt");
     EXPECT_TRUE(form().SaveDialog->testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+// The filter the dialog opens with shows every file the open command reads, and only those.
+TEST_F(OpenSave, TheOpenDialogShowsEveryBookAtFirst) {
+    QTemporaryDir folder;
+    const QStringList opened{"a.txt", "b.doc",     "c.rtf",  "d.html", "e.htm",
+                             "f.fb2", "g.fb2.zip", "h.epub", "i.zvc"};
+    const QStringList others{"song.mp3", "notes.TXT", "book.zip", "book.fb2.bak"};
+    for (const QString& name : opened + others) writeBytes(folder.filePath(name), "x");
+
+    // The dialog hides the patterns from the filter's name; the full filter holds them.
+    const QString shown = form().OpenDialog->selectedNameFilter();
+    const QStringList filters = form().OpenDialog->nameFilters();
+    const auto full = std::find_if(filters.begin(), filters.end(), [&](const QString& f) {
+        return f.startsWith(shown + QLatin1String(" ("));
+    });
+    ASSERT_NE(full, filters.end()) << shown.toStdString();
+    const QString patterns = full->section(u'(', 1).chopped(1);
+    QDir dir(folder.path());
+    // Extensions are compared letter case included, so "notes.TXT" is no text.
+    dir.setFilter(QDir::Files | QDir::CaseSensitive);
+    dir.setSorting(QDir::Name);
+    dir.setNameFilters(patterns.split(u' '));
+    EXPECT_EQ(dir.entryList(), opened) << shown.toStdString();
+    for (const QString& name : opened)
+        EXPECT_TRUE(isTextFileExtension(textFileExtension(name)) ||
+                    fileExtension(name) == QLatin1String(".zvc"))
+            << name.toStdString();
 }
 
 TEST_F(OpenSave, OpeningATextFileFormatsItAndMakesItTheSource) {
