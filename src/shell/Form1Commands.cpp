@@ -71,7 +71,7 @@ const ActionRow kActions[] = {
      "Авто&выключение компьютера после завершения записи", -1, Initial::Unchecked,
      &TForm1::Auto_off_PCExecute},
     {&TForm1::Font, "Font", "Вид", "&Шрифт текста", -1, Initial::Plain, &TForm1::FontExecute},
-    {&TForm1::Lexicon1, "Lexicon1", "Словарь", "&Редактор ударений Elan Speech Cube", 8,
+    {&TForm1::Lexicon1, "Lexicon1", "Словарь", "&Редактор ударений", 8,
      Initial::Disabled, &TForm1::Lexicon1Execute},
     {&TForm1::Color, "Color", "Вид", "&Цвет фона текста", -1, Initial::Plain, &TForm1::ColorExecute},
 };

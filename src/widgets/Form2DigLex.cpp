@@ -94,7 +94,7 @@ TForm2DigLex::TForm2DigLex(QWidget* parent, TCTextToSpeech* speech,
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       speech_(speech), dictionaryPath_(std::move(dictionaryPath)) {
     setObjectName(QStringLiteral("Form2DigLex"));
-    setWindowTitle(QStringLiteral("Редактор ударений для Elan Speech Cube"));
+    setWindowTitle(QStringLiteral("Редактор ударений"));
     setFixedSize(328, 340);
     setFont(windowFont());
     QPalette p = palette();

@@ -45,7 +45,7 @@ const Row kTable[] = {
      true},
     {"Font", "Вид", "Шрифт текста", -1, false, false, true},
     // Enabled by the voice change: the test engine's voices are Russian.
-    {"Lexicon1", "Словарь", "Редактор ударений Elan Speech Cube", 8, false, false, true},
+    {"Lexicon1", "Словарь", "Редактор ударений", 8, false, false, true},
     {"Color", "Вид", "Цвет фона текста", -1, false, false, true},
 };
 

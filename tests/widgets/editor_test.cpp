@@ -104,7 +104,7 @@ TEST(Editor, Layout) {
     Editor e;
     TForm2DigLex* w = e.editor;
     EXPECT_FALSE(w->isVisible());  // created hidden
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Редактор ударений для Elan Speech Cube"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Редактор ударений"));
     EXPECT_EQ(w->size(), QSize(328, 340));
     EXPECT_EQ(w->minimumSize(), w->maximumSize());
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
