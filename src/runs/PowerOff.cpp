@@ -14,16 +14,28 @@ namespace zv {
 
 void sleepWait(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
 
+namespace {
+
+// One second of the countdown, in milliseconds.
+int countdownSecondMs() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("ZV_POWER_OFF_SECOND_MS", &ok);
+    return ok && ms >= 0 && ms < 1000 ? ms : 1000;
+}
+
+}  // namespace
+
 void powerOffCountdown(ProgressOverlay& overlay, const Wait& wait) {
+    const int second = countdownSecondMs();
     overlay.setCaption(QStringLiteral("Авто ВЫКЛЮЧЕНИЕ Компьютера через 10 сек"));
     overlay.setProgress(0);
     overlay.setVisible(true);
     overlay.processPendingMessages();
-    wait(1000);
+    wait(second);
     for (int n = 9; n >= 1; --n) {
         overlay.setCaption(QStringLiteral("Авто ВЫКЛЮЧЕНИЕ Компьютера через %1 сек").arg(n));
         overlay.setProgress((10 - n) * 10);
-        wait(1000);
+        wait(second);
         overlay.processPendingMessages();
     }
     overlay.setProgress(100);

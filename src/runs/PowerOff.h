@@ -15,6 +15,8 @@ void sleepWait(int ms);
 // "Авто ВЫКЛЮЧЕНИЕ Компьютера через 10 сек" with the bar at 0, then 9 ... 1 seconds with
 // the bar at 10 ... 90, a second each, then the bar at 100. The window handles its
 // pending messages once at each of eleven points, and nothing cancels the countdown.
+// A test of the program itself may shorten its second: ZV_POWER_OFF_SECOND_MS, read when
+// the countdown begins.
 void powerOffCountdown(ProgressOverlay& overlay, const Wait& wait);
 
 // Asks logind to power off at once, not interactively: no question to the user, and

@@ -2,6 +2,7 @@
 // folder is left as it was — no partial file, no temporary file, an older file untouched.
 #include "AudioFiles.h"
 #include "FileBytes.h"
+#include "Needs.h"
 #include "Tmpfs.h"
 
 #include "AudioEncoder.h"
@@ -97,7 +98,7 @@ TEST(AudioFileErrors, BadNamesFormatsAndQualitiesLeaveTheFolderAlone) {
 TEST(AudioFileErrors, ReadOnlyFolder) {
     QTemporaryDir dir;
     TmpfsMount readOnly(dir.path(), QStringLiteral("ro,size=64k"));
-    if (!readOnly.ok()) GTEST_SKIP() << "cannot mount a read-only tmpfs here (needs root)";
+    ZV_NEED(readOnly.ok(), "cannot mount a read-only tmpfs here (needs root)");
     const QString path = dir.filePath(QStringLiteral("книга.ogg"));
     const QString error = recordError(path, AudioFormat::Ogg, 0, speech());
     EXPECT_EQ(error,
@@ -120,7 +121,7 @@ TEST(AudioFileErrors, FullDiskKeepsTheOlderFile) {
         SCOPED_TRACE(zv::audioFormatName(c.format).toStdString());
         QTemporaryDir dir;
         TmpfsMount small(dir.path(), QStringLiteral("size=64k"));
-        if (!small.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+        ZV_NEED(small.ok(), "cannot mount a small tmpfs here (needs root)");
         const QString path =
             dir.filePath(QStringLiteral("книга.") + zv::audioFormatName(c.format).toLower());
         writeBytes(path, older.toStdString());

@@ -6,7 +6,6 @@
 #include "Error.h"
 #include "FileBytes.h"
 #include "Lexicon.h"
-#include "SettingsFile.h"
 
 #include <QDir>
 #include <QFile>

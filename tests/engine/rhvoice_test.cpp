@@ -5,6 +5,7 @@
 #include "EngineFamilies.h"
 #include "Error.h"
 #include "Lexicon.h"
+#include "Needs.h"
 #include "RhvoiceText.h"
 #ifdef ZV_HAVE_RHVOICE
 #include "RhvoiceEngine.h"
@@ -64,9 +65,8 @@ int rhvoiceCount() {
     return n;
 }
 
-#define REQUIRE_RHVOICE()                                                                    \
-    if (rhvoiceCount() == 0) GTEST_SKIP() << "RHVoice with Russian voices is not installed"
-
+#define REQUIRE_RHVOICE()                                                                          \
+    ZV_NEED(rhvoiceCount() > 0, "RHVoice with Russian voices is not installed")
 
 std::vector<std::string> spoken(const QString& text, const std::vector<WordMark>& marks) {
     std::vector<std::string> out;

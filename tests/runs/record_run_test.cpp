@@ -4,6 +4,7 @@
 #include "Cp1251.h"
 #include "Error.h"
 #include "FileBytes.h"
+#include "Needs.h"
 #include "RunRig.h"
 #include "Tmpfs.h"
 
@@ -296,7 +297,7 @@ TEST(RecordRun, RefusedInputsWriteNothing) {
 TEST(RecordRun, AFullDiskEndsTheRunAndTheProjectPointsAtTheFirstUnfinishedFragment) {
     QTemporaryDir dir;
     zv::test::TmpfsMount disk(dir.path(), QStringLiteral("size=160k"));
-    if (!disk.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    ZV_NEED(disk.ok(), "cannot mount a small tmpfs here (needs root)");
     RunRig rig({.wordMs = 100});
     std::string text;  // lines of ten words: one second of audio, 44 KB of WAV each
     for (int i = 0; i < 20; ++i) text += "a b c d e f g h i j\r\n";

@@ -2,6 +2,7 @@
 #include "Error.h"
 #include "FileBytes.h"
 #include "IniFile.h"
+#include "Needs.h"
 #include "Tmpfs.h"
 
 #include <QDir>
@@ -192,7 +193,7 @@ TEST(IniFile, SaveThatCannotWriteLeavesTheFileWholeAndSaysWhere) {
 TEST(IniFile, AFullDiskDuringTheSaveLeavesThePreviousFileWhole) {
     QTemporaryDir dir;
     zv::test::TmpfsMount disk(dir.path(), QStringLiteral("size=64k"));
-    if (!disk.ok()) GTEST_SKIP() << "no small file system to fill (needs root)";
+    ZV_NEED(disk.ok(), "no small file system to fill (needs root)");
     const QString path = dir.filePath("zvuchar.INI");
     // 40 kB on a 64 kB disk: the new file cannot lie beside the old one.
     const std::string before =

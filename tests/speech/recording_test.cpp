@@ -1,6 +1,7 @@
 // The component's side of recording into a file, on the real engine: events, progress,
 // parameters, errors. The formats and qualities themselves are the writer's tests.
 #include "AudioFiles.h"
+#include "Needs.h"
 #include "SpeechRig.h"
 #include "Tmpfs.h"
 
@@ -210,7 +211,7 @@ TEST(Recording, AFullDiskEndsTheRecordingWithAnErrorNamingTheFile) {
     const QString mountPoint = dir.filePath("tiny");
     QDir().mkpath(mountPoint);
     TmpfsMount small(mountPoint, "size=64k");
-    if (!small.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    ZV_NEED(small.ok(), "cannot mount a small tmpfs here (needs root)");
 
     const QString path = mountPoint + "/книга.wav";
     SpeechEvents ev(component());

@@ -3,6 +3,7 @@
 #include "BookStructure.h"
 #include "Cp1251.h"
 #include "FileBytes.h"
+#include "Needs.h"
 #include "TextFile.h"
 
 #include <QFile>
@@ -163,7 +164,7 @@ TEST(BookStructure, LineEndsAndDroppedLinesKeepPositionsOnTheirLines) {
 }
 
 TEST(BookStructure, LibreOfficeEpubHeadingsPointAtTheirTitles) {
-    if (QStandardPaths::findExecutable("soffice").isEmpty()) GTEST_SKIP() << "no soffice";
+    ZV_NEED(!QStandardPaths::findExecutable("soffice").isEmpty(), "no soffice");
     QTemporaryDir dir, profile, out;
     const QString html = dir.filePath("source.html");
     QFile f(html);

@@ -2,6 +2,7 @@
 // loader reads it, and the same book with a content document taken out is refused.
 #include "Cp1251.h"
 #include "Error.h"
+#include "Needs.h"
 #include "TextFile.h"
 
 #include <QDir>
@@ -42,9 +43,7 @@ protected:
         delete dir_;
         dir_ = nullptr;
     }
-    void SetUp() override {
-        if (!dir_) GTEST_SKIP() << "no soffice";
-    }
+    void SetUp() override { ZV_NEED(dir_, "no soffice"); }
     static QTemporaryDir* dir_;
 };
 QTemporaryDir* LibreOfficeEpub::dir_ = nullptr;

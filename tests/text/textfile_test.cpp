@@ -2,6 +2,7 @@
 #include "FileBytes.h"
 #include "FileNames.h"
 #include "MessageRecorder.h"
+#include "Needs.h"
 #include "ProjectFile.h"
 #include "TextFile.h"
 #include "Tmpfs.h"
@@ -151,7 +152,7 @@ TEST(TextFile, ASmallFileOnAFullDiskLeavesThePreviousFileWhole) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     zv::test::TmpfsMount disk(dir.path(), QStringLiteral("size=64k"));
-    if (!disk.ok()) GTEST_SKIP() << "no small file system to fill (needs root)";
+    ZV_NEED(disk.ok(), "no small file system to fill (needs root)");
     const QString path = dir.filePath("book.zvc");
     writeFileAtomically(path, "old\r\n");
     {  // Fill the disk to its last byte.

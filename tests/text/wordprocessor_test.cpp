@@ -2,6 +2,7 @@
 // documents are made once, by LibreOffice itself, and every conversion lives here.
 #include "Error.h"
 #include "MessageRecorder.h"
+#include "Needs.h"
 #include "TextFile.h"
 #include "WordProcessor.h"
 
@@ -30,7 +31,7 @@ protected:
     static void SetUpTestSuite() {
         docs_ = new QTemporaryDir;
         ASSERT_TRUE(docs_->isValid());
-        if (QStandardPaths::findExecutable("soffice").isEmpty()) GTEST_SKIP() << "no soffice";
+        ZV_NEED(!QStandardPaths::findExecutable("soffice").isEmpty(), "no soffice");
         const QString html = docs_->filePath("source.html");
         QFile f(html);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

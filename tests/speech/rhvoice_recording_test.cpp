@@ -4,6 +4,7 @@
 #include "AudioFiles.h"
 #include "AudioFormats.h"
 #include "Cp1251.h"
+#include "Needs.h"
 #include "ParallelRecording.h"
 #include "Prose.h"
 #include "TextToSpeech.h"
@@ -46,7 +47,7 @@ double duration(const QString& path) {
 }  // namespace
 
 TEST(RhvoiceRecording, EveryFormatAndQualityGivesAFileReadersTake) {
-    if (!haveRhvoice()) GTEST_SKIP() << "RHVoice with Russian voices is not installed";
+    ZV_NEED(haveRhvoice(), "RHVoice with Russian voices is not installed");
     EXPECT_TRUE(component().VoiceInfoB().endsWith(QStringLiteral("24000 Гц")));
     QTemporaryDir dir;
     const std::string text = cp1251("Старый замок стоит на горе, и в нём никто не живёт.");
@@ -102,7 +103,7 @@ TEST(RhvoiceRecording, EveryFormatAndQualityGivesAFileReadersTake) {
 }
 
 TEST(RhvoiceRecording, SeveralWorkersMakeTheFileASinglePassMakes) {
-    if (!haveRhvoice()) GTEST_SKIP() << "RHVoice with Russian voices is not installed";
+    ZV_NEED(haveRhvoice(), "RHVoice with Russian voices is not installed");
     QTemporaryDir dir;
     const std::string text = prose(12);
     component().setFileFormat(1);

@@ -193,7 +193,8 @@ TEST_F(PrivateSystemBus, PowerOffIsRequestedTenSecondsAfterTheRecordingWithoutAs
 }
 
 // `zvuchar --record --power-off` asks as the window's option does, after the same
-// countdown; a refused request is an error of the command.
+// countdown (its seconds shortened to 50 ms here); a refused request is an error of the
+// command.
 TEST_F(PrivateSystemBus, TheCommandLinesPowerOffAsksAsTheWindowsOptionDoes) {
     startLogind();
     requireOwnBus();
@@ -210,7 +211,8 @@ TEST_F(PrivateSystemBus, TheCommandLinesPowerOffAsksAsTheWindowsOptionDoes) {
             {QStringLiteral("--record"), book, QStringLiteral("--single"), QStringLiteral("--voice"),
              QStringLiteral("Русский"), QStringLiteral("--format"), QStringLiteral("WAV"),
              QStringLiteral("--quality"), QStringLiteral("0"), QStringLiteral("--power-off")},
-            {QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS=") + address_, QStringLiteral("DISPLAY"),
+            {QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS=") + address_,
+             QStringLiteral("ZV_POWER_OFF_SECOND_MS=50"), QStringLiteral("DISPLAY"),
              QStringLiteral("WAYLAND_DISPLAY")});
     };
     const double started = QDateTime::currentMSecsSinceEpoch() / 1000.0;
@@ -219,7 +221,11 @@ TEST_F(PrivateSystemBus, TheCommandLinesPowerOffAsksAsTheWindowsOptionDoes) {
     const auto calls = powerOffCalls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].second, QStringLiteral("False"));
-    EXPECT_GE(calls[0].first - started, 9.9);
+    EXPECT_GE(calls[0].first - started, 0.49);
+    const QString captions = QString::fromUtf8(done.err);
+    EXPECT_TRUE(captions.contains(QStringLiteral("через 10 сек")) &&
+                captions.contains(QStringLiteral("через 1 сек")))
+        << done.err.toStdString();
     EXPECT_TRUE(QFile::exists(books.filePath(QStringLiteral("t.WAV"))));
 
     refusePowerOff();

@@ -3,7 +3,8 @@
 // complete, the project file whole, and no temporary file of the killed run left behind.
 // (Where the file system makes unnamed temporary files, a killed run leaves none at all;
 // otherwise the next recording removes them: the window-free tests cover that.)
-// The recording process is this test executable run again as RecordChild.
+// The recording process is this test executable run again as the disabled RecordChild,
+// which a run of the suite leaves out.
 #include "Cp1251.h"
 #include "FileBytes.h"
 #include "Form1.h"
@@ -31,9 +32,9 @@ const int kStep = 20000;
 
 // The child: opens the file named by ZV_RECORD_CHILD (a text or its project) through the
 // open command, records it in fragments to MP3 and prints the messages it showed.
-TEST(RecordChild, OpensAndRecords) {
+TEST(RecordChild, DISABLED_OpensAndRecords) {
     const QString path = qEnvironmentVariable("ZV_RECORD_CHILD");
-    if (path.isEmpty()) GTEST_SKIP() << "runs only as the recording process of the kill test";
+    ASSERT_FALSE(path.isEmpty()) << "runs only as the recording process of the kill test";
     setMessageSink([](const MessageRecord& m) {
         std::printf("message: %s\n", m.text.toUtf8().constData());
         std::fflush(stdout);
@@ -84,7 +85,8 @@ struct Child {
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--gtest_filter=RecordChild.*")});
+                      {QStringLiteral("--gtest_filter=RecordChild.*"),
+                       QStringLiteral("--gtest_also_run_disabled_tests")});
     }
 };
 

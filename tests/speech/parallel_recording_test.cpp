@@ -4,6 +4,7 @@
 #include "AudioFiles.h"
 #include "Cp1251.h"
 #include "Error.h"
+#include "Needs.h"
 #include "ParallelRecording.h"
 #include "Programs.h"
 #include "Prose.h"
@@ -465,7 +466,7 @@ TEST(ParallelRecording, AFullDiskIsAnErrorNamingTheFile) {
     const QString mountPoint = dir.filePath("tiny");
     QDir().mkpath(mountPoint);
     const TmpfsMount tiny(mountPoint, "size=256k");
-    if (!tiny.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    ZV_NEED(tiny.ok(), "cannot mount a small tmpfs here (needs root)");
     for (const int format : {1, 0, 7}) {
         SCOPED_TRACE(format);
         component().setFileFormat(format);
