@@ -1,6 +1,7 @@
 #include "Lexicon.h"
 
 #include "Cp1251.h"
+#include "Error.h"
 
 #include <QChar>
 #include <QFile>
@@ -359,6 +360,7 @@ struct SharedLexicons {
     struct Slot {
         LexiconFile::Stamp stamp;
         std::weak_ptr<const Lexicon> lexicon;
+        bool unreadable = false;  // the file as stamped could not be read, and that was told
     };
     std::mutex mutex;
     std::map<QString, Slot> files;
@@ -395,12 +397,17 @@ const Lexicon& LexiconFile::current(const QString& path) {
                                                                    : std::next(it);
         SharedLexicons::Slot& slot = shared.files[path];
         if (slot.stamp == now) lexicon_ = slot.lexicon.lock();
-        if (!lexicon_) {
+        if (!lexicon_ && !(slot.stamp == now && slot.unreadable)) {
+            slot.unreadable = false;
             try {
                 lexicon_ = std::make_shared<const Lexicon>(
                     Lexicon::fromFileBytes(readDictionaryBytes(path)));
             } catch (...) {
-                // An unreadable dictionary is spoken without, as a missing one is.
+                // An unreadable dictionary is spoken without, as a missing one is; its error
+                // is told once for this state of the file.
+                slot.unreadable = true;
+                qWarning("zvuchar: %s The text is spoken without the dictionary.",
+                         qUtf8Printable(errorMessage(std::current_exception())));
             }
             slot.stamp = now;
             slot.lexicon = lexicon_;

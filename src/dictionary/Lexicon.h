@@ -98,7 +98,8 @@ private:
 // The dictionary file as the speech engine uses it: read again whenever the file has
 // changed (its time, size or identity), so that a save in the editor or an edit by hand
 // takes effect at the next text spoken. A missing or unreadable file (one that is not a
-// regular file, or too large) is an empty lexicon. Every LexiconFile of the process
+// regular file, or too large) is an empty lexicon; an unreadable one's error is told (a
+// warning on standard error) once for each state of the file. Every LexiconFile of the process
 // shares one lexicon per file, whichever thread uses it.
 class LexiconFile {
 public:

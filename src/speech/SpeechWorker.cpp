@@ -1,5 +1,9 @@
 #include "SpeechWorker.h"
 
+#include "Error.h"
+
+#include <QtGlobal>
+
 namespace zv {
 
 SpeechWorker::SpeechWorker() : thread_([this] { loop(); }) {}
@@ -46,6 +50,8 @@ void SpeechWorker::loop() {
         try {
             job();
         } catch (...) {
+            qWarning("zvuchar: a speech job ended with an error it did not report: %s",
+                     qUtf8Printable(errorMessage(std::current_exception())));
         }
         job = nullptr;  // what the job holds is released before the thread reports idle
         lock.lock();

@@ -131,6 +131,13 @@ struct TCTextToSpeech::Impl {
     int preloadAsked = -1;  // the voice last handed to preload
     bool preloadPending = false;  // its start is on its way
     bool preloadHeld = false;     // the owner's window is not painted yet
+    // The error of the last voice that preload could not load, for the call that uses that
+    // voice; only the engine's thread touches it.
+    struct LoadFailure {
+        int voice = -1;
+        std::exception_ptr error;
+    };
+    LoadFailure preloadFailure;
     void preload(int v) {
         if (call || v < 0 || !worker || v == preloadAsked) return;
         preloadAsked = v;
@@ -148,8 +155,9 @@ struct TCTextToSpeech::Impl {
                 for (int done = -1, next; (next = wanted->load()) != done; done = next) {
                     try {
                         engine->setVoice(next);
+                        preloadFailure = {};
                     } catch (...) {
-                        // Speaking with it says what is wrong.
+                        preloadFailure = {next, std::current_exception()};
                     }
                 }
             });
@@ -300,6 +308,9 @@ struct TCTextToSpeech::Impl {
                     int voiceIndex, const QString& dictionary) {
         QString error;
         try {
+            if (const LoadFailure failed = std::exchange(preloadFailure, {});
+                failed.error && failed.voice == voiceIndex)
+                std::rethrow_exception(failed.error);
             engine->setVoice(voiceIndex);
             engine->setDictionaryFile(dictionary);
             EngineParams params = shared.params();

@@ -4,9 +4,11 @@
 #include "DictionaryFile.h"
 #include "EntryList.h"
 #include "Lexicon.h"
+#include "Warnings.h"
 
 #include "Cp1251.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -134,6 +136,29 @@ TEST(Lexicon, FileIsReadAgainWhenItChanges) {
     EXPECT_EQ(file.current(path).find(U"x").size(), 1u);
     QFile::remove(path);
     EXPECT_TRUE(file.current(path).empty());
+}
+
+// A dictionary that cannot be read is spoken without, and its error is told once for the
+// file as it stands, however many times and places it is asked for; a file made readable
+// again is read.
+TEST(Lexicon, AnUnreadableFileIsEmptyAndToldOnce) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("exc_rus.txt"));
+    ASSERT_TRUE(QDir().mkdir(path));  // not a regular file
+    test::WarningRecorder recorder;
+    LexiconFile first, second;
+    EXPECT_TRUE(first.current(path).empty());
+    EXPECT_TRUE(first.current(path).empty());
+    EXPECT_TRUE(second.current(path).empty());
+    ASSERT_EQ(recorder.warnings().size(), 1);
+    EXPECT_TRUE(
+        recorder.warnings()[0].contains(QStringLiteral("Не удалось прочитать файл словаря")))
+        << recorder.warnings()[0].toStdString();
+    EXPECT_TRUE(recorder.warnings()[0].contains(path));
+    ASSERT_TRUE(QDir().rmdir(path));
+    SaveDictionary(path, {entry("замок", "з+амок")});
+    EXPECT_EQ(first.current(path).size(), 1u);
+    EXPECT_EQ(recorder.warnings().size(), 1);
 }
 
 TEST(Lexicon, BadInputIsHarmless) {

@@ -16,10 +16,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <new>
 #include <stdexcept>
-#include <thread>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -223,6 +224,45 @@ TEST(SpeechComponent, AnEngineThatThrowsAnythingEndsTheCallWithAnError) {
             EXPECT_TRUE(tts.Speak(cp1251("ещё раз"), 0));
             EXPECT_EQ(ev.words, wordsOf(cp1251("ещё раз")));
         }
+}
+
+// A voice whose data could not be read when it was chosen: the call that uses it fails with
+// that error instead of going on as though it had loaded; the next call loads it again.
+TEST(SpeechComponent, AVoiceThatFailedToLoadWhenChosenFailsTheCallThatUsesIt) {
+    struct FailsFirstLoad : ScriptedEngine {
+        std::atomic<int> loads{0};
+        void setVoice(int index) override {
+            if (loads++ == 0)
+                throw Error(QStringLiteral("Синтезатор речи не смог загрузить голос «Голос 2»"));
+            ScriptedEngine::setVoice(index);
+        }
+    };
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "file" : "aloud");
+        QTemporaryDir dir;
+        auto engine = std::make_unique<FailsFirstLoad>();
+        FailsFirstLoad& e = *engine;
+        TCTextToSpeech tts(nullptr, std::move(engine));
+        tts.setVoice(2);
+        QElapsedTimer waited;
+        waited.start();
+        while (e.loads == 0 && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_EQ(e.loads, 1);  // the load when chosen, which failed
+        const auto speak = [&] {
+            return toFile ? tts.SpeakToFile(cp1251("слово"), dir.filePath("книга.wav"), 0)
+                          : tts.Speak(cp1251("слово"), 0);
+        };
+        try {
+            speak();
+            ADD_FAILURE() << "no error";
+        } catch (const Error& err) {
+            EXPECT_EQ(err.message(),
+                      QStringLiteral("Синтезатор речи не смог загрузить голос «Голос 2»"));
+        }
+        EXPECT_TRUE(speak());
+        EXPECT_EQ(e.record()->voices, std::vector<int>{2});
+    }
 }
 
 TEST(SpeechComponent, NoVoiceOrAVoiceOutOfRangeIsAClearErrorWhenSpeaking) {
