@@ -247,14 +247,7 @@ int printVersion() {
     } catch (const Error&) {
         // The version still prints; the engines say what they can.
     }
-    QStringList engines;
-    const std::vector<VoiceDescription> voices = engine.voices();
-    for (std::size_t i = 0; i < voices.size(); ++i) {
-        const QString name = engine.engineNameOf(int(i));
-        if (!engines.contains(name)) engines << name;
-    }
-    if (engines.isEmpty()) engines << engine.engineName();
-    for (const QString& e : engines) out += e + u'\n';
+    for (const QString& e : voiceEngines(engine, int(engine.voices().size()))) out += e + u'\n';
     printOut(out);
     return kExitOk;
 }

@@ -3,6 +3,7 @@
 // thread, one call at a time; a synthesis delivers 16-bit mono PCM at the engine's
 // sample rate and word marks to a sink, and checks the sink's cancel flag often.
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -96,5 +97,18 @@ public:
     // that a recording can share its text among several worker processes.
     virtual bool recordsInWorkers() const { return false; }
 };
+
+// The engines that the voices of a connected engine (voiceCount of them) come from, with
+// their versions, each once and in the order of the voice list; without voices, the
+// engine's own name.
+inline QStringList voiceEngines(const SpeechEngine& engine, int voiceCount) {
+    QStringList engines;
+    for (int i = 0; i < voiceCount; ++i) {
+        const QString name = engine.engineNameOf(i);
+        if (!engines.contains(name)) engines << name;
+    }
+    if (engines.isEmpty()) engines << engine.engineName();
+    return engines;
+}
 
 }  // namespace zv

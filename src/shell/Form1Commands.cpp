@@ -3,10 +3,12 @@
 #include "Form1.h"
 
 #include "Application.h"
+#include "Error.h"
 #include "ErrorReport.h"
 #include "Memo.h"
 #include "Messages.h"
 #include "SpokenInput.h"
+#include "TextToSpeech.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -276,38 +278,46 @@ void TForm1::ColorExecute(QObject*) {
 }
 
 void TForm1::AboutExecute(QObject*) {
+    // The engines this run found; without one the box still opens and says what failed.
+    QString engines;
+    try {
+        engines = Speech->EngineNames().join(QStringLiteral(", "));
+    } catch (const Error& e) {
+        engines = QStringLiteral("не найдены (%1)").arg(e.message());
+    }
     const QStringList lines{
         QString(),
         QString(),
-        QStringLiteral("ОСОБЕННОСТИ ПРОГРАММЫ: Поддержка TTS Engine стандартов SAPI 4 и SAPI 5."),
-        QStringLiteral("Запись текста в файлы форматов: MP3, OGG, WMA, WAV, VOX, AU, AIFF. "
-                       "C максимальной скоростью."),
+        QStringLiteral("ОСОБЕННОСТИ ПРОГРАММЫ: Синтезаторы речи: %1.").arg(engines),
+        QStringLiteral("Запись текста в файлы форматов: MP3, OGG, WMA, WAV, VOX, AU, AIFF, M4B. "
+                       "С максимальной скоростью."),
         QString(),
         QString(),
         QString(),
-        QStringLiteral("Краткие рекомендации по устранению неисправностей :"),
-        QStringLiteral("1)В каталоге с программой должны находится файлы: TTSObj.dll "
-                       "(зарегистрируйте с помощью regsvr32) и lame_enc.dll.  "),
-        QStringLiteral("2)Проверьте установлен ли у Вас хоть 1 TTS Engine? Если нет, установите."),
+        QStringLiteral("Краткие рекомендации по устранению неисправностей:"),
+        QStringLiteral("1)В системе должны находиться синтезаторы речи: espeak-ng (пакет "
+                       "espeak-ng) и, для лучших русских голосов, RHVoice."),
+        QStringLiteral("2)Голоса RHVoice ставятся пакетами Debian rhvoice-russian, "
+                       "rhvoice-english и другими rhvoice-*; голоса espeak-ng входят в пакет "
+                       "espeak-ng-data."),
         QStringLiteral("3)Если что-то не работает попробуйте удалить файл INI."),
-        QStringLiteral("4)Во избежание ошибок перед закрытием программы, остановите процесс "
-                       "чтения(записи)."),
-        QStringLiteral("5)Остановка записи возможна только после завершения обработки текущего "
+        QStringLiteral("4)Остановка записи возможна только после завершения обработки текущего "
                        "фрагмента. "),
-        QStringLiteral("6)Если всё вышеперечисленное не помогает, значит, Вам не повезло... "
+        QStringLiteral("5)Если всё вышеперечисленное не помогает, значит, Вам не повезло... "
                        "пишите письма."),
-        QStringLiteral("7)Ошибок в программе еще много, будем устранять по мере возникновения "
+        QStringLiteral("6)Ошибок в программе еще много, будем устранять по мере возникновения "
                        "свободного времени"),
         QString(),
-        QStringLiteral("Разработчик: команда Звучаря, zvuchar@example.org"),
+        QStringLiteral("Разработчик: команда Звучаря."),
+        QStringLiteral("Лицензия: GNU GPL версии 3 или более поздней (GPL-3.0-or-later)."),
         QString(),
-        QStringLiteral("Выражаем благодарность разработчикам синтезатора речи,"),
-        QStringLiteral("на котором работает эта программа."),
-        QStringLiteral("Готовый синтезатор речи намного"),
-        QStringLiteral("ускорил разработку программы."),
+        QStringLiteral("Выражаем благодарность разработчикам синтезаторов речи,"),
+        QStringLiteral("на которых работает эта программа."),
+        QStringLiteral("Готовые синтезаторы речи намного"),
+        QStringLiteral("ускорили разработку программы."),
         QString(),
-        QStringLiteral("Many thanks to the developers of the speech synthesizer"),
-        QStringLiteral("this program runs on: using it greatly sped up"),
+        QStringLiteral("Many thanks to the developers of the speech synthesizers"),
+        QStringLiteral("this program runs on: using them greatly sped up"),
         QStringLiteral("the development of the program."),
     };
     showInformation(this, lines.join(u'\r'), programCaption());

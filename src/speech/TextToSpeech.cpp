@@ -466,6 +466,11 @@ QString TCTextToSpeech::VoiceName() {
     return d->voice < 0 ? QString() : d->voices[size_t(d->voice)].name;
 }
 
+QStringList TCTextToSpeech::EngineNames() {
+    d->ensureConnected();
+    return voiceEngines(*d->engine, int(d->voices.size()));
+}
+
 QString TCTextToSpeech::VoiceInfoA() {
     d->ensureConnected();
     if (d->voice < 0) return {};

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <future>
 #include <memory>
 #include <optional>
@@ -48,6 +49,8 @@ public:
     QString VoiceName();
     QString VoiceInfoA();
     QString VoiceInfoB();
+    // The speech engines the voices come from, with their versions ("RHVoice 1.8.0").
+    QStringList EngineNames();
     // The current voice's language ("ru", "en-gb", ...); empty when none is selected.
     QString VoiceLanguage();
     // The stress dictionary applied when speaking or recording with a Russian voice;

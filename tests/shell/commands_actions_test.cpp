@@ -244,6 +244,8 @@ TEST(CommandsDialogs, ColourDialogOpensWithWhatItReturnedLast) {
     EXPECT_EQ(opened[2], QColor(200, 230, 180));
 }
 
+// The About text: the design's lines where they hold on this platform, the engines this
+// run found instead of the Windows components, the formats with M4B, and the licence.
 TEST(CommandsAbout, TextLineByLine) {
     FormFixture fx;
     TForm1& f = *fx.form;
@@ -259,29 +261,30 @@ TEST(CommandsAbout, TextLineByLine) {
     const QStringList fixed{
         "",
         "",
-        "ОСОБЕННОСТИ ПРОГРАММЫ: Поддержка TTS Engine стандартов SAPI 4 и SAPI 5.",
-        "Запись текста в файлы форматов: MP3, OGG, WMA, WAV, VOX, AU, AIFF. C максимальной "
+        "ОСОБЕННОСТИ ПРОГРАММЫ: Синтезаторы речи: scripted.",
+        "Запись текста в файлы форматов: MP3, OGG, WMA, WAV, VOX, AU, AIFF, M4B. С максимальной "
         "скоростью.",
         "",
         "",
         "",
-        "Краткие рекомендации по устранению неисправностей :",
-        "1)В каталоге с программой должны находится файлы: TTSObj.dll (зарегистрируйте с помощью "
-        "regsvr32) и lame_enc.dll.  ",
-        "2)Проверьте установлен ли у Вас хоть 1 TTS Engine? Если нет, установите.",
+        "Краткие рекомендации по устранению неисправностей:",
+        "1)В системе должны находиться синтезаторы речи: espeak-ng (пакет espeak-ng) и, для "
+        "лучших русских голосов, RHVoice.",
+        "2)Голоса RHVoice ставятся пакетами Debian rhvoice-russian, rhvoice-english и другими "
+        "rhvoice-*; голоса espeak-ng входят в пакет espeak-ng-data.",
         "3)Если что-то не работает попробуйте удалить файл INI.",
-        "4)Во избежание ошибок перед закрытием программы, остановите процесс чтения(записи).",
-        "5)Остановка записи возможна только после завершения обработки текущего фрагмента. ",
-        "6)Если всё вышеперечисленное не помогает, значит, Вам не повезло... пишите письма.",
-        "7)Ошибок в программе еще много, будем устранять по мере возникновения свободного времени",
+        "4)Остановка записи возможна только после завершения обработки текущего фрагмента. ",
+        "5)Если всё вышеперечисленное не помогает, значит, Вам не повезло... пишите письма.",
+        "6)Ошибок в программе еще много, будем устранять по мере возникновения свободного времени",
         "",
     };
     for (qsizetype i = 0; i < fixed.size(); ++i)
         EXPECT_EQ(lines[i].toUtf8(), fixed[i].toUtf8()) << "line " << i;
 
-    // Ours to word: the developer with an address, four Russian and three English lines
-    // of thanks, each group after an empty line.
-    EXPECT_TRUE(lines[16].contains(u'@'));
+    // Ours to word: the developer and the licence, four Russian and three English lines of
+    // thanks, each group after an empty line.
+    EXPECT_FALSE(lines[15].isEmpty());
+    EXPECT_TRUE(lines[16].contains(QStringLiteral("GPL-3.0-or-later"))) << lines[16].toStdString();
     EXPECT_EQ(lines[17], QString());
     for (int i = 18; i < 22; ++i) {
         EXPECT_FALSE(lines[i].isEmpty()) << i;
@@ -293,6 +296,25 @@ TEST(CommandsAbout, TextLineByLine) {
         for (QChar c : lines[i]) EXPECT_LT(c.unicode(), 128) << i;
     }
     EXPECT_FALSE(m.text.contains(u'\r'));
+    // Nothing of the other platform, no address that leads nowhere, and no advice to stop
+    // before closing: closing finishes the fragment and saves.
+    for (const char* gone : {"SAPI", "TTSObj", "regsvr32", "lame_enc", "@", "перед закрытием"})
+        EXPECT_FALSE(m.text.contains(QString::fromUtf8(gone))) << gone;
+}
+
+// Without an engine the box still opens, and says so where the engines are named.
+TEST(CommandsAbout, NamesNoEngineWhenNoneIsFound) {
+    ScriptedEngine::Options none;
+    none.failConnect = true;
+    FormFixture fx(none);
+    fx.messages.clear();
+    fx.form->About->trigger();
+    ASSERT_FALSE(fx.messages.empty());
+    const MessageRecord& m = fx.messages.back();
+    EXPECT_EQ(m.icon, QMessageBox::Information);
+    EXPECT_TRUE(m.text.split(u'\n').value(2).startsWith(
+        QStringLiteral("ОСОБЕННОСТИ ПРОГРАММЫ: Синтезаторы речи: не найдены (")))
+        << m.text.toStdString();
 }
 
 }  // namespace
