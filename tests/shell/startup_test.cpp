@@ -155,7 +155,7 @@ TEST(StartUp, TheFileDialogsAreMadeWhenFirstUsed) {
     EXPECT_EQ(open->parent(), &f);
     EXPECT_EQ(open->objectName(), "OpenDialog");
     EXPECT_EQ(open->accessibleName(), "Открыть файл");
-    EXPECT_EQ(open->nameFilters().size(), 3);
+    EXPECT_EQ(open->nameFilters().size(), 5);
     EXPECT_EQ(f.findChildren<QFileDialog*>(), QList<QFileDialog*>{open});
     EXPECT_EQ(static_cast<QFileDialog*>(f.OpenDialog), open);  // the same one each time
 
