@@ -80,6 +80,18 @@ QComboBox* dropDown(QWidget* parent, const char* name, int left, int top, int wi
     return c;
 }
 
+// On Linux Qt's accessibility gives a list the entry it shows as its name, and names it
+// by its label instead: screen readers say the label, then that entry. The design's lists
+// have no label on screen, so each gets one that is never shown, naming it.
+void nameForScreenReaders(QComboBox* list, const QString& name) {
+    list->setAccessibleName(name);
+    auto* l = new QLabel(name, list->parentWidget());
+    l->setObjectName(list->objectName() + QLatin1String("Label"));
+    l->setAccessibleName(name);
+    l->setBuddy(list);
+    l->hide();
+}
+
 QSlider* trackBar(QWidget* parent, const char* name, int left, int top, int minimum, int maximum,
                   int position) {
     auto* s = place(new QSlider(Qt::Horizontal), parent, name, left, top, 177, 25);
@@ -174,9 +186,8 @@ void TForm1::createControls() {
 
     // Panel Nastroiki, in tab order.
     QWidget* n = Nastroiki;
-    // A list without a name of its own is announced by the entry it shows.
     ComboBoxVoice = dropDown(n, "ComboBoxVoice", 5, 8, 252);
-    ComboBoxVoice->setAccessibleName(QStringLiteral("Голос"));
+    nameForScreenReaders(ComboBoxVoice, QStringLiteral("Голос"));
     hint(ComboBoxVoice, QStringLiteral("Голосовой движок."));
     MemoInfo = readOnly(n, "MemoInfo", QString(), 272, 8, 353);
     hint(MemoInfo, QStringLiteral("Информация о голосовом движке."));
@@ -185,10 +196,10 @@ void TForm1::createControls() {
                               QStringLiteral("OGG"), QStringLiteral("VOX"), QStringLiteral("AU"),
                               QStringLiteral("AIFF"), QStringLiteral("M4B")});
     ComboBoxFormat->setCurrentIndex(-1);
-    ComboBoxFormat->setAccessibleName(QStringLiteral("Формат"));
+    nameForScreenReaders(ComboBoxFormat, QStringLiteral("Формат"));
     hint(ComboBoxFormat, QStringLiteral("Формат файла аудиокниги."));
     ComboBoxKachestvo = dropDown(n, "ComboBoxKachestvo", 472, 32, 153);
-    ComboBoxKachestvo->setAccessibleName(QStringLiteral("Качество"));
+    nameForScreenReaders(ComboBoxKachestvo, QStringLiteral("Качество"));
     hint(ComboBoxKachestvo, QStringLiteral("Битрейт файла аудиокниги."));
     TrackBarRate = trackBar(n, "TrackBarRate", 48, 32, -10, 10, 0);
     TrackBarPitch = trackBar(n, "TrackBarPitch", 48, 64, -10, 10, 0);
