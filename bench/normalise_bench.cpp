@@ -1,5 +1,6 @@
-// The Russian normaliser: its throughput over a 5 MB book with numbers, dates and
-// abbreviations mixed in, beside a plain scan of the same bytes for line ends (the anchor);
+// The Russian normaliser: its throughput over a 5 MB book with numbers, dates,
+// abbreviations and phrases that ask for the noun lexicon mixed in (the lexicon loaded
+// before the clock starts), beside a plain scan of the same bytes for line ends (the anchor);
 // and its share of a chunk's time in a recording: a paragraph of the book normalised as
 // an engine receives it, against espeak-ng synthesising that paragraph, in the same run.
 // Each row gives the median of 5 rounds, its goal and its verdict.
@@ -35,7 +36,9 @@ std::string bookWithNumbers(std::size_t bytes) {
         "в 1812 году",      "1 января 2020 года", "т. е.",       "и т. д.",  "5 км",
         "100 руб. 50 коп.", "в XIX веке",         "в 10:30",     "на 5%",    "ФСБ",
         "21 000 человек",   "с 5 до 10 лет",      "в 1941–1945 гг.", "3,5",  "№ 7",
-        "2-го",             "Глава IV",           "$5",          "к 9 мая",  "А. С. Пушкин"};
+        "2-го",             "Глава IV",           "$5",          "к 9 мая",  "А. С. Пушкин",
+        "между 5 и 6 часами", "не хватило 200 рублей", "с 1918 по 1920 год", "уехал 3 июня",
+        "для 21 пассажира", "3 суток",            "у 2 или 3 соседей", "на 21 полке"};
     std::vector<std::string> cp;
     for (const char* s : inserts) cp.push_back(zv::cp1251(s));
     std::mt19937 rng(1945);
@@ -75,6 +78,7 @@ int main() {
     const std::string book = bookWithNumbers(5'000'000);
     const double mb = double(book.size()) / 1e6;
 
+    zv::normaliseRussian(zv::cp1251("для 21 пассажира"));  // the lexicon read at start
     std::vector<double> normaliseRate, scanRate;
     std::size_t spokenBytes = 0, lines = 0;
     for (int r = 0; r < kRounds; ++r) {

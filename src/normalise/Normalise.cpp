@@ -110,17 +110,19 @@ SpokenBuilder::Integer SpokenBuilder::integerAt(int i) const {
     return n;
 }
 
-// The case a count takes from the preposition before it and the form of the noun after.
+// The case a count takes from the word before it and the form of the noun after: a
+// preposition's own case, or its other one when the noun shows that ("в 5 домах").
 Case SpokenBuilder::prepositionCase(const std::string& prep, Case hint, bool accusative) const {
     const Vocabulary& v = vocabulary();
-    if (v.prePreps.count(prep)) return Pre;
-    if (prep == W("к") || prep == W("ко")) return Dat;
-    if (prep == W("по")) return hint == Dat ? Dat : accusative ? Acc : Nom;
-    if (prep == W("с") || prep == W("со")) return hint == Ins ? Ins : Gen;
-    if (v.genPreps.count(prep)) return Gen;
+    const auto p = v.prepositions.find(prep);
+    if (p != v.prepositions.end()) {
+        Case c = hint == p->second.second ? p->second.second : p->second.first;
+        if (c == Acc && !accusative) c = Nom;
+        return c;
+    }
+    const auto g = v.governing.find(prep);
+    if (g != v.governing.end()) return g->second;
     if (hint == Dat || hint == Ins || hint == Pre) return hint;
-    for (const char* a : {"за", "через", "на", "в", "во", "про", "под", "сквозь"})
-        if (prep == cp1251(a)) return accusative ? Acc : Nom;
     return Nom;
 }
 
@@ -130,13 +132,13 @@ Case SpokenBuilder::periodCase(const Word& before) const {
     const Vocabulary& v = vocabulary();
     if (v.months.count(before.lower)) return Gen;
     const std::string& p = before.lower;
-    if (p == W("в") || p == W("во") || v.prePreps.count(p)) return Pre;
-    if (p == W("к") || p == W("ко")) return Dat;
-    if (p == W("по") || p == W("за") || p == W("на") || p == W("через")) return Acc;
-    for (const char* a : {"под", "над", "перед", "между"})
-        if (p == cp1251(a)) return Ins;
-    if (v.genPreps.count(p)) return Gen;
-    return Nom;
+    const auto prep = v.prepositions.find(p);
+    if (prep != v.prepositions.end()) {
+        const auto [first, second] = prep->second;
+        if (first == Pre || second == Pre) return p == W("на") ? Acc : Pre;
+        return p == W("под") || p == W("подо") ? Ins : first;
+    }
+    return v.governing.count(p) ? v.governing.at(p) : Nom;
 }
 
 SpokenText SpokenBuilder::run() {

@@ -6,21 +6,6 @@ namespace zv {
 using namespace numwords;
 using namespace norm;
 
-namespace {
-
-bool ends(const std::string& w, const char* e) {
-    const std::string& ending = W(e);
-    return w.size() > ending.size() + 1 &&
-           w.compare(w.size() - ending.size(), ending.size(), ending) == 0;
-}
-
-bool endsExactly(const std::string& w, const char* e) {
-    const std::string& ending = W(e);
-    return w.size() >= ending.size() &&
-           w.compare(w.size() - ending.size(), ending.size(), ending) == 0;
-}
-
-}  // namespace
 
 int SpokenBuilder::number(int i) {
     const Vocabulary& v = vocabulary();
@@ -58,6 +43,7 @@ int SpokenBuilder::number(int i) {
     if (!n.percent) n.next = wordAt(n.after);
     if (n.next.marked) n.next = Word();
     n.dotAfter = n.next && at(n.next.end) == '.';
+    sharedNoun(n);
     for (int (SpokenBuilder::*rule)(NumberSpan&) :
          {&SpokenBuilder::moneyOrPercent, &SpokenBuilder::unit, &SpokenBuilder::period,
           &SpokenBuilder::date}) {
@@ -109,7 +95,7 @@ int SpokenBuilder::sayCount(const NumberSpan& n, const Noun* unit, Case c, Gende
         else
             cardinal(out, value, c, g);
     });
-    if (unit) {
+    if (unit && !n.shared) {
         std::string noun = agreeing(*unit, n.count, c, n.fractionEnd >= 0);
         if (restoreDot) noun.push_back('.');
         if (unitFrom == n.last) noun.insert(noun.begin(), ' ');
@@ -141,7 +127,7 @@ int SpokenBuilder::ordinalWithSuffix(NumberSpan& n) {
     }
     const std::string& prep = n.prep;
     const bool locative =
-        v.prePreps.count(prep) || prep == W("в") || prep == W("во") || prep == W("на");
+        prepositional(prep) || prep == W("в") || prep == W("во") || prep == W("на");
     if (c == Gen && g == Plural && locative) c = Pre;
     if (c == Pre && g == Masc && !locative && suffix == W("м")) c = Ins;
     ordinal(n.words, value, c, g);
@@ -233,7 +219,7 @@ int SpokenBuilder::unit(NumberSpan& n) {
         return -1;
     const Noun* noun = unit->second.noun;
     const int to = n.next.end + (n.dotAfter ? 1 : 0);
-    Case c = prepositionCase(n.prep, CaseCount, true);
+    Case c = phraseCase(n, CaseCount, true);
     // A distance from something: "в 10 км от города", "в десяти километрах".
     if (n.prep == W("в") || n.prep == W("во")) {
         const Word from = wordAfter(to);
@@ -252,8 +238,10 @@ int SpokenBuilder::period(NumberSpan& n) {
     const bool yearAbbr = n.dotAfter && (w == W("г") || w == W("гг"));
     const bool centuryAbbr = n.dotAfter && (w == W("в") || w == W("вв"));
     if (yearAbbr || centuryAbbr) {
-        const Case c = periodCase(n.before);
+        const Case c = n.shared && v.prepositions.count(prep) ? phraseCase(n, CaseCount, true)
+                                                               : periodCase(n.before);
         emitNumbers(n, [&](std::string& out, std::uint64_t value, bool) { ordinal(out, value, c, Masc); });
+        if (n.shared) return n.last;
         const bool plural = w.size() == 2 || n.range;
         const Noun* noun = yearAbbr ? v.year : v.century;
         std::string said = plural ? noun->plural[c] : noun->singular[c];
@@ -278,12 +266,14 @@ int SpokenBuilder::period(NumberSpan& n) {
         ordinalReading = false;
     else if (isYear)
         ordinalReading = count >= 1000 || (c == Nom && !plural && !one) ||
-                         (c == Gen && !plural && !few) || c == Dat || c == Ins ||
+                         (c == Gen && !plural && !few && !one) || c == Dat || c == Ins ||
                          (c == Pre && !plural) || v.months.count(prep);
     else
         ordinalReading = !(c == Gen && !plural && few && !n.range);
     if (!ordinalReading) return -1;
     if (c == Gen && plural && (prep == W("в") || prep == W("во"))) c = Pre;
+    // The first of a pair takes its own preposition's case: "с 1918 по 1920 год".
+    if (n.shared && v.prepositions.count(prep)) c = phraseCase(n, c == Ins || c == Pre ? c : CaseCount, true);
     emitNumbers(n, [&](std::string& out, std::uint64_t value, bool) { ordinal(out, value, c, Masc); });
     return n.last;
 }
@@ -296,94 +286,22 @@ int SpokenBuilder::date(NumberSpan& n) {
         return n.last;
     };
     if (n.fractionEnd < 0 && n.next && v.months.count(n.next.lower) && n.a.value >= 1 &&
-        n.a.value <= 31)
-        return ordinalIn(prepositionCase(n.prep, CaseCount, true), Neut);
-    // A range of dates: "с 1 по 5 мая" reads "с первого по пятое мая".
-    if (n.next && n.next.lower == W("по") && (n.prep == W("с") || n.prep == W("со")) &&
-        !n.range && n.fractionEnd < 0 && n.a.value >= 1 && n.a.value <= 31) {
-        const int k = skipBlanks(n.next.end);
-        if (isDigit(at(k)) && k > n.next.end) {
-            const Integer second = integerAt(k);
-            const Word month = wordAfter(second.end);
-            if (second.end > k && month && second.end < month.start &&
-                v.months.count(month.lower))
-                return ordinalIn(Gen, Neut);
-        }
+        n.a.value <= 31) {
+        // A preposition's case wins ("к 8 марта"); in running text a date is in the
+        // genitive ("родился 5 марта"); standing alone, or after "сегодня", "было", it
+        // names the day.
+        Case c = Nom;
+        if (v.prepositions.count(n.prep) || v.governing.count(n.prep))
+            c = phraseCase(n, CaseCount, true);
+        else if (n.before && !v.nominativeDate.count(n.prep))
+            c = Gen;
+        return ordinalIn(c, Neut);
     }
     // A year after a month: "1 января 2020".
     if (n.before && v.months.count(n.before.lower) && n.a.value >= 1000 && !n.range &&
         n.fractionEnd < 0)
         return ordinalIn(Gen, Masc);
     return -1;
-}
-
-namespace {
-
-// The gender a noun outside the vocabulary shows by its ending after a count.
-Gender genderByEnding(const std::string& w, std::uint64_t count) {
-    const Vocabulary& v = vocabulary();
-    Gender g = Masc;
-    const unsigned last2 = unsigned(count % 100), unit = last2 % 10;
-    const uchar e = uchar(w.back());
-    const uchar e2 = w.size() > 1 ? uchar(w[w.size() - 2]) : 0;
-    const auto isA = [](uchar c) { return c == 0xE0 || c == 0xFF; };  // а, я
-    if (v.feminineSoft.count(w)) return Fem;
-    if (unit == 1 && last2 != 11) {
-        if (e == 0xFB || e == 0xE8 || (e == 0xE9 && (e2 == 0xEE || e2 == 0xE5)))
-            g = Fem;  // "у 1 девочки", "с 1 девочкой"
-        if (isA(e) || (isA(e2) && e == 0xFF))
-            g = Fem;
-        else if (e == 0xEE || e == 0xE5 || e == 0xB8)  // о, е, ё
-            g = Neut;
-        if (endsExactly(w, "ая") || endsExactly(w, "яя")) g = Fem;
-        if (endsExactly(w, "ое") || endsExactly(w, "ее")) g = Neut;
-        if (endsExactly(w, "ый") || endsExactly(w, "ий") || endsExactly(w, "ой")) g = Masc;
-    } else if (unit == 2 && last2 != 12) {
-        if (e == 0xFB || e == 0xE8) g = Fem;  // ы, и
-        if (w.size() >= 3 && (endsExactly(w, "ых") || endsExactly(w, "их"))) g = Masc;
-    }
-    return g;
-}
-
-}  // namespace
-
-// A count and the noun after it, or no noun.
-int SpokenBuilder::count(NumberSpan& n) {
-    const Vocabulary& v = vocabulary();
-    Case hint = CaseCount;
-    Gender g = Masc;
-    const std::string& prep = n.prep;
-    if (n.next) {
-        const std::string& w = n.next.lower;
-        const auto known = v.nouns.find(w);
-        if (known != v.nouns.end()) {
-            hint = known->second.hint;
-            g = known->second.gender;
-        } else {
-            if (w.size() >= 4) {
-                if (ends(w, "ами") || ends(w, "ями") || ends(w, "ыми") || ends(w, "ими"))
-                    hint = Ins;
-                else if (ends(w, "ах") || ends(w, "ях"))
-                    hint = Pre;
-                else if (ends(w, "ам") || ends(w, "ям") || ends(w, "ым") || ends(w, "им"))
-                    hint = Dat;
-                else if ((ends(w, "ых") || ends(w, "их")) &&
-                         (v.prePreps.count(prep) || prep == W("в") || prep == W("на")))
-                    hint = Pre;
-            }
-            g = genderByEnding(w, n.count);
-        }
-    }
-    Case c = prepositionCase(prep, hint, true);
-    // Two, three or four with a plural genitive after it count people or animals in the
-    // accusative: "вижу 2 друзей" reads "двух друзей" (a thing takes the singular: "2 дома").
-    if ((c == Nom || c == Acc) && n.next && n.count >= 2 && n.count <= 4 && !n.range &&
-        n.fractionEnd < 0 && !v.nouns.count(n.next.lower) && n.next.lower.size() >= 4) {
-        const std::string& w = n.next.lower;
-        for (const char* e : {"ей", "ов", "ев", "ёв"})
-            if (w.compare(w.size() - 2, 2, W(e)) == 0) c = Gen;
-    }
-    return sayCount(n, nullptr, c, g, n.last, n.last, false);
 }
 
 }  // namespace zv

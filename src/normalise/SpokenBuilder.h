@@ -45,9 +45,29 @@ struct NumberSpan {
     Word before, next;            // the words around it
     std::string prep;             // before's lowercase text, or empty
     bool dotAfter = false, percent = false;
+    bool shared = false;          // next is the noun after a second number: "5 и 6 часами"
     int after = 0;                // where next or the sign starts
     std::string words;            // what comes first: "минус"
 };
+
+// Whether w ends in e with more than one letter before it.
+inline bool ends(const std::string& w, const char* e) {
+    const std::string& ending = W(e);
+    return w.size() > ending.size() + 1 &&
+           w.compare(w.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+inline bool endsExactly(const std::string& w, const char* e) {
+    const std::string& ending = W(e);
+    return w.size() >= ending.size() &&
+           w.compare(w.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// "о", "об", "при": a count after them is in the prepositional whatever follows.
+inline bool prepositional(const std::string& prep) {
+    const auto p = vocabulary().prepositions.find(prep);
+    return p != vocabulary().prepositions.end() && p->second.first == numwords::Pre;
+}
 
 }  // namespace norm
 
@@ -94,6 +114,11 @@ private:
     Integer integerAt(int i) const;
     Case prepositionCase(const std::string& prep, Case hint, bool accusative) const;
     Case periodCase(const Word& before) const;
+    // The case the phrase gives a count: the preposition or the governing word before it,
+    // "не было", or the preposition before the first of a pair ("между 5 и 6").
+    Case phraseCase(const NumberSpan& n, Case hint, bool accusative) const;
+    std::string pairPreposition(const Word& connector) const;
+    void sharedNoun(NumberSpan& n) const;
 
     // Numbers (NumberRules.cpp).
     int number(int i);
@@ -106,6 +131,7 @@ private:
     int period(NumberSpan& n);
     int date(NumberSpan& n);
     int count(NumberSpan& n);
+    int collective(NumberSpan& n, Case c, bool animate);
     // The number's words from say(out, value, second), the range's second too.
     template <class Say>
     void emitNumbers(const NumberSpan& n, Say&& say);

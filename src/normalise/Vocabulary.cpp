@@ -13,15 +13,56 @@ namespace {
 const char* const kMonths[] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
                                "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
 
-// Words after which a count is in the genitive, the dative or the prepositional.
+// Prepositions: the case a count after them takes, and the other case they govern when the
+// noun's form shows it ("в 5 домах", "за 3 рекой", "с 8 друзьями", "по 2 рублям").
+struct PrepositionEntry {
+    const char* word;
+    Case first;
+    Case second;
+};
+const PrepositionEntry kPrepositions[] = {
+    {"без", Gen, Gen},       {"безо", Gen, Gen},       {"для", Gen, Gen},
+    {"до", Gen, Gen},        {"из", Gen, Gen},         {"изо", Gen, Gen},
+    {"из-за", Gen, Gen},     {"из-под", Gen, Gen},     {"от", Gen, Gen},
+    {"ото", Gen, Gen},       {"у", Gen, Gen},          {"около", Gen, Gen},
+    {"после", Gen, Gen},     {"кроме", Gen, Gen},      {"вместо", Gen, Gen},
+    {"среди", Gen, Gen},     {"против", Gen, Gen},     {"ради", Gen, Gen},
+    {"возле", Gen, Gen},     {"вокруг", Gen, Gen},     {"мимо", Gen, Gen},
+    {"напротив", Gen, Gen},  {"помимо", Gen, Gen},     {"вне", Gen, Gen},
+    {"внутри", Gen, Gen},    {"вдоль", Gen, Gen},      {"близ", Gen, Gen},
+    {"позади", Gen, Gen},    {"впереди", Gen, Gen},    {"сверх", Gen, Gen},
+    {"свыше", Gen, Gen},     {"накануне", Gen, Gen},   {"посреди", Gen, Gen},
+    {"вследствие", Gen, Gen}, {"ввиду", Gen, Gen},     {"насчёт", Gen, Gen},
+    {"относительно", Gen, Gen}, {"путём", Gen, Gen},   {"порядка", Gen, Gen},
+    {"течение", Gen, Gen},   {"продолжение", Gen, Gen}, {"начиная", Gen, Gen},
+    {"к", Dat, Dat},         {"ко", Dat, Dat},         {"благодаря", Dat, Dat},
+    {"согласно", Dat, Dat},  {"вопреки", Dat, Dat},    {"навстречу", Dat, Dat},
+    {"подобно", Dat, Dat},   {"по", Acc, Dat},         {"про", Acc, Acc},
+    {"через", Acc, Acc},     {"сквозь", Acc, Acc},     {"спустя", Acc, Acc},
+    {"в", Acc, Pre},         {"во", Acc, Pre},         {"на", Acc, Pre},
+    {"за", Acc, Ins},        {"под", Acc, Ins},        {"подо", Acc, Ins},
+    {"с", Gen, Ins},         {"со", Gen, Ins},         {"над", Ins, Ins},
+    {"надо", Ins, Ins},      {"перед", Ins, Ins},      {"передо", Ins, Ins},
+    {"между", Ins, Gen},     {"меж", Ins, Gen},        {"о", Pre, Pre},
+    {"об", Pre, Pre},        {"обо", Pre, Pre},        {"при", Pre, Pre},
+};
+
+// Words that are no prepositions but ask for the genitive of the count after them:
+// comparisons, "нет", "не хватает" and its forms, and the parts of a season or a year.
 const char* const kGenitiveWords[] = {
-    "до",     "от",     "из",       "без",     "для",      "около",  "после",   "у",
-    "из-за",  "кроме",  "с",        "со",      "более",    "менее",  "свыше",   "вместо",
-    "среди",  "против", "ради",     "возле",   "вокруг",   "мимо",   "напротив", "начиная",
-    "середины", "начала", "конца",  "весной",  "летом",    "осенью", "зимой",   "ранее",
-    "позднее", "позже", "раньше",   "старше",  "младше",   "больше", "меньше"};
-const char* const kDativeWords[] = {"к", "ко", "по", "благодаря", "согласно"};
-const char* const kPrepositionalWords[] = {"о", "об", "обо", "при"};
+    "нет",      "больше",   "меньше",   "более",    "менее",     "старше",   "младше",
+    "ранее",    "позднее",  "позже",    "раньше",   "дороже",    "дешевле",  "выше",
+    "ниже",     "длиннее",  "короче",   "тяжелее",  "легче",     "дальше",   "ближе",
+    "хватает",  "хватало",  "хватило",  "хватит",   "недостаёт", "недоставало", "середины",
+    "начала",   "конца",    "весной",   "летом",    "осенью",    "зимой"};
+// Verbs that ask for the genitive after "не": "не было 5 рублей", "не осталось 3 спичек".
+const char* const kNegatedGenitiveWords[] = {"было", "будет", "стало", "осталось",
+                                              "оставалось", "нашлось", "набралось"};
+// Words after which a date stands as a name of the day, in the nominative ("сегодня
+// 5 марта"); elsewhere in running text a date is in the genitive ("родился 5 марта").
+const char* const kNominativeDateWords[] = {
+    "сегодня", "вчера",  "завтра",   "было",    "будет", "есть",     "это",   "наступило",
+    "наступит", "настало", "наступает", "стояло", "шло",   "был",      "была",  "дата"};
 
 struct UnitEntry {
     const char* abbreviation;
@@ -76,6 +117,10 @@ const char* const kLetterNames[32] = {
     "эм", "эн", "о",  "пэ", "эр", "эс", "тэ", "у",  "эф", "ха", "цэ",           "че",
     "ша", "ща", "твёрдый знак", "ы", "мягкий знак", "э", "ю", "я"};
 
+// The collective numerals: "двое" to "десятеро".
+const char* const kCollectiveStems[] = {"дво", "тро", "четвер", "пятер", "шестер", "семер",
+                                        "восьмер", "девятер", "десятер"};
+
 Forms formsOf(std::initializer_list<const char*> utf8) {
     Forms f;
     size_t i = 0;
@@ -106,6 +151,17 @@ void addPeriodNouns(Vocabulary& v) {
     v.centuryPlural[century->singular[Gen]] = false;
     v.yearForms[year->singular[Gen]] = Gen;
     v.yearPlural[year->singular[Gen]] = false;
+}
+
+// "двое, двоих, двоим, двое, двоими, двоих" to "десятеро".
+void addCollectives(Vocabulary& v) {
+    for (size_t i = 0; i < std::size(kCollectiveStems); ++i) {
+        const std::string stem = cp1251(kCollectiveStems[i]);
+        const bool soft = i < 2;
+        const char* endings[] = {soft ? "е" : "о", soft ? "их" : "ых", soft ? "им" : "ым",
+                                 soft ? "е" : "о", soft ? "ими" : "ыми", soft ? "их" : "ых"};
+        for (int c = 0; c < CaseCount; ++c) v.collectives[i][size_t(c)] = stem + cp1251(endings[c]);
+    }
 }
 
 void addDeclinedNouns(Vocabulary& v) {
@@ -178,9 +234,12 @@ void addWords(Vocabulary& v) {
 Vocabulary makeVocabulary() {
     Vocabulary v;
     for (int i = 0; i < 12; ++i) v.months[cp1251(kMonths[i])] = i + 1;
-    for (const char* p : kGenitiveWords) v.genPreps[cp1251(p)] = Gen;
-    for (const char* p : kDativeWords) v.datPreps[cp1251(p)] = Dat;
-    for (const char* p : kPrepositionalWords) v.prePreps[cp1251(p)] = Pre;
+    for (const PrepositionEntry& p : kPrepositions)
+        v.prepositions[cp1251(p.word)] = {p.first, p.second};
+    for (const char* w : kGenitiveWords) v.governing[cp1251(w)] = Gen;
+    for (const char* w : kNegatedGenitiveWords) v.negatedGenitive.insert(cp1251(w));
+    for (const char* w : kNominativeDateWords) v.nominativeDate.insert(cp1251(w));
+    addCollectives(v);
     addPeriodNouns(v);
     v.ruble = noun("рубль");
     v.kopeck = noun("копейка");

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace zv::norm {
 
@@ -17,7 +18,13 @@ using Forms = std::array<std::string, numwords::CaseCount>;
 
 struct Vocabulary {
     std::unordered_map<std::string, int> months;  // genitive name -> month
-    std::unordered_map<std::string, Case> genPreps, datPreps, prePreps;
+    struct Preposition {
+        Case first, second;
+    };
+    std::unordered_map<std::string, Preposition> prepositions;
+    std::unordered_map<std::string, Case> governing;
+    std::unordered_set<std::string> negatedGenitive, nominativeDate;
+    std::array<Forms, 9> collectives;  // двое .. десятеро
     std::unordered_map<std::string, Case> yearForms, centuryForms;  // form -> its case
     std::unordered_map<std::string, bool> yearPlural, centuryPlural;
     struct NounHint {
