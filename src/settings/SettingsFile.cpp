@@ -130,10 +130,30 @@ QString settingsFileLocation() {
     return settingsFileLocationFor(QCoreApplication::applicationFilePath());
 }
 
-QString settingsFileLocationFor(const QString& program) {
-    const QString folder = QFileInfo(program).absolutePath();
-    if (!program.isEmpty() && QFileInfo(folder).isDir() && writablePlace(folder))
-        return changeFileExtension(program, QStringLiteral(".INI"));
+QStringList defaultSystemFolders() {
+    return {QStringLiteral("/usr"), QStringLiteral("/opt"), QStringLiteral("/bin")};
+}
+
+bool inSystemFolder(const QString& folder, const QStringList& systemFolders) {
+    const QString written = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QString resolved = QFileInfo(written).canonicalFilePath();  // empty when missing
+    auto under = [&](const QString& path) {
+        if (path.isEmpty()) return false;
+        for (const QString& root : systemFolders) {
+            const QString r = QDir::cleanPath(root);
+            if (path == r || path.startsWith(r + u'/')) return true;
+        }
+        return false;
+    };
+    return under(written) || under(resolved);
+}
+
+QString settingsFileLocationFor(const QString& program, const QStringList& systemFolders) {
+    if (!program.isEmpty()) {
+        const QString beside = changeFileExtension(program, QStringLiteral(".INI"));
+        if (QFileInfo(beside).isFile() && !inSystemFolder(QFileInfo(program).absolutePath(), systemFolders))
+            return beside;
+    }
     return xdgAppFolder("XDG_CONFIG_HOME", ".config") + QStringLiteral("/zvuchar.INI");
 }
 

@@ -7,6 +7,7 @@
 #include "IniFile.h"
 
 #include <QString>
+#include <QStringList>
 #include <bitset>
 
 namespace zv {
@@ -87,12 +88,22 @@ SettingKeys changedKeys(const SettingsRecord& a, const SettingsRecord& b);
 // other lines of the file stay. Raises Error("Unable to write to <path>").
 void saveSettingsFile(const QString& path, const SettingsRecord& settings, const SettingKeys& keys);
 
-// Where the settings file is: the program's executable path with ".INI" for its extension
-// when the executable's folder is writable, else zvuchar.INI in the user's configuration
-// folder for the program ($XDG_CONFIG_HOME/zvuchar, or ~/.config/zvuchar).
+// The folders an installed program lives under: /usr, /opt and /bin.
+QStringList defaultSystemFolders();
+// Whether the folder is one of them or lies below one, as written or with its links resolved.
+bool inSystemFolder(const QString& folder,
+                    const QStringList& systemFolders = defaultSystemFolders());
+
+// Where the settings file is: beside the program, the executable's path with ".INI" for its
+// extension, only when such a file is already there and the program's folder is not a
+// system folder; else zvuchar.INI in the user's configuration folder for the program
+// ($XDG_CONFIG_HOME/zvuchar, or ~/.config/zvuchar). An installed program never writes
+// beside itself, and a program copied anywhere writes beside itself only when asked to by
+// a settings file put there.
 QString settingsFileLocation();
-// The same rule for a given executable path.
-QString settingsFileLocationFor(const QString& programPath);
+// The same rule for a given executable path and the folders taken for system ones.
+QString settingsFileLocationFor(const QString& programPath,
+                                const QStringList& systemFolders = defaultSystemFolders());
 
 // Tests run the window on a settings file of their own, never on a user's: a non-empty
 // path here is the location until it is set back to empty.

@@ -42,6 +42,10 @@ done
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >/dev/null ||
   fail "the installed metainfo does not validate"
 
+# What the package put there; the program, run as the tests run it (as root, often), adds
+# nothing to it.
+(cd "$root" && find . | sort) >"$work/installed"
+
 # Nothing of the build tree, no display.
 run() { env -i HOME="$work/home" PATH=/usr/bin:/bin LANG=C.UTF-8 "$root/usr/bin/zvuchar" "$@"; }
 mkdir -p "$work/home" "$work/book"
@@ -57,5 +61,19 @@ run --record "$work/book/Книга.txt" --voice "Русский" --format WAV -
 tail -n1 "$work/progress" | grep -q '"percent":100.0' || fail "progress did not end at 100"
 count=$(ls "$work/book" | grep -c '\.WAV$' || true)
 [ "$count" -ge 3 ] || fail "expected several fragments, got: $(ls "$work/book")"
-[ -e "$root/usr/bin/zvuchar.INI" ] && fail "the command line wrote a settings file"
+[ -e "$work/home/.config/zvuchar/zvuchar.INI" ] && fail "the command line wrote a settings file"
+
+# The window, ended as a session's end ends it: its settings go to the user's
+# configuration folder, never beside the installed program.
+env -i HOME="$work/home" PATH=/usr/bin:/bin LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen \
+  DBUS_SYSTEM_BUS_ADDRESS="${DBUS_SYSTEM_BUS_ADDRESS:-unix:path=/nonexistent}" \
+  "$root/usr/bin/zvuchar" >"$work/window.log" 2>&1 &
+window=$!
+sleep 3  # its message loop runs
+kill -TERM "$window"
+wait "$window" || { cat "$work/window.log"; fail "the window did not end well"; }
+[ -s "$work/home/.config/zvuchar/zvuchar.INI" ] ||
+  fail "the window wrote no settings into ~/.config/zvuchar: $(find "$work/home" -type f)"
+(cd "$root" && find . | sort) | diff "$work/installed" - >"$work/added" ||
+  fail "the program wrote into the installed tree: $(grep '^[<>]' "$work/added")"
 echo "package test: $(basename "$deb") passed"

@@ -3,6 +3,7 @@
 #include "ColorValue.h"
 #include "Error.h"
 #include "FileBytes.h"
+#include "FileNames.h"
 #include "FontText.h"
 #include "SettingsFile.h"
 
@@ -187,38 +188,71 @@ TEST(SettingsFile, ChangedKeys) {
     EXPECT_EQ(changedKeys(a, b), SettingKeys().add(SettingKey::Pitch).add(SettingKey::Font));
 }
 
-TEST(SettingsFile, LocationBesideTheProgramWhenItsFolderIsWritable) {
-    // The test program's own folder, the build folder, is writable.
-    const QString program = QCoreApplication::applicationFilePath();
-    ASSERT_TRUE(QFileInfo(QFileInfo(program).absolutePath()).isWritable());
-    const QString runWide = settingsFileLocationOverride();  // the test run's own
-    setSettingsFileLocationOverride({});
-    EXPECT_EQ(settingsFileLocation(), program + ".INI");
+// Beside the program only when a settings file is already there and the folder is not a
+// system one; everywhere else, the user's configuration folder.
+TEST(SettingsFile, LocationBesideTheProgramOnlyWithAFileThereOutsideSystemFolders) {
+    QTemporaryDir dir;
+    const QString config = dir.filePath("config/zvuchar/zvuchar.INI");
+    const QString user = dir.filePath("user/bin"), system = dir.filePath("sys/bin");
+    const QString linked = dir.filePath("linked");  // a link to the system folder
+    ASSERT_TRUE(QDir().mkpath(user) && QDir().mkpath(system) && QDir().mkpath(user + "/dir.INI"));
+    ASSERT_TRUE(QFile::link(system, linked));
+    const QStringList systemFolders{dir.filePath("sys")};
+    const struct {
+        const char* what;
+        QString program;
+        bool fileBeside;
+        bool beside;  // the expected place: beside the program, or the user's folder
+    } cases[] = {
+        {"a file there, an ordinary folder", user + "/zvuchar", true, true},
+        {"the extension replaced", user + "/zvuchar.bin", true, true},
+        {"no file there, an ordinary folder", user + "/other", false, false},
+        {"a folder of that name is no settings file", user + "/dir", false, false},
+        {"a file there, a system folder", system + "/zvuchar", true, false},
+        {"no file there, a system folder", system + "/other", false, false},
+        {"a file there, a system folder reached through a link", linked + "/linked", true, false},
+    };
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toLocal8Bit());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString ini = changeFileExtension(c.program, ".INI");
+        if (c.fileBeside) writeBytes(ini, "[TTS]\r\n");
+        EXPECT_EQ(settingsFileLocationFor(c.program, systemFolders).toStdString(),
+                  (c.beside ? ini : config).toStdString());
+    }
+    // A relative XDG_CONFIG_HOME is ignored, as the XDG rules say.
+    qputenv("XDG_CONFIG_HOME", "relative/ignored");
+    EXPECT_EQ(settingsFileLocationFor(user + "/other", systemFolders),
+              QDir::homePath() + "/.config/zvuchar/zvuchar.INI");
+    if (saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", saved);
+
+    // The window's location: the test run's own file while one is set.
+    const QString runWide = settingsFileLocationOverride();
     setSettingsFileLocationOverride("/tmp/x/zvuchar.INI");
     EXPECT_EQ(settingsFileLocation(), "/tmp/x/zvuchar.INI");
     setSettingsFileLocationOverride(runWide);
 }
 
-TEST(SettingsFile, LocationInTheUsersConfigurationWhenTheProgramsFolderIsReadOnly) {
+TEST(SettingsFile, SystemFolders) {
     QTemporaryDir dir;
-    const QString bin = dir.filePath("bin");
-    ASSERT_TRUE(QDir().mkpath(bin));
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toLocal8Bit());
-    EXPECT_EQ(settingsFileLocationFor(bin + "/zvuchar"), bin + "/zvuchar.INI");
-    EXPECT_EQ(settingsFileLocationFor(bin + "/zvuchar.bin"), bin + "/zvuchar.INI");
-    QFile::setPermissions(bin, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(settingsFileLocationFor(bin + "/zvuchar"),
-              dir.filePath("config/zvuchar/zvuchar.INI"));
-    qputenv("XDG_CONFIG_HOME", "relative/ignored");
-    EXPECT_EQ(settingsFileLocationFor(bin + "/zvuchar"),
-              QDir::homePath() + "/.config/zvuchar/zvuchar.INI");
-    QFile::setPermissions(bin,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (saved.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", saved);
+    const QString link = dir.filePath("to-usr-bin");
+    ASSERT_TRUE(QFile::link("/usr/bin", link));
+    const struct {
+        QString folder;
+        bool system;
+    } cases[] = {
+        {"/usr", true},           {"/usr/bin", true},         {"/usr/local/bin", true},
+        {"/opt/zvuchar/bin", true}, {"/bin", true},           {"/usr/", true},
+        {"/usr2/bin", false},     {"/optional", false},       {"/home/u/usr/bin", false},
+        {"/", false},             {"/usr/bin/../../tmp", false}, {dir.path(), false},
+        {link, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(inSystemFolder(c.folder), c.system) << c.folder.toStdString();
 }
 
 // ---- Font text ---------------------------------------------------------------------------

@@ -105,10 +105,15 @@ QProcess TrayCloseX11::wm_;
 QProcess TrayCloseX11::tray_;
 
 TEST_F(TrayCloseX11, TheCloseBoxEndsTheProgramAfterAReadingStoppedFromTheTray) {
-    // A copy of the program in a folder of its own keeps its settings file there.
+    // A copy of the program in a folder of its own, with a settings file beside it: the
+    // settings stay there.
     QTemporaryDir dir;
     const QString program = dir.filePath(QStringLiteral("zvuchar"));
     ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ZV_PROGRAM"), program));
+    {
+        QFile settings(program + QStringLiteral(".INI"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    }
     const QString book = dir.filePath(QStringLiteral("book.txt"));
     {
         QFile f(book);
