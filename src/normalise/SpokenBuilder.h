@@ -3,6 +3,7 @@
 // replaces numbers, abbreviations and acronyms with words, keeping the map back to the
 // input. The rules live in NumberRules.cpp and WordRules.cpp, one function a family.
 #include "Chars.h"
+#include "NounLexicon.h"
 #include "Normalise.h"
 #include "SentenceEnds.h"
 #include "Vocabulary.h"
@@ -144,6 +145,15 @@ private:
     int abbreviation(const Word& w);
     int acronym(const Word& w);
     int romanNumeral(const Word& w);
+    int romanAfterName(const Word& w, int value, const Word& before);
+    int romanBeforeNoun(const Word& w, int value, const Word& before, const Word& next);
+    struct NameForm {
+        bool found = false;
+        Gender gender = numwords::Masc;
+        Case c = numwords::Nom;
+    };
+    NameForm nameForm(const std::string& lowerName, const Word& before, bool inside) const;
+    Case formCase(const norm::NounForm& f, const std::string& prep, bool& plural) const;
 
     std::string_view s_;
     const std::vector<std::pair<int, int>>& keep_;

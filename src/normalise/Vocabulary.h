@@ -25,6 +25,9 @@ struct Vocabulary {
     std::unordered_map<std::string, Case> governing;
     std::unordered_set<std::string> negatedGenitive, nominativeDate;
     std::array<Forms, 9> collectives;  // двое .. десятеро
+    std::unordered_map<std::string, Gender> names, nameStems;  // rulers' names; "петр" of "пётр"
+    std::unordered_set<std::string> acronymWords;               // "НАТО": read as words
+    std::unordered_map<std::string, std::string> acronymReadings;  // "США": "сэ-шэ-а"
     std::unordered_map<std::string, Case> yearForms, centuryForms;  // form -> its case
     std::unordered_map<std::string, bool> yearPlural, centuryPlural;
     struct NounHint {

@@ -1,10 +1,40 @@
 // The rules for words: abbreviations, Roman numerals, acronyms.
+#include "NounLexicon.h"
 #include "SpokenBuilder.h"
 
 namespace zv {
 
 using namespace numwords;
 using namespace norm;
+
+namespace {
+
+// Whether capitals can be said as a word: three letters or more, a vowel, no two vowels
+// together, one consonant at the start and no more than two together ("ГОСТ", "ВУЗ",
+// "НАТО"; not "ЦРУ", "МВД", "ООН" — the last is in the table of words).
+bool pronounceable(const std::string& upper) {
+    if (upper.size() < 3) return false;
+    const std::string& vowels = vocabulary().vowels;
+    int consonants = 0, vowelRun = 0;
+    bool anyVowel = false;
+    for (size_t i = 0; i < upper.size(); ++i) {
+        const bool vowel = vowels.find(upper[i]) != std::string::npos;
+        if (vowel) {
+            anyVowel = true;
+            consonants = 0;
+            if (++vowelRun > 1) return false;
+        } else {
+            vowelRun = 0;
+            ++consonants;
+            if (consonants > 2 || (consonants > 1 && i == 1)) return false;
+            const uchar c = uchar(upper[i]);
+            if (c == 0xDA || c == 0xDC || c == 0xDB) return false;  // Ъ, Ь, Ы
+        }
+    }
+    return anyVowel;
+}
+
+}  // namespace
 
 int SpokenBuilder::word(int start) {
     const Word w = wordAt(start);
@@ -89,100 +119,30 @@ int SpokenBuilder::abbreviation(const Word& w) {
     return -1;
 }
 
+// Acronyms: read as a word when they can be said as one (a syllable rule, and a table of
+// those known to be words), else spelled by the names of their letters: "ЕС" "е-эс".
 int SpokenBuilder::acronym(const Word& w) {
     const Vocabulary& v = vocabulary();
-    const int start = w.start;
-    // Acronyms without a vowel: by the names of their letters.
-    if (w.end - w.start >= 2 && w.end - w.start <= 8) {
-        bool acronym = true;
-        for (int k = w.start; k < w.end && acronym; ++k) {
-            const uchar c = at(k);
-            acronym = c >= 0xC0 && c <= 0xDF && v.vowels.find(char(c)) == std::string::npos;
-        }
-        if (acronym) {
-            std::string words;
-            for (int k = w.start; k < w.end; ++k) {
-                if (k > w.start) words.push_back('-');
-                words += v.letterNames[size_t(at(k) - 0xC0)];
-            }
-            replace(start, w.end, words);
-            return w.end;
-        }
+    const int length = w.end - w.start;
+    if (length < 2 || length > 8 || w.marked) return w.end;
+    for (int k = w.start; k < w.end; ++k)
+        if (!((at(k) >= 0xC0 && at(k) <= 0xDF) || at(k) == 0xA8)) return w.end;
+    const std::string upper(s_.substr(size_t(w.start), size_t(length)));
+    if (v.acronymWords.count(upper)) return w.end;
+    const auto spelled = v.acronymReadings.find(upper);
+    if (spelled != v.acronymReadings.end()) {
+        replace(w.start, w.end, spelled->second);
+        return w.end;
     }
-    return w.end;
-}
-
-// Roman numerals of centuries and chapters: "XIX век", "в XIX в.", "Глава IV".
-int SpokenBuilder::romanNumeral(const Word& w) {
-    const Vocabulary& v = vocabulary();
-    std::string_view text = s_.substr(size_t(w.start), size_t(w.end - w.start));
-    const int value = roman(text);
-    if (!value) return -1;
-    const Word before = wordBefore(w.start);
-    // Chapter numbers agree with the word before.
-    if (before) {
-        const auto ch = v.chapterWords.find(before.lower);
-        if (ch != v.chapterWords.end()) {
-            std::string words;
-            ordinal(words, std::uint64_t(value), ch->second.second, ch->second.first);
-            replace(w.start, w.end, words);
-            return w.end;
-        }
-    }
-    // A century, or a range of them.
-    int last = w.end;
-    int second = 0;
-    int secondStart = -1, dashFrom = w.end;
-    {
-        int k = w.end;
-        if (isBlank(at(k)) && (at(k + 1) == kEnDash || at(k + 1) == kEmDash)) ++k;
-        if (at(k) == '-' || at(k) == kEnDash || at(k) == kEmDash) {
-            int m = k + 1;
-            if (isBlank(at(m))) ++m;
-            const Word r = wordAt(m);
-            if (r && !r.marked) {
-                second = roman(s_.substr(size_t(r.start), size_t(r.end - r.start)));
-                if (second) {
-                    secondStart = m;
-                    last = r.end;
-                }
-            }
-        }
-    }
-    const Word next = wordAfter(last);
-    if (!next || next.marked) return -1;
-    const bool dot = at(next.end) == '.';
-    Case c = Nom;
-    bool plural = false;
-    bool abbreviation = false;
-    const auto form = v.centuryForms.find(next.lower);
-    if (dot && (next.lower == W("в") || next.lower == W("вв"))) {
-        c = periodCase(before);
-        plural = next.lower.size() == 2 || second;
-        abbreviation = true;
-    } else if (form != v.centuryForms.end()) {
-        c = form->second;
-        if (c == Gen && second && (before.lower == W("в") || before.lower == W("во")))
-            c = Pre;
-    } else {
-        return -1;
-    }
+    if (pronounceable(upper) || NounLexicon::instance().analyse(w.lower).found) return w.end;
     std::string words;
-    ordinal(words, std::uint64_t(value), c, Masc);
+    for (int k = w.start; k < w.end; ++k) {
+        if (k > w.start) words.push_back('-');
+        const uchar c = at(k) == 0xA8 ? 0xC5 : at(k);  // Ё by the name of Е
+        words += v.letterNames[size_t(c - 0xC0)];
+    }
     replace(w.start, w.end, words);
-    if (second) {
-        replace(dashFrom, secondStart, v.dash);
-        std::string more;
-        ordinal(more, std::uint64_t(second), c, Masc);
-        replace(secondStart, last, more);
-    }
-    if (abbreviation) {
-        std::string noun = plural ? v.century->plural[c] : v.century->singular[c];
-        if (sentenceEndsAfter(next.end + 1)) noun.push_back('.');
-        replace(next.start, next.end + 1, noun);
-        return next.end + 1;
-    }
-    return last;
+    return w.end;
 }
 
 }  // namespace zv
