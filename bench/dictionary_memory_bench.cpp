@@ -65,14 +65,15 @@ int child(const QString& dictionary, size_t bookBytes) {
     tts.setFileFormat(1);
     tts.setQuality(4);
     if (dictionary != QLatin1String("-")) tts.setDictionaryFileName(dictionary);
-    setRecordingWorkers(3);
-    setRecordingWorkersIdleTime(std::chrono::milliseconds(0));  // their peaks are read at the end
+    // Their peaks are read at the end.
+    tts.setRecordingWorkers(std::make_shared<RecordingWorkers>(std::chrono::milliseconds(0)));
+    tts.recordingWorkers()->setCount(3);
     const std::string text = zv::bench::makeBook(bookBytes, 5, 10, 60);
     QElapsedTimer clock;
     clock.start();
     tts.SpeakToFile(text, dir.filePath(QStringLiteral("book.mp3")), 0);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    const RecordingCosts costs = ParallelRecording::lastCosts();
+    const RecordingCosts costs = tts.recordingWorkers()->lastCosts();
     std::printf("%ld %ld %d %.3f\n", selfPeakKb(), costs.workersPeakTotalKb, costs.workers,
                 seconds);
     return costs.workers == 3 ? 0 : 1;

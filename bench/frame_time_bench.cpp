@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
                          [] { std::printf("  end at %.3f s\n", since.elapsed() / 1e3); });
     }
     const int workers = int(std::thread::hardware_concurrency());
-    setRecordingWorkers(std::max(1, workers - 1));
+    form.Speech->recordingWorkers()->setCount(std::max(1, workers - 1));
 
     std::printf("%d characters, %d workers, %d rounds, each: idle 3 s, recording, reading aloud "
                 "5 s\n",

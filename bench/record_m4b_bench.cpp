@@ -82,10 +82,10 @@ int main(int argc, char** argv) {
     std::vector<double> mp3, m4b, ratio, run, join, share, mp3Joining, m4bJoining;
     for (int r = 0; r < rounds; ++r) {
         mp3.push_back(record(speech, 1, 4, text, dir.filePath("book.MP3")));
-        mp3Joining.push_back(ParallelRecording::lastCosts().joining);
-        const int workers = ParallelRecording::lastCosts().workers;
+        mp3Joining.push_back(speech.recordingWorkers()->lastCosts().joining);
+        const int workers = speech.recordingWorkers()->lastCosts().workers;
         m4b.push_back(record(speech, 7, 2, text, dir.filePath("book.M4B")));
-        m4bJoining.push_back(ParallelRecording::lastCosts().joining);
+        m4bJoining.push_back(speech.recordingWorkers()->lastCosts().joining);
         ratio.push_back(m4b.back() / mp3.back());
         QStringList parts;
         double recording = 0;

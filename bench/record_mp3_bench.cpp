@@ -147,14 +147,14 @@ int recordOnce(int workers, const QString& textPath, const QString& out) {
     const std::string text(bytes.constData(), size_t(bytes.size()));
     TCTextToSpeech speech(nullptr);
     prepare(speech);
-    setRecordingWorkers(workers);
     // The workers end with the recording, so that their processor time is counted.
-    setRecordingWorkersIdleTime(std::chrono::milliseconds(0));
+    speech.setRecordingWorkers(std::make_shared<RecordingWorkers>(std::chrono::milliseconds(0)));
+    speech.recordingWorkers()->setCount(workers);
     const double seconds = recordWithComponent(speech, text, out);
     rusage self{}, children{};
     getrusage(RUSAGE_SELF, &self);
     getrusage(RUSAGE_CHILDREN, &children);
-    const RecordingCosts c = ParallelRecording::lastCosts();
+    const RecordingCosts c = speech.recordingWorkers()->lastCosts();
     const bool parallel = workers > 1;
     std::printf("RESULT %f %f %f %f %f %ld %ld %ld %d\n", seconds, cpuSeconds(self),
                 parallel ? cpuSeconds(children) : 0.0, parallel ? c.encoding : 0.0,
@@ -347,7 +347,7 @@ int main(int argc, char** argv) {
     // The single pass, in this process: one component for the whole run, as the program has.
     TCTextToSpeech speech(nullptr);
     prepare(speech);
-    setRecordingWorkers(1);
+    speech.recordingWorkers()->setCount(1);
     const double tQuarter = recordWithComponent(speech, quarter, ours);
     const long memQuarter = peakKb();
     std::printf("SpeakToFile, %7zu bytes: %8.2f s, peak memory %ld KB\n", quarter.size(), tQuarter,

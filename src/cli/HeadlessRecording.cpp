@@ -365,7 +365,7 @@ int recordBook(const CommandLineOptions& o) {
                            .arg(projectFolder));
     host.folder = out.endsWith(u'/') ? out : out + u'/';
 
-    if (o.jobs) setRecordingWorkers(*o.jobs);
+    if (o.jobs) speech.recordingWorkers()->setCount(*o.jobs);
     try {
         speech.setDictionaryFileName(settings.ElanDic_FileName);
         speech.setVoice(voice);

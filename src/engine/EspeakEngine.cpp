@@ -32,7 +32,8 @@ QString genderName(int gender) {
     }
 }
 
-// The synthesis in progress: espeak's callback has no context of its own worth using.
+// The synthesis in progress, handed to espeak as the call's user data: every event of the
+// callback carries it back.
 struct Running {
     SynthesisSink* sink = nullptr;
     WordMarkFixer* fixer = nullptr;
@@ -40,7 +41,6 @@ struct Running {
     std::exception_ptr error;  // what the sink threw: raised once espeak has returned
     const SpeechRewrite* rewrite = nullptr;  // positions of a text rewritten by the dictionary
 };
-Running* running = nullptr;
 
 int deliver(Running& r, short* wav, int numsamples, espeak_EVENT* events) {
     if (r.sink->cancelled()) return 1;
@@ -73,7 +73,8 @@ int deliver(Running& r, short* wav, int numsamples, espeak_EVENT* events) {
 }
 
 int synthCallback(short* wav, int numsamples, espeak_EVENT* events) {
-    Running* r = running;
+    // The list always holds at least its terminator, which carries the user data too.
+    Running* r = events ? static_cast<Running*>(events->user_data) : nullptr;
     if (!r || r->error) return 1;
     // Nothing may unwind through espeak's C code: the sink's error ends the synthesis.
     try {
@@ -237,13 +238,11 @@ void EspeakEngine::synthesize(const std::string& utf8, SynthesisSink& sink) {
     if (rewrite.changed()) input = &rewrite.utf8();
     WordMarkFixer fixer(chars);
     Running r{&sink, &fixer, this, {}, rewrite.changed() ? &rewrite : nullptr};
-    running = &r;
     const espeak_ERROR result =
         espeak_Synth(input->c_str(), input->size() + 1, 0, POS_CHARACTER, 0,
                      espeakCHARS_UTF8 | (rewrite.changed() ? espeakPHONEMES : 0) |
                          (endPause_ ? espeakENDPAUSE : 0),
-                     nullptr, nullptr);
-    running = nullptr;
+                     nullptr, &r);
     if (r.error) {
         try {
             std::rethrow_exception(r.error);

@@ -27,10 +27,6 @@ using pipeline::WorkerPool;
 
 namespace {
 
-std::atomic<int> configuredWorkers{0};
-std::mutex costsMutex;
-RecordingCosts costs;
-
 int processors() {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -40,7 +36,35 @@ int processors() {
 
 }  // namespace
 
+RecordingWorkers::RecordingWorkers(std::chrono::milliseconds idleTime)
+    : pool_(std::make_unique<WorkerPool>(idleTime)) {}
+
+RecordingWorkers::~RecordingWorkers() = default;
+
+void RecordingWorkers::setCount(int count) { count_ = std::max(0, count); }
+
+void RecordingWorkers::setIdleTime(std::chrono::milliseconds time) { pool_->setIdleTime(time); }
+
+RecordingCosts RecordingWorkers::lastCosts() const {
+    std::lock_guard lock(costsMutex_);
+    return costs_;
+}
+
+int RecordingWorkers::countFor(std::size_t textBytes, AudioFormat format, int quality) const {
+    const std::vector<QualityInfo>& list = qualitiesFor(format);
+    if (quality < 0 || std::size_t(quality) >= list.size() || synthesisWorkerProgram().isEmpty())
+        return 0;
+    // Even a short text goes to a worker: only a worker speaks each text from the same
+    // state of the engine, so that the same text always gives the same samples.
+    if (textBytes < pipeline::kMinimumText) return 1;
+    const int configured = count_.load();
+    const int workers = configured > 0 ? configured : processors() - 1;
+    return int(std::clamp<std::size_t>(textBytes / pipeline::kMinimumPiece, 1,
+                                       std::size_t(std::max(workers, 1))));
+}
+
 struct ParallelRecording::Impl {
+    std::shared_ptr<RecordingWorkers> shared;
     QualityInfo quality;
     AudioFormat format = AudioFormat::Wav;
     int qualityIndex = 0;
@@ -74,22 +98,11 @@ struct ParallelRecording::Impl {
     }
 };
 
-int ParallelRecording::workersFor(std::size_t textBytes, AudioFormat format, int quality) {
-    const std::vector<QualityInfo>& list = qualitiesFor(format);
-    if (quality < 0 || std::size_t(quality) >= list.size() || synthesisWorkerProgram().isEmpty())
-        return 0;
-    // Even a short text goes to a worker: only a worker speaks each text from the same
-    // state of the engine, so that the same text always gives the same samples.
-    if (textBytes < pipeline::kMinimumText) return 1;
-    const int configured = configuredWorkers.load();
-    const int workers = configured > 0 ? configured : processors() - 1;
-    return int(std::clamp<std::size_t>(textBytes / pipeline::kMinimumPiece, 1,
-                                       std::size_t(std::max(workers, 1))));
-}
-
 ParallelRecording::ParallelRecording(const QString& finalPath, AudioFormat format, int quality,
-                                     int inputRate, int workers)
+                                     int inputRate, int workers,
+                                     std::shared_ptr<RecordingWorkers> shared)
     : d(std::make_unique<Impl>()) {
+    d->shared = std::move(shared);
     d->quality = qualitiesFor(format).at(std::size_t(quality));
     d->format = format;
     d->qualityIndex = quality;
@@ -128,7 +141,8 @@ void ParallelRecording::record(const std::string& text, int voice, const QString
 
     // The pipeline the recording before left, when it has begun on this text for all of
     // this; else one of its own.
-    std::unique_ptr<Pipeline> pipe = WorkerPool::instance().take();
+    WorkerPool& pool = *m.shared->pool_;
+    std::unique_ptr<Pipeline> pipe = pool.take();
     const bool series = !upcoming.empty();
     pipeline::Job* job = nullptr;
     int prepared = 0;
@@ -171,14 +185,15 @@ void ParallelRecording::record(const std::string& text, int voice, const QString
     const int workers = pipe->workerCount();
     if (hooks.cancelled()) {
         pipe.reset();  // workers may be in the middle of a piece
-    } else if (series || WorkerPool::instance().keeping()) {
+    } else if (series || pool.keeping()) {
         // The workers go on with the next recording's first pieces meanwhile, or wait for one.
-        WorkerPool::instance().give(std::move(pipe));
+        pool.give(std::move(pipe));
     } else {
         pipe->stop();
     }
     {
-        std::lock_guard lock(costsMutex);
+        std::lock_guard lock(m.shared->costsMutex_);
+        RecordingCosts& costs = m.shared->costs_;
         costs = {};
         costs.workers = workers;
         costs.pieces = int(pieces);
@@ -206,8 +221,8 @@ void ParallelRecording::record(const std::string& text, int voice, const QString
         if (hooks.chapters) m.writer->setChapters(hooks.chapters());
         m.writer->complete();
     }
-    std::lock_guard lock(costsMutex);
-    costs.joining = threadCpuSeconds() - joinStart;
+    std::lock_guard lock(m.shared->costsMutex_);
+    m.shared->costs_.joining = threadCpuSeconds() - joinStart;
 }
 
 void ParallelRecording::cancel() {
@@ -249,17 +264,6 @@ void ParallelRecording::commit(const std::function<void(const QString& openPath)
         d->sink->commit(beforeRename);
     else
         d->writer->commit(beforeRename);
-}
-
-RecordingCosts ParallelRecording::lastCosts() {
-    std::lock_guard lock(costsMutex);
-    return costs;
-}
-
-void setRecordingWorkers(int count) { configuredWorkers = std::max(0, count); }
-
-void setRecordingWorkersIdleTime(std::chrono::milliseconds time) {
-    WorkerPool::instance().setIdleTime(time);
 }
 
 }  // namespace zv

@@ -11,10 +11,12 @@
 #include "SpeechEngine.h"
 
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,16 +46,50 @@ struct RecordingCosts {
     std::size_t marks = 0;          // the word marks of the whole text
 };
 
-class ParallelRecording {
+namespace pipeline {
+class WorkerPool;
+}  // namespace pipeline
+
+// What the recordings of one speech component share: how many worker processes they use,
+// the workers kept from one recording for the next (a book recorded in fragments would
+// otherwise wait at every fragment for its engines to load), and where the time of the
+// last recording went. Ends the workers it keeps when it goes.
+class RecordingWorkers {
 public:
+    // idleTime: how long the workers of a recording that ended well are kept for the next
+    // one; 0 ends them at once (and no recording goes on with the next fragment's text
+    // after its own).
+    explicit RecordingWorkers(std::chrono::milliseconds idleTime = std::chrono::seconds(20));
+    ~RecordingWorkers();
+    RecordingWorkers(const RecordingWorkers&) = delete;
+    RecordingWorkers& operator=(const RecordingWorkers&) = delete;
+
+    // How many worker processes recordings use: 0 restores the default, all processors this
+    // program may run on but one.
+    void setCount(int count);
     // The number of worker processes a recording of this text in this format and quality
     // uses; 0: record in this process (no worker program to run).
-    static int workersFor(std::size_t textBytes, AudioFormat format, int quality);
+    int countFor(std::size_t textBytes, AudioFormat format, int quality) const;
+    // As the constructor's idleTime; 0 also ends those kept now.
+    void setIdleTime(std::chrono::milliseconds time);
 
+    RecordingCosts lastCosts() const;
+
+private:
+    friend class ParallelRecording;
+    std::atomic<int> count_{0};
+    mutable std::mutex costsMutex_;
+    RecordingCosts costs_;
+    std::unique_ptr<pipeline::WorkerPool> pool_;
+};
+
+class ParallelRecording {
+public:
     // Checks the name, folder, format and quality and creates the temporary file. Throws
-    // zv::Error naming the file, as the single-pass writer does.
+    // zv::Error naming the file, as the single-pass writer does. The recording uses
+    // `workers` processes and keeps them, and its costs, in `shared`.
     ParallelRecording(const QString& finalPath, AudioFormat format, int quality, int inputRate,
-                      int workers);
+                      int workers, std::shared_ptr<RecordingWorkers> shared);
     // Without commit(): ends the workers and removes the temporary file.
     ~ParallelRecording();
 
@@ -86,21 +122,9 @@ public:
     // Changes the completed file before commit (see AudioFileSink::amend).
     void amend(const std::function<void(const QString& openPath)>& change);
 
-    static RecordingCosts lastCosts();
-
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
-
-// How many worker processes recordings use: 0 restores the default, all processors this
-// program may run on but one.
-void setRecordingWorkers(int count);
-
-// How long the worker processes of a recording that ended well are kept for the next one,
-// so that a book recorded in fragments does not wait at every fragment for its engines to
-// load; 0 ends them at once, also those kept now (and no recording goes on with the next
-// fragment's text after its own). The default is 20 seconds.
-void setRecordingWorkersIdleTime(std::chrono::milliseconds time);
 
 }  // namespace zv

@@ -6,11 +6,6 @@
 
 namespace zv::pipeline {
 
-WorkerPool& WorkerPool::instance() {
-    static WorkerPool pool;
-    return pool;
-}
-
 WorkerPool::~WorkerPool() {
     {
         std::lock_guard lock(mutex_);

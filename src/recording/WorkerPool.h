@@ -16,8 +16,10 @@ namespace zv::pipeline {
 // begun. A thread of its own ends it when it has been idle long enough.
 class WorkerPool {
 public:
-    static WorkerPool& instance();
-    ~WorkerPool();
+    explicit WorkerPool(std::chrono::milliseconds idleTime) : keep_(idleTime) {}
+    ~WorkerPool();  // ends the pipeline kept
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
 
     std::unique_ptr<Pipeline> take();
     bool keeping();
@@ -25,14 +27,13 @@ public:
     void setIdleTime(std::chrono::milliseconds time);
 
 private:
-    WorkerPool() = default;
     void reap();
     void reapLoop();
 
     std::mutex mutex_;
     std::condition_variable changed_;
     std::unique_ptr<Pipeline> kept_;
-    std::chrono::milliseconds keep_{20000};
+    std::chrono::milliseconds keep_;
     std::chrono::steady_clock::time_point deadline_;
     std::thread reaper_;
     bool quit_ = false;

@@ -92,7 +92,8 @@ private:
 constexpr double kUnknownEnd = 1e12;
 
 FileRecording::FileRecording(const QString& fileName, AudioFormat format, int quality,
-                             int engineRate, std::optional<AudioTags> tags, int workers, int voice,
+                             int engineRate, std::optional<AudioTags> tags, int workers,
+                             std::shared_ptr<RecordingWorkers> shared, int voice,
                              const QString& dictionary, std::vector<std::string> upcoming)
     : fileName_(fileName), format_(format), tags_(std::move(tags)), voice_(voice),
       dictionary_(dictionary), upcoming_(std::move(upcoming)), engineRate_(engineRate),
@@ -106,8 +107,8 @@ FileRecording::FileRecording(const QString& fileName, AudioFormat format, int qu
         if (!marks.empty()) chapters_ = std::make_unique<ChapterClock>(std::move(marks), engineRate);
     }
     if (workers > 0)
-        parallel_ =
-            std::make_unique<ParallelRecording>(fileName, format, quality, engineRate, workers);
+        parallel_ = std::make_unique<ParallelRecording>(fileName, format, quality, engineRate,
+                                                        workers, std::move(shared));
     else
         writer_ = std::make_unique<AudioFileWriter>(fileName, format, quality, engineRate);
 }

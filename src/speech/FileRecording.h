@@ -24,6 +24,7 @@ namespace zv {
 class AudioFileWriter;
 class ChapterClock;
 class ParallelRecording;
+class RecordingWorkers;
 class SpeechCall;
 class SpeechEngine;
 
@@ -31,11 +32,12 @@ class FileRecording {
 public:
     // Throws zv::Error naming the file and the reason.
     // tags, when given, are written into the file before it takes its name. workers > 0:
-    // record with that many synthesis processes, speaking with the engine's voice number
-    // `voice` and the stress dictionary `dictionary`; upcoming: the texts the recordings after
-    // this one will have, in order, which idle workers may begin on.
+    // record with that many synthesis processes of `shared`, speaking with the engine's
+    // voice number `voice` and the stress dictionary `dictionary`; upcoming: the texts the
+    // recordings after this one will have, in order, which idle workers may begin on.
     FileRecording(const QString& fileName, AudioFormat format, int quality, int engineRate,
-                  std::optional<AudioTags> tags = {}, int workers = 0, int voice = 0,
+                  std::optional<AudioTags> tags = {}, int workers = 0,
+                  std::shared_ptr<RecordingWorkers> shared = {}, int voice = 0,
                   const QString& dictionary = {}, std::vector<std::string> upcoming = {});
     ~FileRecording();
 

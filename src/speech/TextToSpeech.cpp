@@ -73,6 +73,7 @@ struct TCTextToSpeech::Impl {
     std::optional<AudioTags> fileTags;            // for the next SpeakToFile's file
     std::vector<std::string> upcomingRecordings;  // the texts of the SpeakToFiles after the next
     QString dictionaryFile;
+    std::shared_ptr<RecordingWorkers> recordingWorkers = std::make_shared<RecordingWorkers>();
 
     SpeechEventQueue queue{[this] { pump(); }};
     QTimer timer;     // the next word event or the end is due
@@ -356,11 +357,11 @@ struct TCTextToSpeech::Impl {
                     *fileName, QStringLiteral("неизвестный формат записи (%1)").arg(format)));
             // Several synthesis processes at once where the machine and the text allow.
             const int workers = engine->recordsInWorkers()
-                                    ? ParallelRecording::workersFor(text.size(), *f, quality)
+                                    ? recordingWorkers->countFor(text.size(), *f, quality)
                                     : 0;
-            c->recording = std::make_unique<FileRecording>(*fileName, *f, quality, sampleRate,
-                                                           std::move(tags), workers, voice,
-                                                           dictionaryFile, std::move(upcoming));
+            c->recording = std::make_unique<FileRecording>(
+                *fileName, *f, quality, sampleRate, std::move(tags), workers, recordingWorkers,
+                voice, dictionaryFile, std::move(upcoming));
         } else {
             if (engine->producesAudio()) {
                 c->audio = std::make_unique<AudioOutput>();
@@ -546,5 +547,13 @@ QString TCTextToSpeech::QualityName() {
 }
 
 bool TCTextToSpeech::isBusy() const { return bool(d->call); }
+
+std::shared_ptr<RecordingWorkers> TCTextToSpeech::recordingWorkers() const {
+    return d->recordingWorkers;
+}
+
+void TCTextToSpeech::setRecordingWorkers(std::shared_ptr<RecordingWorkers> workers) {
+    if (workers) d->recordingWorkers = std::move(workers);
+}
 
 }  // namespace zv

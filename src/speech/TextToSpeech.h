@@ -16,7 +16,8 @@
 
 namespace zv {
 
-class SpeechEngine;  // the synthesiser behind the component (espeak-ng, or a test double)
+class RecordingWorkers;  // the worker processes of its recordings (ParallelRecording.h)
+class SpeechEngine;      // the synthesiser behind the component (espeak-ng, or a test double)
 
 class TCTextToSpeech : public QObject {
     Q_OBJECT
@@ -103,6 +104,11 @@ public:
 
     // True while a Speak or SpeakToFile call is in progress (also nested inside it).
     bool isBusy() const;
+
+    // The worker processes its recordings use, keep between the fragments of a book and
+    // account for; its own unless given others, which the next SpeakToFile takes up.
+    std::shared_ptr<RecordingWorkers> recordingWorkers() const;
+    void setRecordingWorkers(std::shared_ptr<RecordingWorkers> workers);
 
 signals:
     void OnTTSStart();

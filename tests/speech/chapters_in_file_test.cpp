@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, ChaptersInOneFile,
 TEST(ChaptersInOneFile, ParallelRecordingPlacesThemAfterThePiecesBefore) {
     QTemporaryDir dir;
     TCTextToSpeech& tts = sharedComponent();
-    setRecordingWorkers(3);
+    tts.recordingWorkers()->setCount(3);
     const std::string one = cp1251("Глава первая\r\n") + prose(12);
     const std::string two = cp1251("Глава вторая\r\n") + prose(10);
     const std::string three = cp1251("Глава третья\r\n") + prose(8);
@@ -125,7 +125,7 @@ TEST(ChaptersInOneFile, ParallelRecordingPlacesThemAfterThePiecesBefore) {
         tts.setFileTags(tags);
         const QString path = dir.filePath(QStringLiteral("Книга.") + name);
         ASSERT_TRUE(tts.SpeakToFile(text, path, 0));
-        EXPECT_GT(ParallelRecording::lastCosts().pieces, 3);
+        EXPECT_GT(tts.recordingWorkers()->lastCosts().pieces, 3);
         const std::vector<int16_t> audio = decodeToEngineRate(path, false, 0);
         const std::vector<ProbedChapter> got = ffprobeChapters(path);
         ASSERT_EQ(got.size(), 3u);
@@ -134,7 +134,7 @@ TEST(ChaptersInOneFile, ParallelRecordingPlacesThemAfterThePiecesBefore) {
             EXPECT_NEAR(got[i].start, soundAfter(audio, before[i]), 0.1) << i;
         }
     }
-    setRecordingWorkers(0);
+    tts.recordingWorkers()->setCount(0);
     tts.setFileFormat(kWav);
     tts.setQuality(0);
 }

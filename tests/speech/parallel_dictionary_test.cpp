@@ -46,10 +46,10 @@ Said record(TCTextToSpeech& tts, const std::string& text, const QString& path, i
     QObject::connect(&tts, &TCTextToSpeech::OnTTSWord, &guard, [&](int s, int n) {
         said.words.push_back({s, n});
     });
-    setRecordingWorkers(workers);
+    tts.recordingWorkers()->setCount(workers);
     tts.SpeakToFile(text, path, 0);
-    setRecordingWorkers(0);
-    said.workers = workers > 1 ? ParallelRecording::lastCosts().workers : 1;
+    tts.recordingWorkers()->setCount(0);
+    said.workers = workers > 1 ? tts.recordingWorkers()->lastCosts().workers : 1;
     said.seconds = duration(path);
     return said;
 }
@@ -89,7 +89,6 @@ TEST(ParallelDictionary, WorkersSpeakTheEntries) {
 
 TEST(ParallelDictionary, AWorkerHoldsOnlyWhatItsPiecesUse) {
     // A dictionary of a few megabytes must not be held whole by every worker.
-    setRecordingWorkersIdleTime(std::chrono::milliseconds(0));  // the workers' peak is known
     QTemporaryDir dir;
     const QString dictionary = dir.filePath(QStringLiteral("exc_rus.txt"));
     const char* syllables[] = {"ба", "ве", "го", "ду", "жи", "зо", "ка", "ле", "ми", "но"};
@@ -113,11 +112,11 @@ TEST(ParallelDictionary, AWorkerHoldsOnlyWhatItsPiecesUse) {
     tts.setFileFormat(0);
     tts.setQuality(5);
     record(tts, text, dir.filePath(QStringLiteral("plain.wav")), 3);
-    const long plainKb = ParallelRecording::lastCosts().workerPeakKb;
+    // The shared component keeps no workers: each recording's peak is known at its end.
+    const long plainKb = tts.recordingWorkers()->lastCosts().workerPeakKb;
     tts.setDictionaryFileName(dictionary);
     const Said with = record(tts, text, dir.filePath(QStringLiteral("with.wav")), 3);
-    const long withKb = ParallelRecording::lastCosts().workerPeakKb;
-    setRecordingWorkersIdleTime(std::chrono::milliseconds(20000));
+    const long withKb = tts.recordingWorkers()->lastCosts().workerPeakKb;
     ASSERT_EQ(with.workers, 3);
     ASSERT_GT(plainKb, 0);
     EXPECT_LT(double(withKb - plainKb), fileKb)

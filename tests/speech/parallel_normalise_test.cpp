@@ -43,11 +43,11 @@ Said record(TCTextToSpeech& tts, const std::string& text, const QString& path, i
         said.words.push_back({s, n});
     });
     setNormalisedSpeech(normalise);
-    setRecordingWorkers(workers);
+    tts.recordingWorkers()->setCount(workers);
     tts.SpeakToFile(text, path, 0);
-    setRecordingWorkers(0);
+    tts.recordingWorkers()->setCount(0);
     setNormalisedSpeech(true);
-    said.workers = workers > 1 ? ParallelRecording::lastCosts().workers : 1;
+    said.workers = workers > 1 ? tts.recordingWorkers()->lastCosts().workers : 1;
     said.seconds = duration(path);
     return said;
 }

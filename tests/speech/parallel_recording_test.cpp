@@ -36,12 +36,7 @@ namespace {
 // One component for the process: espeak-ng holds global state.
 TCTextToSpeech& component() { return zv::test::sharedComponent(); }
 
-// Workers end with each recording here, so that each test sees only its own; the test of
-// kept workers turns keeping on.
-struct NoKeptWorkers : ::testing::Environment {
-    void SetUp() override { setRecordingWorkersIdleTime(std::chrono::milliseconds(0)); }
-};
-const auto* const noKeptWorkers = ::testing::AddGlobalTestEnvironment(new NoKeptWorkers);
+RecordingCosts lastCosts() { return component().recordingWorkers()->lastCosts(); }
 
 struct Events {
     Events() {
@@ -107,9 +102,9 @@ QJsonObject stream(const QString& path) {
 }
 
 void record(const std::string& text, const QString& path, int workers) {
-    setRecordingWorkers(workers);
+    component().recordingWorkers()->setCount(workers);
     component().SpeakToFile(text, path, 0);
-    setRecordingWorkers(0);
+    component().recordingWorkers()->setCount(0);
 }
 
 // What the events of one recording said.
@@ -153,8 +148,8 @@ TEST(ParallelRecording, MakesTheFileASinglePassMakes) {
             dir.filePath(QStringLiteral("четыре%1.%2").arg(c.quality).arg(c.name));
         const Seen one = recordSeen(text, single, 1);
         const Seen four = recordSeen(text, joined, 4);
-        EXPECT_EQ(ParallelRecording::lastCosts().workers, 4);
-        EXPECT_GE(ParallelRecording::lastCosts().pieces, 4);
+        EXPECT_EQ(lastCosts().workers, 4);
+        EXPECT_GE(lastCosts().pieces, 4);
 
         // The same events: every word at its place in the text given, in order.
         EXPECT_EQ(four.log, (std::vector<std::string>{"start", "end"}));
@@ -352,7 +347,7 @@ TEST(ParallelRecording, KeptWorkersServeTheNextRecordingUntilIdleTooLong) {
     QTemporaryDir dir;
     component().setFileFormat(1);
     component().setQuality(4);
-    setRecordingWorkersIdleTime(std::chrono::milliseconds(1500));
+    const OwnWorkers keeping(component(), std::chrono::milliseconds(1500));
     const std::string text = prose(8);
     const Seen first = recordSeen(text, dir.filePath("1.mp3"), 4);
     std::vector<pid_t> kept = workerProcesses();
@@ -382,25 +377,24 @@ TEST(ParallelRecording, KeptWorkersServeTheNextRecordingUntilIdleTooLong) {
     // Idle for longer than the time set: they end.
     QTest::qWait(2500);
     EXPECT_TRUE(workerProcesses().empty());
-    setRecordingWorkersIdleTime(std::chrono::milliseconds(0));
 }
 
 TEST(ParallelRecording, TheNextFragmentIsBegunWhileOneEnds) {
     QTemporaryDir dir;
     component().setFileFormat(1);
     component().setQuality(4);
-    setRecordingWorkersIdleTime(std::chrono::milliseconds(5000));
+    const OwnWorkers keeping(component(), std::chrono::milliseconds(5000));
     const std::string first = prose(10), second = prose(9).substr(200), other = prose(7);
     const QString alone = dir.filePath("один.mp3");
     const Seen reference = recordSeen(second, alone, 4);
-    ASSERT_EQ(ParallelRecording::lastCosts().prepared, 0);
+    ASSERT_EQ(lastCosts().prepared, 0);
 
     // The first fragment announces the second: the second finds pieces made and makes the
     // recording it makes alone.
     component().setUpcomingRecordings({second});
     recordSeen(first, dir.filePath("1.mp3"), 4);
     const Seen next = recordSeen(second, dir.filePath("2.mp3"), 4);
-    EXPECT_GT(ParallelRecording::lastCosts().prepared, 0);
+    EXPECT_GT(lastCosts().prepared, 0);
     EXPECT_EQ(next.log, (std::vector<std::string>{"start", "end"}));
     EXPECT_EQ(next.words, reference.words);
     EXPECT_EQ(next.progress.back(), 100);
@@ -410,7 +404,7 @@ TEST(ParallelRecording, TheNextFragmentIsBegunWhileOneEnds) {
     component().setUpcomingRecordings({second});
     recordSeen(first, dir.filePath("3.mp3"), 4);
     const Seen instead = recordSeen(other, dir.filePath("4.mp3"), 4);
-    EXPECT_EQ(ParallelRecording::lastCosts().prepared, 0);
+    EXPECT_EQ(lastCosts().prepared, 0);
     EXPECT_EQ(instead.words, recordSeen(other, dir.filePath("5.mp3"), 1).words);
 
     // Several announced: each later recording takes what was begun for it (the third
@@ -421,9 +415,9 @@ TEST(ParallelRecording, TheNextFragmentIsBegunWhileOneEnds) {
     component().setUpcomingRecordings({second, third});
     recordSeen(first, dir.filePath("8.mp3"), 4);
     EXPECT_EQ(recordSeen(second, dir.filePath("9.mp3"), 4).words, reference.words);
-    EXPECT_GT(ParallelRecording::lastCosts().prepared, 0);
+    EXPECT_GT(lastCosts().prepared, 0);
     const Seen thirdNext = recordSeen(third, dir.filePath("10.mp3"), 4);
-    EXPECT_GT(ParallelRecording::lastCosts().prepared, 0);
+    EXPECT_GT(lastCosts().prepared, 0);
     EXPECT_EQ(thirdNext.words, thirdAlone.words);
     EXPECT_NEAR(duration(dir.filePath("10.mp3")), duration(dir.filePath("7.mp3")),
                 duration(dir.filePath("7.mp3")) * 0.005);
@@ -432,7 +426,7 @@ TEST(ParallelRecording, TheNextFragmentIsBegunWhileOneEnds) {
     component().setUpcomingRecordings({other});  // the book went otherwise after `second`
     recordSeen(second, dir.filePath("12.mp3"), 4);
     EXPECT_EQ(recordSeen(other, dir.filePath("13.mp3"), 4).words, instead.words);
-    EXPECT_EQ(ParallelRecording::lastCosts().prepared, 0);
+    EXPECT_EQ(lastCosts().prepared, 0);
 
     // Announced, then stopped: no worker is left behind.
     component().setUpcomingRecordings({second});
@@ -443,7 +437,7 @@ TEST(ParallelRecording, TheNextFragmentIsBegunWhileOneEnds) {
     record(first, dir.filePath("6.mp3"), 4);
     EXPECT_TRUE(workerProcesses().empty());
     EXPECT_FALSE(QFile::exists(dir.filePath("6.mp3")));
-    setRecordingWorkersIdleTime(std::chrono::milliseconds(0));
+    keeping.workers->setIdleTime(std::chrono::milliseconds(0));
     EXPECT_TRUE(workerProcesses().empty());
 }
 
@@ -545,7 +539,7 @@ TEST(ParallelRecording, APieceWrittenGivesUpItsWordMarks) {
     component().setQuality(5);
     const std::string text = prose(120);
     record(text, dir.filePath("метки.wav"), 2);
-    const RecordingCosts costs = ParallelRecording::lastCosts();
+    const RecordingCosts costs = lastCosts();
     ASSERT_EQ(costs.workers, 2);
     ASSERT_GE(costs.pieces, 20);
     ASSERT_GT(costs.marks, 2000u);

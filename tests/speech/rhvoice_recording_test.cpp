@@ -23,15 +23,12 @@ using namespace zv::test;
 
 namespace {
 
-struct NoKeptWorkers : ::testing::Environment {
-    void SetUp() override { setRecordingWorkersIdleTime(std::chrono::milliseconds(0)); }
-};
-const auto* const noKeptWorkers = ::testing::AddGlobalTestEnvironment(new NoKeptWorkers);
-
-// One component for the process (its espeak-ng keeps global state), on "Александр".
+// One component for the process (its espeak-ng keeps global state), on "Александр"; its
+// recordings keep no workers, so that each test sees only its own.
 TCTextToSpeech& component() {
     static TCTextToSpeech* tts = [] {
         auto* t = new TCTextToSpeech(nullptr);
+        t->setRecordingWorkers(std::make_shared<RecordingWorkers>(std::chrono::milliseconds(0)));
         t->setVoice(0);
         return t;
     }();
@@ -115,14 +112,15 @@ TEST(RhvoiceRecording, SeveralWorkersMakeTheFileASinglePassMakes) {
         words[which].push_back({s, n});
     });
     const QString single = dir.filePath("один.mp3"), joined = dir.filePath("четыре.mp3");
-    setRecordingWorkers(1);
+    RecordingWorkers& workers = *component().recordingWorkers();
+    workers.setCount(1);
     ASSERT_TRUE(component().SpeakToFile(text, single, 0));
     which = 1;
-    setRecordingWorkers(4);
+    workers.setCount(4);
     ASSERT_TRUE(component().SpeakToFile(text, joined, 0));
-    setRecordingWorkers(0);
-    EXPECT_EQ(ParallelRecording::lastCosts().workers, 4);
-    EXPECT_GE(ParallelRecording::lastCosts().pieces, 4);
+    workers.setCount(0);
+    EXPECT_EQ(workers.lastCosts().workers, 4);
+    EXPECT_GE(workers.lastCosts().pieces, 4);
     EXPECT_EQ(words[1], words[0]);
     EXPECT_GT(words[0].size(), 400u);
     const double a = duration(single), b = duration(joined);

@@ -54,7 +54,7 @@ TEST(SameSamples, ARecordingRepeatedInOneProcessGivesTheSameFile) {
     tts.setRate(3);
     tts.setVolume(80);
     tts.setPitch(-2);
-    setRecordingWorkers(4);
+    tts.recordingWorkers()->setCount(4);
     QTemporaryDir dir;
     int n = 0;
     for (const Case& c : cases) {
@@ -74,10 +74,10 @@ TEST(SameSamples, ARecordingRepeatedInOneProcessGivesTheSameFile) {
             EXPECT_TRUE(again == first) << c.what << ", recording " << round;
         }
         if (c.repeat > 1) {
-            EXPECT_GT(ParallelRecording::lastCosts().workers, 1) << c.what;
+            EXPECT_GT(tts.recordingWorkers()->lastCosts().workers, 1) << c.what;
         }
     }
-    setRecordingWorkers(0);
+    tts.recordingWorkers()->setCount(0);
     tts.setRate(rate);
     tts.setVolume(volume);
     tts.setPitch(pitch);

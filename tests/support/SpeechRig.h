@@ -1,11 +1,13 @@
 #pragma once
 // Speech components for tests, and what their events reported.
 #include "EspeakVoice.h"
+#include "ParallelRecording.h"
 #include "ScriptedEngine.h"
 #include "TextToSpeech.h"
 
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -57,10 +59,12 @@ private:
 };
 
 // The one component on the real engine for the whole test process: espeak-ng holds
-// global state. Voice 0, WAV at its first quality, rate 0.
+// global state. Voice 0, WAV at its first quality, rate 0; its recordings keep no workers,
+// so that each test sees only its own.
 inline TCTextToSpeech& sharedComponent() {
     static TCTextToSpeech* tts = [] {
         auto* t = new TCTextToSpeech(nullptr);
+        t->setRecordingWorkers(std::make_shared<RecordingWorkers>(std::chrono::milliseconds(0)));
         t->setVoice(zv::test::espeakRussian(*t));
         t->setFileFormat(0);
         t->setQuality(0);
@@ -68,6 +72,23 @@ inline TCTextToSpeech& sharedComponent() {
     }();
     return *tts;
 }
+
+// A component's recordings on workers of their own while this lives, kept `idle` from one
+// recording for the next; those it kept end with it, and the component's earlier ones
+// come back.
+struct OwnWorkers {
+    OwnWorkers(TCTextToSpeech& tts, std::chrono::milliseconds idle)
+        : tts(tts), before(tts.recordingWorkers()),
+          workers(std::make_shared<RecordingWorkers>(idle)) {
+        tts.setRecordingWorkers(workers);
+    }
+    ~OwnWorkers() { tts.setRecordingWorkers(before); }
+    OwnWorkers(const OwnWorkers&) = delete;
+    OwnWorkers& operator=(const OwnWorkers&) = delete;
+
+    TCTextToSpeech& tts;
+    std::shared_ptr<RecordingWorkers> before, workers;
+};
 
 // The words of a Windows-1251 text: runs of non-blank bytes.
 inline std::vector<std::pair<int, int>> wordsOf(const std::string& text) {
