@@ -138,7 +138,7 @@ void PieceEncoder::send(bool flush) {
 }
 
 struct PacketWriter::Muxer {
-    explicit Muxer(AudioFileSink& sink) : out(sink, 1) {}
+    explicit Muxer(AudioFileSink& sink) : out(sink) {}
     mp4::Output out;
     AVStream* stream = nullptr;
     AVPacket* packet = nullptr;

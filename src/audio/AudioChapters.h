@@ -27,6 +27,12 @@ private:
     double rate_;
 };
 
+// The chapters as a file of totalSeconds holds them: in order, the first at 0 (what comes
+// before the first word is its), each within the audio and lasting until the next, every
+// one titled (a player lists a chapter by its title; an M4B's QuickTime track keeps only
+// titled ones).
+std::vector<ChapterMark> chaptersForFile(std::vector<ChapterMark> chapters, double totalSeconds);
+
 // Replaces the ID3v2 chapter frames of an MP3 file: a top-level ordered CTOC over one CHAP
 // per chapter, each with its title as TIT2, the last ending at totalSeconds. The file's
 // other frames stay. Throws zv::Error naming `shown`.

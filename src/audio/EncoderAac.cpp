@@ -56,7 +56,7 @@ public:
 
 private:
     void open(const QualityInfo& quality) {
-        out_ = std::make_unique<mp4::Output>(sink_, 1);
+        out_ = std::make_unique<mp4::Output>(sink_);
         // The settings every M4B of the program is encoded with, the pieces of a parallel
         // recording included.
         int rc = 0;

@@ -1,6 +1,8 @@
 #include "Mp4Join.h"
 
+#include "AudioChapters.h"
 #include "AudioFileSink.h"
+#include "Mp4Boxes.h"
 #include "AudioTagsMp4.h"
 #include "Error.h"
 #include "Mp4Output.h"
@@ -52,8 +54,9 @@ void joinMp4Files(const QStringList& parts, const QString& target) {
     AudioFileSink sink(target);
     std::vector<ChapterMark> chapters;
     int rate = 0;
+    double total = 0;
     {
-        mp4::Output out(sink, 1);
+        mp4::Output out(sink);
         AVStream* stream = nullptr;
         AVPacket* packet = ff::av_packet_alloc();
         if (!packet) out.check(AVERROR(ENOMEM), {});
@@ -126,7 +129,8 @@ void joinMp4Files(const QStringList& parts, const QString& target) {
         }
         if (chapters.empty() || chapters.front().startSeconds > 0.05)
             chapters.insert(chapters.begin(), {tags.album, 0, 0});
-        out.finish(chapters, double(next) / rate);
+        total = double(next) / rate;
+        out.finish(chapters, total);
     }
     sink.complete();
 
@@ -142,9 +146,7 @@ void joinMp4Files(const QStringList& parts, const QString& target) {
             fail(target, QStringLiteral("его длительность %1 с, а у фрагментов вместе %2 с")
                              .arg(seconds, 0, 'f', 2)
                              .arg(expected, 0, 'f', 2));
-        const std::size_t held = mp4Chapters(open).size();
-        if (held != chapters.size())
-            fail(target, QStringLiteral("в нём %1 глав из %2").arg(held).arg(chapters.size()));
+        mp4::checkChapterTables(open, chaptersForFile(chapters, total), target);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "Mp4Output.h"
 
+#include "AudioChapters.h"
 #include "AudioFileSink.h"
 
 #include "Ffmpeg.h"
@@ -87,7 +88,7 @@ QString avText(int rc) {
     return QString::fromUtf8(buf);
 }
 
-Output::Output(AudioFileSink& sink, std::size_t chapterCount) : sink_(sink) {
+Output::Output(AudioFileSink& sink) : sink_(sink) {
     check(ff::avformat_alloc_output_context2(&format_, nullptr, "ipod", nullptr),
           QStringLiteral("нет формата MP4"));
     auto* buffer = static_cast<unsigned char*>(ff::av_malloc(kBuffer));
@@ -101,9 +102,6 @@ Output::Output(AudioFileSink& sink, std::size_t chapterCount) : sink_(sink) {
     format_->opaque = &sink_;
     format_->io_open = openReader;
     format_->io_close2 = closeReader;
-    // The muxer decides at the header whether the file gets a chapter track: the list must
-    // not be empty then. Its entries are replaced at the end.
-    setChapters(std::vector<ChapterMark>(std::max<std::size_t>(chapterCount, 1)));
 }
 
 Output::~Output() {
@@ -152,19 +150,8 @@ void Output::setChapters(const std::vector<ChapterMark>& chapters) {
     }
 }
 
-void Output::finish(std::vector<ChapterMark> chapters, double totalSeconds) {
-    if (chapters.empty()) chapters.push_back({});
-    std::sort(chapters.begin(), chapters.end(),
-              [](const ChapterMark& a, const ChapterMark& b) {
-                  return a.startSeconds < b.startSeconds;
-              });
-    // Each chapter lasts until the next one; the last until the end of the audio.
-    for (std::size_t i = 0; i < chapters.size(); ++i) {
-        chapters[i].startSeconds = std::clamp(chapters[i].startSeconds, 0.0, totalSeconds);
-        chapters[i].endSeconds =
-            i + 1 < chapters.size() ? chapters[i + 1].startSeconds : totalSeconds;
-    }
-    setChapters(chapters);
+void Output::finish(const std::vector<ChapterMark>& chapters, double totalSeconds) {
+    setChapters(chaptersForFile(chapters, totalSeconds));
     check(ff::av_write_trailer(format_), QStringLiteral("индекс MP4"));
     ff::avio_flush(io_);
     sink_.throwIfFailed();

@@ -21,9 +21,10 @@ QString avText(int rc);
 
 class Output {
 public:
-    // chapterCount: how many chapters the file will have (at least one); the muxer reserves
-    // the chapter track when the header is written, the times come at the end.
-    Output(AudioFileSink& sink, std::size_t chapterCount);
+    // The chapters are given at the end: the muxer writes its chapter track in the trailer
+    // when the list was empty at the header (given then, the track's samples would be
+    // written with the header's times and untitled placeholders would give it none).
+    explicit Output(AudioFileSink& sink);
     ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -31,9 +32,9 @@ public:
     AVFormatContext* context() { return format_; }
     AVStream* addStream();
     void writeHeader();
-    // Replaces the chapter list (seconds), then writes the index and moves it to the
-    // front. An empty list: one untitled chapter over the whole file.
-    void finish(std::vector<ChapterMark> chapters, double totalSeconds);
+    // Sets the chapter list (seconds, as chaptersForFile makes it), then writes the index
+    // and moves it to the front. An empty list writes no chapters.
+    void finish(const std::vector<ChapterMark>& chapters, double totalSeconds);
     // Throws zv::Error for a failed libav call: the sink's own error first, else `what`.
     void check(int rc, const QString& what);
 

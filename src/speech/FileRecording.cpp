@@ -1,6 +1,7 @@
 #include "FileRecording.h"
 
 #include "AudioChapters.h"
+#include "Mp4Boxes.h"
 #include "AudioFileWriter.h"
 #include "ParallelRecording.h"
 #include "SpeechCall.h"
@@ -170,6 +171,12 @@ void FileRecording::tag() {
             if (format_ == AudioFormat::Mp3 && !tags_->chapters.empty())
                 writeMp3Chapters(openPath, tags_->chapters,
                                  audioFileSeconds(openPath, format_, quality_), fileName_);
+            // The muxer wrote both chapter tables; each must hold every chapter.
+            if (format_ == AudioFormat::M4b)
+                mp4::checkChapterTables(
+                    openPath,
+                    chaptersForFile(tags_->chapters, mp4::playingSeconds(openPath)),
+                    fileName_);
     };
     if (parallel_)
         parallel_->amend(write);

@@ -8,6 +8,8 @@
 #include "AudioFileWriter.h"
 #include "AudioTags.h"
 #include "Cp1251.h"
+#include "Error.h"
+#include "Mp4Boxes.h"
 #include "ParallelRecording.h"
 #include "TextToSpeech.h"
 
@@ -38,6 +40,14 @@ std::vector<ChapterMark> chaptersOf(const std::string& text, const std::vector<c
     return out;
 }
 
+// Players that read only QuickTime chapters find a text track with one sample each; the
+// audio's chapter reference names that track.
+void expectChapterTrack(const QString& path, int chapters) {
+    const ProbedChapterTrack track = ffprobeChapterTrack(path);
+    EXPECT_EQ(track.samples, chapters) << "QuickTime chapter track";
+    EXPECT_FALSE(track.danglingReference);
+}
+
 struct FormatCase {
     int format;
     const char* name;
@@ -65,6 +75,7 @@ TEST_P(ChaptersInOneFile, EachChapterBeginsWhereItsTextIsSpoken) {
 
     const std::vector<ProbedChapter> got = ffprobeChapters(path);
     ASSERT_EQ(got.size(), 4u);
+    if (GetParam().format == kM4b) expectChapterTrack(path, 4);
     const double expected[] = {0, 0.4, 1.2, 1.6};  // words before: 0, 4, 12, 16
     // The last one ends with the file, which for MP3 holds the encoder's delay and padding.
     const double total =
@@ -129,6 +140,7 @@ TEST(ChaptersInOneFile, ParallelRecordingPlacesThemAfterThePiecesBefore) {
         const std::vector<int16_t> audio = decodeToEngineRate(path, false, 0);
         const std::vector<ProbedChapter> got = ffprobeChapters(path);
         ASSERT_EQ(got.size(), 3u);
+        if (format == kM4b) expectChapterTrack(path, 3);
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].title, tags.chapters[i].title) << i;
             EXPECT_NEAR(got[i].start, soundAfter(audio, before[i]), 0.1) << i;
@@ -218,6 +230,42 @@ TEST(M4bFile, HoldsChaptersTagsCoverAndItsIndexAtTheFront) {
     EXPECT_TRUE(boxes.contains("moov/trak/tref/chap")) << "no chapter track";
     EXPECT_TRUE(boxes.contains("moov/udta/meta/ilst/covr"));
     EXPECT_LT(boxes.indexOf("moov"), boxes.indexOf("mdat")) << "index after the audio";
+    expectChapterTrack(path, 2);
+    const std::vector<ChapterMark> written =
+        chaptersForFile({{QStringLiteral("Глава первая"), 0, 0},
+                         {QStringLiteral("Глава вторая"), seconds / 2, 0}},
+                        seconds);
+    EXPECT_NO_THROW(mp4::checkChapterTables(path, written, path));
+
+    // The check after writing sees a table that lost a chapter: the chapter reference
+    // pointing nowhere (as the muxer left it when given the chapters at the header), and
+    // Nero's count cut by one.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const auto broken = [&](const char* box, int at, char value) {
+        QByteArray copy = bytes;
+        const qsizetype found = copy.indexOf(box);
+        EXPECT_GT(found, 0) << box;
+        copy[found + 4 + at] = value;
+        const QString out = dir.filePath(QStringLiteral("broken.M4B"));
+        QFile f(out);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(copy);
+        f.close();
+        return out;
+    };
+    for (const auto& [box, at, value, table] :
+         {std::tuple{"chap", 3, '\0', "QuickTime"}, std::tuple{"chpl", 8, '\1', "Nero"}}) {
+        SCOPED_TRACE(box);
+        try {
+            mp4::checkChapterTables(broken(box, at, value), written, path);
+            ADD_FAILURE() << "not noticed";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(table))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(path));
+        }
+    }
 }
 
 }  // namespace

@@ -34,6 +34,28 @@ inline std::vector<ProbedChapter> ffprobeChapters(const QString& path) {
     return out;
 }
 
+// What ffprobe finds of an M4B's QuickTime chapter track: its text stream's sample count
+// and whether it warned that the audio's chapter reference points at no track.
+struct ProbedChapterTrack {
+    int samples = -1;  // -1: no text stream
+    bool danglingReference = false;
+};
+
+inline ProbedChapterTrack ffprobeChapterTrack(const QString& path) {
+    const ProcessResult r = runProgram(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("warning"), QStringLiteral("-show_streams"), QStringLiteral("-of"), QStringLiteral("json"), path});
+    ProbedChapterTrack out;
+    out.danglingReference = r.err.contains("Referenced QT chapter track not found");
+    for (const auto& v :
+         QJsonDocument::fromJson(r.out).object()[QStringLiteral("streams")].toArray()) {
+        const QJsonObject s = v.toObject();
+        if (s[QStringLiteral("codec_tag_string")].toString() == QLatin1String("text"))
+            out.samples = s[QStringLiteral("nb_frames")].toString().toInt();
+    }
+    return out;
+}
+
 // The boxes of an MP4 file as paths ("moov/udta/chpl"), in file order; containers are
 // entered, the others listed only.
 inline QStringList mp4Boxes(const QString& path) {
