@@ -1,11 +1,11 @@
 #include "AudioFileSink.h"
 
 #include "Error.h"
+#include "ReplacingFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -40,26 +40,24 @@ AudioFileSink::AudioFileSink(const QString& finalPath) : finalPath_(finalPath) {
     const QFileInfo info(finalPath);
     if (finalPath.isEmpty() || finalPath.endsWith(QLatin1Char('/')) || info.fileName().isEmpty())
         fail(QStringLiteral("не указано имя файла"));
-    // A symbolic link is written through: its target is the file replaced.
-    const QFileInfo target(info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath());
-    if (target.isDir()) fail(systemErrorText(EISDIR));
-    const QString folder = target.absolutePath();
+    // A symbolic link at the name is replaced like any file: only a real folder is in the way.
+    if (info.isDir() && !info.isSymLink()) fail(systemErrorText(EISDIR));
+    const QString folder = info.absolutePath();
     if (!QFileInfo(folder).isDir()) fail(QStringLiteral("папка «%1» не существует").arg(folder));
-    // The reasons the temporary file cannot be made, in words, before Qt hides them.
+    // The reasons the temporary file cannot be made, in words.
     if (::access(QFile::encodeName(folder).constData(), W_OK) != 0) fail(systemErrorText(errno));
-    if (target.exists() && !target.isWritable()) fail(QStringLiteral("нет прав на запись в файл"));
+    if (info.exists() && !info.isSymLink() && !info.isWritable())
+        fail(QStringLiteral("нет прав на запись в файл"));
 
-    file_ = std::make_unique<QSaveFile>(finalPath);
-    errno = 0;
-    if (!file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail(errno != 0 ? systemErrorText(errno)
-                        : QStringLiteral("не удалось создать временный файл"));
-    fd_ = file_->handle();
+    file_ = std::make_unique<ReplacingFile>(QFile::encodeName(finalPath));
+    if (file_->fd() < 0)
+        fail(file_->error() != 0 ? systemErrorText(file_->error())
+                                 : QStringLiteral("не удалось создать временный файл"));
+    fd_ = file_->fd();
 }
 
 AudioFileSink::~AudioFileSink() {
     if (readFd_ >= 0) ::close(readFd_);
-    if (file_ && file_->isOpen()) file_->cancelWriting();
 }
 
 int64_t AudioFileSink::write(const void* data, int64_t size) {
@@ -145,18 +143,10 @@ void AudioFileSink::amend(const std::function<void(const QString& openPath)>& ch
 void AudioFileSink::commit(const std::function<void(const QString& openPath)>& beforeRename) {
     if (beforeRename) amend(beforeRename);
     throwIfFailed();
-    errno = 0;
-    if (!file_->commit())
-        fail(errno != 0 ? systemErrorText(errno) : QStringLiteral("не удалось заменить файл"));
-    const QFileInfo info(finalPath_);
-    const QString folder =
-        QFileInfo(info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath()).absolutePath();
-    const int dir =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {  // make the rename itself durable; a failure here loses nothing
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (readFd_ >= 0) ::close(readFd_);
+    readFd_ = -1;
+    if (const int err = file_->commit(); err != 0) fail(systemErrorText(err));
+    fd_ = -1;
 }
 
 }  // namespace zv

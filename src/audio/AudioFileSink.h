@@ -1,9 +1,11 @@
 #pragma once
-// The file an encoder writes into. It is saved the way the program saves every file
-// (QSaveFile): the audio goes to a temporary file in the target's folder and replaces the
-// target only when complete, keeping an existing file's permissions and writing through a
-// symbolic link to its target. A failure or a crash never leaves a truncated file under
-// the final name, nor touches a file already there. Encoders reach the file through plain
+// The file an encoder writes into (a ReplacingFile): the audio goes to a temporary file in
+// the target's folder and replaces the target only when complete, keeping an existing
+// file's permissions. A symbolic link at the name is replaced, not written through: books
+// are recorded in folders that others may share, where a link planted at a fragment's
+// name would otherwise turn the recording into a write of whatever file it points at. A
+// failure or a crash never leaves a truncated file under the final name, nor touches a
+// file already there. Encoders reach the file through plain
 // write and seek calls (the libraries' own I/O hooks), so that the first system error is
 // kept and reported in words that name the file, instead of being lost inside a library.
 #include <QString>
@@ -12,9 +14,10 @@
 #include <functional>
 #include <memory>
 
-class QSaveFile;
 
 namespace zv {
+
+class ReplacingFile;
 
 class AudioFileSink {
 public:
@@ -55,7 +58,7 @@ public:
 
 private:
     QString finalPath_;
-    std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<ReplacingFile> file_;
     int fd_ = -1;
     int readFd_ = -1;  // the temporary file opened again for reading, when asked to read
     int64_t pos_ = 0;

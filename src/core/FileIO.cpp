@@ -2,16 +2,15 @@
 
 #include "Error.h"
 #include "FileNames.h"
+#include "ReplacingFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zv {
@@ -36,40 +35,6 @@ std::string joinTextLines(std::string_view bytes) {
 
 namespace {
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-// Writes a file whose name only its bytes can give (see fileSystemName): a temporary file
-// beside the target, with the target's permissions, then renamed over it. A symbolic link
-// is written through: its target is replaced, and the link stays.
-void writeByBytes(const QString& path, QByteArray target, std::string_view bytes) {
-    const auto fail = [&](const char* what, int error) {
-        throw Error(QString::fromUtf8(what).arg(path, systemReason(error)));
-    };
-    if (char* real = ::realpath(target.constData(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
-    struct stat old;
-    const bool existed = ::stat(target.constData(), &old) == 0;
-    const qsizetype slash = target.lastIndexOf('/');
-    QByteArray temp = (slash < 0 ? QByteArray(".") : target.left(slash)) + "/.zvuchar-XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) fail("Не удалось создать файл «%1». %2", errno);
-    std::size_t done = 0;
-    int error = 0;
-    while (done < bytes.size() && !error) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno != EINTR) error = errno;
-        if (n > 0) done += static_cast<std::size_t>(n);
-    }
-    if (!error && existed && ::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
-    if (!error && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && !error) error = errno;
-    if (!error && ::rename(temp.constData(), target.constData()) != 0) error = errno;
-    if (error) {
-        ::unlink(temp.constData());
-        fail("Не удалось записать файл «%1». %2", error);
-    }
-}
 }  // namespace
 
 std::string readFileBytes(const QString& path) {
@@ -101,21 +66,29 @@ std::string readFileBytes(const QString& path) {
     return bytes;
 }
 
-void writeFileAtomically(const QString& path, std::string_view bytes) {
-    const QByteArray target = fileSystemName(path);
-    if (target != QFile::encodeName(path)) return writeByBytes(path, target, bytes);
-    QSaveFile file(path);
-    // Unbuffered, so that a write the disk refuses fails here: a buffered one would fail
-    // only in the flush inside commit(), which does not notice and puts an empty file in
-    // place of the old one (a small file on a full disk).
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+void writeFileAtomically(const QString& path, std::string_view bytes, LinkAtName link) {
+    // Opened by the bytes of its name, so that a name Qt cannot spell is written too.
+    QByteArray target = fileSystemName(path);
+    if (link == LinkAtName::Follow)
+        if (char* real = ::realpath(target.constData(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    ReplacingFile file(target);
+    if (file.fd() < 0)
+        throw Error(QStringLiteral("Не удалось создать файл «%1». %2")
+                        .arg(path, systemReason(file.error())));
+    std::size_t done = 0;
+    int error = 0;
+    while (done < bytes.size() && !error) {
+        const ssize_t n = ::write(file.fd(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR) error = errno;
+        if (n > 0) done += static_cast<std::size_t>(n);
+    }
+    if (!error) error = file.commit();
+    if (error)
         throw Error(
-            QStringLiteral("Не удалось создать файл «%1». %2").arg(path, file.errorString()));
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size()) ||
-        !file.commit())
-        throw Error(
-            QStringLiteral("Не удалось записать файл «%1». %2").arg(path, file.errorString()));
+            QStringLiteral("Не удалось записать файл «%1». %2").arg(path, systemReason(error)));
 }
 
 }  // namespace zv

@@ -126,7 +126,8 @@ void writePlaylist(const QString& folder, const QString& book, const QString& fo
                .arg(total % 60, 2, 10, QLatin1Char('0'))
                .toUtf8();
     out += entries;
-    writeFileAtomically(path, std::string_view(out.constData(), size_t(out.size())));
+    writeFileAtomically(path, std::string_view(out.constData(), size_t(out.size())),
+                        LinkAtName::Replace);
 }
 
 }  // namespace zv

@@ -1,6 +1,7 @@
 #include "RecordNames.h"
 
 #include "Error.h"
+#include "ReplacingFile.h"
 #include "TextOps.h"
 
 #include <QDir>
@@ -38,18 +39,15 @@ void checkBookName(const QString& bookName) {
 
 void removeStaleTemporaryFiles(const QString& folder, const QString& bookName,
                                const QString& formatName) {
-    // The speech component saves a file through QSaveFile: where the file system cannot
-    // make an unnamed temporary file, the audio goes to the final name followed by "."
-    // and six random letters or digits, renamed over the final name when complete.
-    static const QRegularExpression temporary(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
+    // Only names of our own pattern (ReplacingFile): a name that merely looks temporary,
+    // "book.MP3.backup", is someone's file.
     static const QRegularExpression label(QStringLiteral("^[0-9]+-[0-9]+ "));
     const QString single = bookName + u'.' + formatName;
 
     const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QRegularExpressionMatch m = temporary.match(name);
-        if (!m.hasMatch()) continue;
-        const QString target = m.captured(1);
+        const QString target = temporaryNameTarget(name);
+        if (target.isEmpty()) continue;
         const QRegularExpressionMatch l = label.match(target);
         if (target == single || (l.hasMatch() && target.mid(l.capturedLength()) == single))
             QFile::remove(dir.filePath(name));

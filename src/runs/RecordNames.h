@@ -25,7 +25,8 @@ void checkBookName(const QString& bookName);
 // A recording that was killed can leave the temporary file of the file it was writing
 // beside it (where the file system has no unnamed temporary files). Removes those of this
 // book's files in this format from the folder (empty: the current folder); files of
-// other books, other formats and other programs stay.
+// other books, other formats and other programs stay. Called only by the recording that
+// holds the book's lock, so that no running recording's file goes.
 void removeStaleTemporaryFiles(const QString& folder, const QString& bookName,
                                const QString& formatName);
 

@@ -52,7 +52,7 @@ void WriteProjectFile(QString& projectFileName, const QString& sourcePath, int n
     bytes += "\r\n";
     bytes += toCp1251(bookName);
     bytes += "\r\n";
-    writeFileAtomically(projectFileName, bytes);
+    writeFileAtomically(projectFileName, bytes, LinkAtName::Replace);
 }
 
 std::optional<ProjectLines> ReadProjectFile(const QString& projectPath,

@@ -156,45 +156,48 @@ TEST(AudioFileErrors, SuccessReplacesTheOlderFile) {
     EXPECT_EQ(soxi(path, "-s").toULongLong(), speech().size());
 }
 
-// A file written over keeps its permissions, and a symbolic link at the name is written
-// through: its target is replaced, in the target's folder, and the link stays.
-TEST(AudioFileErrors, OverwritingKeepsPermissionsAndWritesThroughLinks) {
+// A file written over keeps its permissions. A symbolic link at the name is replaced by
+// the recording, never written through: its target stays as it was, and a dangling link
+// makes no file where it points.
+TEST(AudioFileErrors, OverwritingKeepsPermissionsAndReplacesLinks) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("книги")));
+    const QString own = dir.filePath(QStringLiteral("своя.wav"));
     const QString target = dir.filePath(QStringLiteral("книги/глава.wav"));
     const QString link = dir.filePath(QStringLiteral("ссылка.wav"));
     const QString dangling = dir.filePath(QStringLiteral("новая.wav"));
+    writeBytes(own, "older");
     writeBytes(target, "older");
     ASSERT_TRUE(
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     ASSERT_TRUE(
         QFile::link(QStringLiteral("книги/глава.wav"), link));  // relative, as users make them
     ASSERT_TRUE(QFile::link(QStringLiteral("книги/новая.wav"), dangling));
 
-    EXPECT_EQ(recordError(link, AudioFormat::Wav, 5, speech()), QString());
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(target).absoluteFilePath());
-    EXPECT_EQ(soxi(target, "-s").toULongLong(), speech().size());
+    EXPECT_EQ(recordError(own, AudioFormat::Wav, 5, speech()), QString());
+    EXPECT_EQ(soxi(own, "-s").toULongLong(), speech().size());
     struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(own).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(folderEntries(dir.path()),
-              (QStringList{QStringLiteral("книги"), QStringLiteral("новая.wav"),
-                           QStringLiteral("ссылка.wav")}));
+
+    for (const QString& name : {link, dangling}) {
+        EXPECT_EQ(recordError(name, AudioFormat::Wav, 5, speech()), QString());
+        EXPECT_FALSE(QFileInfo(name).isSymLink()) << name.toStdString();
+        EXPECT_EQ(soxi(name, "-s").toULongLong(), speech().size());
+    }
+    EXPECT_EQ(readFile(target), QByteArray("older"));
     EXPECT_EQ(folderEntries(dir.filePath(QStringLiteral("книги"))),
               QStringList{QStringLiteral("глава.wav")});
-
-    // A link to a file not yet there makes it, beside where the link points.
-    EXPECT_EQ(recordError(dangling, AudioFormat::Mp3, 4, speech()), QString());
-    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
-    EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("книги/новая.wav"))).size(), 1000);
+    EXPECT_EQ(folderEntries(dir.path()),
+              (QStringList{QStringLiteral("книги"), QStringLiteral("новая.wav"),
+                           QStringLiteral("своя.wav"), QStringLiteral("ссылка.wav")}));
 
     // A file the user may not write is refused, and left alone.
-    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup));
+    ASSERT_TRUE(QFile::setPermissions(own, QFile::ReadOwner | QFile::ReadGroup));
     if (::geteuid() != 0) {
-        EXPECT_TRUE(recordError(link, AudioFormat::Wav, 5, speech())
+        EXPECT_TRUE(recordError(own, AudioFormat::Wav, 5, speech())
                         .endsWith(QStringLiteral("нет прав на запись в файл")));
-        EXPECT_GT(QFileInfo(target).size(), 1000);
+        EXPECT_EQ(soxi(own, "-s").toULongLong(), speech().size());
     }
 }
 

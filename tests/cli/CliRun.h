@@ -2,7 +2,9 @@
 // Runs the program as a user would from a terminal without a display: DISPLAY and
 // WAYLAND_DISPLAY unset. A copy of the program in a folder of its own reads its settings
 // file there, never the build's.
+#include "FileBytes.h"
 #include "Programs.h"
+#include "Prose.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -41,6 +43,22 @@ inline QStringList filesIn(const QString& dir) {
     return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System |
                                    QDir::NoDotAndDotDot,
                                QDir::Name);
+}
+
+// A recording in WAV fragments of 3000 characters by espeak-ng's Russian voice, one worker.
+inline QStringList recordArgs(const QString& book) {
+    return {QStringLiteral("--record"), book,           QStringLiteral("--voice"),
+            QStringLiteral("Русский"),  QStringLiteral("--format"), QStringLiteral("WAV"),
+            QStringLiteral("--quality"), QStringLiteral("0"),  QStringLiteral("--fragment"),
+            QStringLiteral("3000"),     QStringLiteral("--jobs"),   QStringLiteral("1")};
+}
+
+// "Книга.txt" of that many paragraphs of prose in `dir`, made with its folders.
+inline QString bookIn(const QString& dir, int paragraphs = 160) {
+    QDir().mkpath(dir);
+    const QString path = dir + QStringLiteral("/Книга.txt");
+    writeBytes(path, prose(paragraphs));
+    return path;
 }
 
 }  // namespace zv::test

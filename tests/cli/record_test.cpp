@@ -31,20 +31,6 @@ int espeakRussianVoice() {
     return -1;
 }
 
-QStringList recordArgs(const QString& book) {
-    return {QStringLiteral("--record"), book,           QStringLiteral("--voice"),
-            QStringLiteral("Русский"),  QStringLiteral("--format"), QStringLiteral("WAV"),
-            QStringLiteral("--quality"), QStringLiteral("0"),  QStringLiteral("--fragment"),
-            QStringLiteral("3000"),     QStringLiteral("--jobs"),   QStringLiteral("1")};
-}
-
-QString bookIn(const QString& dir) {
-    QDir().mkpath(dir);
-    const QString path = dir + QStringLiteral("/Книга.txt");
-    writeBytes(path, prose(160));
-    return path;
-}
-
 // Every progress line is a JSON object with the fields; the percentage never falls and
 // ends at 100. Gives the number of lines.
 int checkProgressLines(const QByteArray& out) {

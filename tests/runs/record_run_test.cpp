@@ -337,18 +337,22 @@ TEST(RecordRun, AFullDiskEndsTheRunAndTheProjectPointsAtTheFirstUnfinishedFragme
 TEST(RecordRun, AKilledRecordingsTemporaryFilesOfThisBookAreRemoved) {
     QTemporaryDir dir;
     const QStringList ours{
-        QStringLiteral("04-07 book.WAV.k3x9A1"),
-        QStringLiteral("0004-0007 book.WAV.ZZZZZZ"),
-        QStringLiteral("book.WAV.a1b2c3"),
+        QStringLiteral(".04-07 book.WAV.zvtmp-k3x9A1"),
+        QStringLiteral(".0004-0007 book.WAV.zvtmp-ZZZZZZ"),
+        QStringLiteral(".book.WAV.zvtmp-a1b2c3"),
     };
     const QStringList others{
-        QStringLiteral("04-07 book.WAV"),          // a finished fragment
-        QStringLiteral("04-07 book.MP3.k3x9A1"),   // another format
-        QStringLiteral("04-07 other.WAV.k3x9A1"),  // another book
-        QStringLiteral("04-07 book.WAV.k3x9A"),    // not a temporary name
-        QStringLiteral("04-07 book.WAV.k3x9A1.bak"),
-        QStringLiteral("notes book.WAV.k3x9A1"),  // not a label
-        QStringLiteral("a book.WAV.k3x9A1"),
+        QStringLiteral("04-07 book.WAV"),                 // a finished fragment
+        QStringLiteral(".04-07 book.MP3.zvtmp-k3x9A1"),   // another format
+        QStringLiteral(".04-07 other.WAV.zvtmp-k3x9A1"),  // another book
+        QStringLiteral(".04-07 book.WAV.zvtmp-k3x9A"),    // not a temporary name
+        QStringLiteral(".04-07 book.WAV.zvtmp-k3x9A1.bak"),
+        QStringLiteral(".notes book.WAV.zvtmp-k3x9A1"),  // not a label
+        QStringLiteral("04-07 book.WAV.zvtmp-k3x9A1"),   // not hidden: not ours
+        // The user's own files that only look temporary.
+        QStringLiteral("book.WAV.backup"),
+        QStringLiteral("book.WAV.2024v1"),
+        QStringLiteral("04-07 book.WAV.k3x9A1"),
     };
     for (const QString& n : ours + others) zv::test::writeBytes(dir.filePath(n), "x");
     RunRig rig;
