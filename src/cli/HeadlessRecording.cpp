@@ -194,14 +194,21 @@ int failure(const QString& message) {
     return kExitError;
 }
 
-// The voice an option names: its index in the list or its name, in any letter case.
-std::optional<int> voiceNamed(TCTextToSpeech& speech, const QString& text) {
+QStringList voiceNames(TCTextToSpeech& speech) {
+    QStringList names;
     const int count = speech.VoiceCount();
+    for (int i = 0; i < count; ++i) names << speech.GetVoiceNameAt(i);
+    return names;
+}
+
+// The voice an option names: its index in the list or its name, in any letter case.
+std::optional<int> voiceNamed(const QStringList& voices, const QString& text) {
     bool isNumber = false;
     const int index = text.toInt(&isNumber);
-    if (isNumber) return index >= 0 && index < count ? std::optional<int>(index) : std::nullopt;
-    for (int i = 0; i < count; ++i)
-        if (speech.GetVoiceNameAt(i).compare(text, Qt::CaseInsensitive) == 0) return i;
+    if (isNumber)
+        return index >= 0 && index < voices.size() ? std::optional<int>(index) : std::nullopt;
+    for (int i = 0; i < voices.size(); ++i)
+        if (voices[i].compare(text, Qt::CaseInsensitive) == 0) return i;
     return std::nullopt;
 }
 
@@ -270,12 +277,16 @@ int recordBook(const CommandLineOptions& o) {
     Book book;
     HeadlessHost host(speech, book);
     TRun run(host);
+    QStringList voices;
     int voice = settings.Voice;
     int format = settings.Format;
     int quality = settings.Kachectvo;
     try {
+        // The stored voice by its name when it is installed, as the window takes it.
+        voices = voiceNames(speech);
+        voice = storedVoiceIndex(settings, voices);
         if (o.voice) {
-            const std::optional<int> v = voiceNamed(speech, *o.voice);
+            const std::optional<int> v = voiceNamed(voices, *o.voice);
             if (!v)
                 return badArgument(
                     localized("Нет такого голоса: --voice %1 (см. --list-voices)",
@@ -377,6 +388,15 @@ int recordBook(const CommandLineOptions& o) {
     } catch (const Error& e) {
         return failure(e.message());
     }
+    // Engines installed or removed since the settings were saved move the voices' indexes:
+    // say which voice this is, so that an index does not silently mean another voice.
+    if (voiceListChanged(settings, voices))
+        printErr(localized("zvuchar: голоса не те, с которыми сохранены настройки (голос %1 был "
+                           "«%2»); запись голосом %3 «%4»",
+                           "zvuchar: the voices are not those the settings were saved with "
+                           "(voice %1 was “%2”); recording with voice %3 “%4”")
+                     .arg(QString::number(settings.Voice), settings.VoiceName,
+                          QString::number(voice), voices.value(voice)));
 
     // Progress: where the run is, at each fragment and as its words are recorded.
     TRunState& st = run.state();

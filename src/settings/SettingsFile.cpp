@@ -29,6 +29,7 @@ struct KeyRow {
 
 const KeyRow kKeys[kSettingKeyCount] = {
     {SettingKey::Voice, "TTS", "Voice", &SettingsRecord::Voice},
+    {SettingKey::VoiceName, "TTS", "VoiceName", &SettingsRecord::VoiceName},
     {SettingKey::Rate, "TTS", "Rate", &SettingsRecord::Rate},
     {SettingKey::Volume, "TTS", "Volume", &SettingsRecord::Volume},
     {SettingKey::Pitch, "TTS", "Pitch", &SettingsRecord::Pitch},
@@ -63,12 +64,30 @@ int readInteger(const IniFile& ini, const KeyRow& r, int fallback) {
     }
 }
 
+bool nameAtStoredIndex(const SettingsRecord& s, const QStringList& voices) {
+    return s.Voice >= 0 && s.Voice < voices.size() && voices[s.Voice] == s.VoiceName;
+}
+
 QString& locationOverride() {
     static QString path;
     return path;
 }
 
 }  // namespace
+
+int storedVoiceIndex(const SettingsRecord& s, const QStringList& voices) {
+    if (s.VoiceName.isEmpty() || nameAtStoredIndex(s, voices)) return s.Voice;
+    const qsizetype byName = voices.indexOf(s.VoiceName);
+    return byName >= 0 ? int(byName) : s.Voice;
+}
+
+bool storedVoiceMissing(const SettingsRecord& s, const QStringList& voices) {
+    return !s.VoiceName.isEmpty() && !voices.contains(s.VoiceName);
+}
+
+bool voiceListChanged(const SettingsRecord& s, const QStringList& voices) {
+    return !s.VoiceName.isEmpty() && !nameAtStoredIndex(s, voices);
+}
 
 const char* settingSection(SettingKey key) { return row(key).section; }
 const char* settingName(SettingKey key) { return row(key).name; }

@@ -1,5 +1,5 @@
 #pragma once
-// The user's settings: eighteen keys in five sections of the settings file, read once at
+// The user's settings: nineteen keys in five sections of the settings file, read once at
 // start-up and written once at the end of the run.
 #include "ColorValue.h"
 #include "DictionaryFile.h"
@@ -15,6 +15,7 @@ namespace zv {
 // The keys, in the order in which they are read and written.
 enum class SettingKey {
     Voice,
+    VoiceName,
     Rate,
     Volume,
     Pitch,
@@ -33,7 +34,7 @@ enum class SettingKey {
     Color,             // [Memo]
     ElanDic_FileName,  // [Path]
 };
-inline constexpr int kSettingKeyCount = 18;
+inline constexpr int kSettingKeyCount = 19;
 
 class SettingKeys : public std::bitset<kSettingKeyCount> {
 public:
@@ -50,6 +51,7 @@ public:
 // Every stored value, with its default.
 struct SettingsRecord {
     int Voice = 1;
+    QString VoiceName;  // the name of that voice, which outlives a change of the installed ones
     int Rate = 0;
     int Volume = 100;
     int Pitch = 0;
@@ -68,6 +70,16 @@ struct SettingsRecord {
     int Color = kWindowBackgroundColor;
     QString ElanDic_FileName = defaultDictionaryFileName();
 };
+
+// The voice the settings choose among the installed ones (their names, in the list's
+// order): the stored name when a voice of that name is installed, the one at the stored
+// index first as names may repeat; else the stored index.
+int storedVoiceIndex(const SettingsRecord& settings, const QStringList& voices);
+// Whether the settings name a voice that is not installed.
+bool storedVoiceMissing(const SettingsRecord& settings, const QStringList& voices);
+// Whether the installed voices are not those the settings were saved with: the stored name
+// is no longer that of the voice at the stored index.
+bool voiceListChanged(const SettingsRecord& settings, const QStringList& voices);
 
 // Section and key name of a key.
 const char* settingSection(SettingKey key);

@@ -178,8 +178,16 @@ void TForm1::LoadSettings() {
     const SettingsRecord s = readSettings(IniFile::read(SettingsFile));
     auto applied = [this](SettingKey key) { settingsRead_.add(key); };
 
-    selectFromCode(ComboBoxVoice, s.Voice);
-    applied(SettingKey::Voice);
+    // The voice by its name when it is installed, so that engines installed or removed
+    // since do not move it; else by its index. A stored voice that is not installed stays
+    // stored unless the user chooses one: it is the user's again once it is back.
+    QStringList voices;
+    for (int i = 0; i < ComboBoxVoice->count(); ++i) voices << ComboBoxVoice->itemText(i);
+    selectFromCode(ComboBoxVoice, storedVoiceIndex(s, voices));
+    if (!storedVoiceMissing(s, voices)) {
+        applied(SettingKey::Voice);
+        applied(SettingKey::VoiceName);
+    }
     setTrackBarFromCode(TrackBarRate, s.Rate, &TForm1::TrackBarRateChange);
     applied(SettingKey::Rate);
     setTrackBarFromCode(TrackBarVolume, s.Volume, &TForm1::TrackBarVolumeChange);
@@ -259,6 +267,7 @@ void TForm1::LoadSettings() {
 SettingsRecord TForm1::currentSettings() const {
     SettingsRecord s;
     s.Voice = ComboBoxVoice->currentIndex();
+    s.VoiceName = ComboBoxVoice->currentText();
     s.Rate = TrackBarRate->value();
     s.Volume = TrackBarVolume->value();
     s.Pitch = TrackBarPitch->value();

@@ -152,6 +152,64 @@ TEST(CliRecordSettings, DefaultsComeFromTheSettingsFileWhichStaysAsItWas) {
               (QStringList{QStringLiteral("zvuchar"), QStringLiteral("zvuchar.INI")}));
 }
 
+// The stored voice by its name when the installed voices change (RHVoice removed, say): the
+// name wins when that voice is there, and when the list is not the one the settings were
+// saved with, the voice the recording takes is named on standard error before it starts.
+TEST(CliRecordSettings, TheStoredVoiceByNameAndTheVoiceToldWhenTheVoicesChanged) {
+    // Without RHVoice the voices are espeak-ng's: 0 "Русский", 2 "Русский женский".
+    const QStringList noRhvoice{QStringLiteral("ZV_RHVOICE_LIBRARY=/nonexistent/libRHVoice.so.5"),
+                                QStringLiteral("LANG=C")};
+    QTemporaryDir dir;
+    int folders = 0;
+    // The recording's audio and standard error.
+    auto record = [&](const QByteArray& ini, const QStringList& extra) {
+        const QString program = programCopy(dir, ini);
+        const QString folder = dir.filePath(QStringLiteral("b%1").arg(++folders));
+        QDir().mkpath(folder);
+        writeBytes(folder + QStringLiteral("/k.txt"), cp1251("Над рекой стоял туман.\r\n"));
+        const ProcessResult r = runCli(
+            program,
+            QStringList{QStringLiteral("--record"), folder + QStringLiteral("/k.txt"),
+                        QStringLiteral("--format"), QStringLiteral("WAV"), QStringLiteral("--quality"),
+                        QStringLiteral("0"), QStringLiteral("--single"), QStringLiteral("--jobs"),
+                        QStringLiteral("1")} + extra,
+            noRhvoice);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return std::pair{readBytes(folder + QStringLiteral("/k.WAV")), QString::fromUtf8(r.err)};
+    };
+    const std::string russian = record({}, {QStringLiteral("--voice"), QStringLiteral("Русский")}).first;
+    const std::string female =
+        record({}, {QStringLiteral("--voice"), QStringLiteral("Русский женский")}).first;
+    ASSERT_FALSE(russian.empty());
+    ASSERT_NE(russian, female);
+
+    const struct {
+        const char* what;
+        const char* ini;
+        QStringList extra;
+        const std::string& audio;
+        const char* told;  // what standard error says of the voice; nullptr: nothing
+    } cases[] = {
+        {"the stored voice moved", "[TTS]\r\nVoice=7\r\nVoiceName=Русский женский\r\n", {}, female,
+         "(voice 7 was “Русский женский”); recording with voice 2 “Русский женский”"},
+        {"the stored voice removed, an index given", "[TTS]\r\nVoice=0\r\nVoiceName=Александр\r\n",
+         {QStringLiteral("--voice"), QStringLiteral("0")}, russian,
+         "(voice 0 was “Александр”); recording with voice 0 “Русский”"},
+        {"the list the settings were saved with", "[TTS]\r\nVoice=2\r\nVoiceName=Русский женский\r\n",
+         {}, female, nullptr},
+        {"settings without a name", "[TTS]\r\nVoice=2\r\n", {}, female, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [audio, err] = record(QByteArray::fromStdString(cp1251(c.ini)), c.extra);
+        EXPECT_TRUE(audio == c.audio) << "recorded with another voice";
+        if (c.told)
+            EXPECT_TRUE(err.contains(QString::fromUtf8(c.told))) << err.toStdString();
+        else
+            EXPECT_FALSE(err.contains(QStringLiteral("saved with"))) << err.toStdString();
+    }
+}
+
 TEST(CliRecordInput, BadInputExitsTwoNamingTheArgumentAndWritesNothing) {
     QTemporaryDir dir;
     const QString program = programCopy(dir);

@@ -1,4 +1,4 @@
-// The settings record: the eighteen keys with their kinds and defaults, the font text,
+// The settings record: the nineteen keys with their kinds and defaults, the font text,
 // the colour values, the file's location, and bad input.
 #include "ColorValue.h"
 #include "Error.h"
@@ -22,7 +22,7 @@ using zv::test::writeBytes;
 namespace {
 
 const char* const kAllKeys =
-    "[TTS]\r\nVoice=2\r\nRate=-3\r\nVolume=55\r\nPitch=4\r\nFormat=3\r\nKachectvo=1\r\nNormalise=0\r\n"
+    "[TTS]\r\nVoice=2\r\nVoiceName=\xc0\xed\xed\xe0\r\nRate=-3\r\nVolume=55\r\nPitch=4\r\nFormat=3\r\nKachectvo=1\r\nNormalise=0\r\n"
     "[File]\r\nFileCut=0\r\nStep=abc\r\nByChapters=0\r\n"
     "[Vid]\r\nV_Nastroiki=0\r\nV_NastroikiTage=1\r\nV_MemoTemp=0\r\nLoadLastProject=1\r\n"
     "LastLoadProject_FileName=/home/u/\xca\xed\xe8\xe3\xe0.zvc\r\n"
@@ -32,6 +32,7 @@ const char* const kAllKeys =
 TEST(SettingsRecord, DefaultsWhenNothingIsStored) {
     const SettingsRecord s = readSettings(IniFile());
     EXPECT_EQ(s.Voice, 1);
+    EXPECT_EQ(s.VoiceName, "");
     EXPECT_EQ(s.Rate, 0);
     EXPECT_EQ(s.Volume, 100);
     EXPECT_EQ(s.Pitch, 0);
@@ -50,13 +51,13 @@ TEST(SettingsRecord, DefaultsWhenNothingIsStored) {
     EXPECT_TRUE(s.ElanDic_FileName.endsWith("/zvuchar/exc_rus.txt"));
 }
 
-TEST(SettingsRecord, WritesEighteenKeysInFiveSectionsInTheirOrder) {
+TEST(SettingsRecord, WritesNineteenKeysInFiveSectionsInTheirOrder) {
     IniFile ini;
     SettingsRecord s;
     s.ElanDic_FileName = "/d/exc_rus.txt";
     writeSettings(ini, s, SettingKeys::all());
     EXPECT_EQ(ini.bytes(),
-              "[TTS]\r\nVoice=1\r\nRate=0\r\nVolume=100\r\nPitch=0\r\nFormat=1\r\nKachectvo=4\r\nNormalise=1\r\n"
+              "[TTS]\r\nVoice=1\r\nVoiceName=\r\nRate=0\r\nVolume=100\r\nPitch=0\r\nFormat=1\r\nKachectvo=4\r\nNormalise=1\r\n"
               "[File]\r\nFileCut=1\r\nStep=10000\r\nByChapters=0\r\n"
               "[Vid]\r\nV_Nastroiki=1\r\nV_NastroikiTage=0\r\nV_MemoTemp=1\r\nLoadLastProject=0\r\n"
               "LastLoadProject_FileName=\r\n"
@@ -68,6 +69,7 @@ TEST(SettingsRecord, ReadThenWriteGivesTheSameFile) {
     const IniFile stored{std::string(kAllKeys)};
     const SettingsRecord s = readSettings(stored);
     EXPECT_EQ(s.Voice, 2);
+    EXPECT_EQ(s.VoiceName, QStringLiteral("Анна"));
     EXPECT_EQ(s.Rate, -3);
     EXPECT_FALSE(s.FileCut);
     EXPECT_FALSE(s.Normalise);
@@ -77,6 +79,43 @@ TEST(SettingsRecord, ReadThenWriteGivesTheSameFile) {
     writeSettings(again, s, SettingKeys::all());
     EXPECT_EQ(again.bytes(), kAllKeys);
     EXPECT_TRUE(changedKeys(s, readSettings(again)).none());
+}
+
+// The stored voice among those installed now: by its name when a voice of that name is
+// there, else by its index; and whether the list is not the one the settings were saved with.
+TEST(SettingsRecord, TheStoredVoiceByNameWhenTheInstalledVoicesChange) {
+    const QStringList saved{"Александр", "Анна", "Русский", "Русский женский"};
+    const QStringList espeakOnly{"Русский", "Русский мужской", "Русский женский"};
+    const QStringList twice{"Русский", "Анна", "Русский"};
+    const struct {
+        const char* what;
+        int voice;
+        QString name;
+        QStringList voices;
+        int chosen;
+        bool changed;
+        bool missing;
+    } cases[] = {
+        {"the list it was saved with", 3, "Русский женский", saved, 3, false, false},
+        {"the voice moved", 3, "Русский женский", espeakOnly, 2, true, false},
+        {"the voice removed: the index", 1, "Анна", espeakOnly, 1, true, true},
+        {"removed, the index past the list", 9, "Анна", espeakOnly, 9, true, true},
+        {"no name stored: the index", 2, "", espeakOnly, 2, false, false},
+        {"no voice stored", -1, "", saved, -1, false, false},
+        {"a repeated name: the one at the index", 2, "Русский", twice, 2, false, false},
+        {"a repeated name elsewhere: the first", 3, "Русский", twice, 0, true, false},
+        {"names match exactly", 0, "анна", saved, 0, true, true},
+        {"no voice installed", 1, "Анна", {}, 1, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsRecord s;
+        s.Voice = c.voice;
+        s.VoiceName = c.name;
+        EXPECT_EQ(storedVoiceIndex(s, c.voices), c.chosen);
+        EXPECT_EQ(voiceListChanged(s, c.voices), c.changed);
+        EXPECT_EQ(storedVoiceMissing(s, c.voices), c.missing);
+    }
 }
 
 struct ValueCase {

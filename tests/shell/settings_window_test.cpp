@@ -43,7 +43,7 @@ QColor letters(const TMemo* memo) {
 
 std::string defaultDictionaryBytes() { return toCp1251(defaultDictionaryFileName()); }
 
-TEST(SettingsWindow, FirstStartWithoutAFileTakesEveryDefaultAndStoresAllEighteenKeys) {
+TEST(SettingsWindow, FirstStartWithoutAFileTakesEveryDefaultAndStoresAllNineteenKeys) {
     FormFixture fx;
     TForm1& f = *fx.form;
     EXPECT_TRUE(fx.messages.empty());
@@ -82,7 +82,8 @@ TEST(SettingsWindow, FirstStartWithoutAFileTakesEveryDefaultAndStoresAllEighteen
     const QString path = fx.settingsFile;
     fx.form.reset();
     EXPECT_EQ(readBytes(path),
-              "[TTS]\r\nVoice=1\r\nRate=0\r\nVolume=100\r\nPitch=0\r\nFormat=1\r\nKachectvo=4\r\nNormalise=1\r\n"
+              "[TTS]\r\nVoice=1\r\nVoiceName=" + cp1251("Голос 1") +
+                  "\r\nRate=0\r\nVolume=100\r\nPitch=0\r\nFormat=1\r\nKachectvo=4\r\nNormalise=1\r\n"
               "[File]\r\nFileCut=1\r\nStep=10000\r\nByChapters=0\r\n"
               "[Vid]\r\nV_Nastroiki=1\r\nV_NastroikiTage=0\r\nV_MemoTemp=1\r\nLoadLastProject=0\r\n"
               "LastLoadProject_FileName=\r\n"
@@ -201,6 +202,49 @@ TEST(SettingsWindow, RestoresWhatTheFileSays) {
         EXPECT_EQ(f.ComboBoxKachestvo->currentIndex(), c.quality);
         EXPECT_EQ(f.Speech->Quality(), c.quality);
         EXPECT_EQ(f.CheckBoxFileCut->isChecked(), c.fileCut);
+    }
+}
+
+// The voice is stored by name beside its index, and the name wins at start when that voice
+// is installed: voices installed or removed since do not move the user's voice. A voice
+// that is no longer installed stays stored until the user chooses another.
+TEST(SettingsWindow, TheVoiceByNameWhenTheInstalledVoicesChange) {
+    const struct {
+        const char* what;
+        const char* stored;
+        int firstVoice;  // the list: "Голос <firstVoice>" and the two after it
+        int chosen;      // the voice selected at start
+        int userChoice;  // a voice the user then chooses, or -1
+        const char* after;  // the [TTS] section's start at the end
+    } cases[] = {
+        {"two voices before it removed", "[TTS]\r\nVoice=2\r\nVoiceName=Голос 2\r\n", 2, 0, -1,
+         "[TTS]\r\nVoice=0\r\nVoiceName=Голос 2\r\n"},
+        {"two voices before it installed", "[TTS]\r\nVoice=0\r\nVoiceName=Голос 2\r\n", 0, 2, -1,
+         "[TTS]\r\nVoice=2\r\nVoiceName=Голос 2\r\n"},
+        {"the voice removed: the index, and the voice kept stored",
+         "[TTS]\r\nVoice=1\r\nVoiceName=Голос 1\r\n", 2, 1, -1,
+         "[TTS]\r\nVoice=1\r\nVoiceName=Голос 1\r\nRate="},
+        {"the voice removed, another chosen", "[TTS]\r\nVoice=1\r\nVoiceName=Голос 1\r\n", 2, 1, 2,
+         "[TTS]\r\nVoice=2\r\nVoiceName=Голос 4\r\n"},
+        {"a file without a name: the index", "[TTS]\r\nVoice=2\r\n", 2, 2, -1,
+         "[TTS]\r\nVoice=2\r\nVoiceName=Голос 4\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedEngine::Options list;
+        list.firstVoice = c.firstVoice;
+        FormFixture fx(list, cp1251(c.stored));
+        TForm1& f = *fx.form;
+        EXPECT_TRUE(fx.messages.empty());
+        EXPECT_EQ(f.ComboBoxVoice->currentIndex(), c.chosen);
+        EXPECT_EQ(f.Speech->Voice(), c.chosen);
+        if (c.userChoice >= 0) {
+            f.ComboBoxVoice->setCurrentIndex(c.userChoice);
+            f.ComboBoxVoiceChange();
+        }
+        fx.form.reset();
+        const std::string after = readBytes(fx.settingsFile);
+        EXPECT_EQ(after.find(cp1251(c.after)), 0u) << fromCp1251(after).toStdString();
     }
 }
 
@@ -340,7 +384,9 @@ TEST(SettingsWindow, AStartUpEndedByABadFontKeepsTheStoredValuesItNeverRead) {
     f.TrackBarRate->setValue(3);  // the user changes what was read
     fx.form.reset();
     const std::string after = readBytes(fx.settingsFile);
-    EXPECT_NE(after.find("Voice=2\r\nRate=3\r\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("Voice=2\r\nVoiceName=" + cp1251("Голос 2") + "\r\nRate=3\r\n"),
+              std::string::npos)
+        << after;
     EXPECT_NE(after.find("[Memo]\r\nFont=255|-11|Arial|0|96|big|ynyn\r\nColor=255\r\n[Path]\r\n"
                          "ElanDic_FileName=/d/exc_rus.txt\r\n[Mine]\r\nk=v\r\n"),
               std::string::npos)
@@ -380,7 +426,8 @@ TEST(SettingsWindow, UnknownSectionsAndKeysSurviveTheSave) {
     fx.form.reset();
     const std::string after = readBytes(fx.settingsFile);
     EXPECT_EQ(
-        after.find("; my notes\r\n[Other]\r\nx=1\r\n[TTS]\r\nMine=yes\r\nVoice=0\r\nRate=0\r\n"),
+        after.find("; my notes\r\n[Other]\r\nx=1\r\n[TTS]\r\nMine=yes\r\nVoice=0\r\nVoiceName=" +
+                   cp1251("Голос 0") + "\r\nRate=0\r\n"),
         0u)
         << after;
     EXPECT_NE(after.find("Kachectvo=4\r\nNormalise=1\r\n\r\n[Vid]\nV_Nastroiki=1\r\n"),

@@ -31,7 +31,7 @@ void ScriptedEngine::connect() {
 std::vector<VoiceDescription> ScriptedEngine::voices() const {
     std::vector<VoiceDescription> out;
     for (int i = 0; i < options_.voiceCount; ++i)
-        out.push_back({QStringLiteral("Голос %1").arg(i), QStringLiteral("ru"),
+        out.push_back({QStringLiteral("Голос %1").arg(options_.firstVoice + i), QStringLiteral("ru"),
                        QStringLiteral("мужской"), QStringLiteral("scripted %1").arg(i)});
     return out;
 }

@@ -19,6 +19,7 @@ public:
         bool silence = false;   // render the words as silence (then it produces audio)
         bool realTime = false;  // take each word's duration to synthesise it, like speech
         int voiceCount = 3;     // 0: no voice installed
+        int firstVoice = 0;     // the first voice's number: as if those before it were removed
         bool failConnect = false;
         int sampleRate = 22050;
         int connectMs = 0;   // how long reading the voice list takes
