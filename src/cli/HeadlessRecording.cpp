@@ -14,6 +14,7 @@
 #include "ProjectFile.h"
 #include "RecordNames.h"
 #include "RecordProgress.h"
+#include "RecordingLock.h"
 #include "Run.h"
 #include "SettingsFile.h"
 #include "SignalPipe.h"
@@ -270,6 +271,12 @@ int recordBook(const CommandLineOptions& o) {
             localized("Книга %1 не в одном из читаемых форматов", "%1 is not a book this program reads")
                 .arg(o.book));
 
+    // One recording of a book at a time: taken before the project is read, so that the
+    // place a recording resumes at is never one another recording is moving on.
+    const RecordingLock lock =
+        RecordingLock::take(isProject ? path : projectPathFor(path));
+    if (lock.outcome() == RecordingLock::Outcome::Busy) return failure(lock.refusal(russianLocale()));
+
     // Defaults from the settings file, read as the window reads it; never written here.
     const SettingsRecord settings = readSettings(IniFile::read(settingsFileLocation()));
 
@@ -374,6 +381,7 @@ int recordBook(const CommandLineOptions& o) {
         return failure(localized("В папку %1 нельзя записать файл проекта",
                                  "Cannot write the project file into the folder %1")
                            .arg(projectFolder));
+    if (host.cut && !lock.taken()) return failure(lock.refusal(russianLocale()));
     host.folder = out.endsWith(u'/') ? out : out + u'/';
 
     if (o.jobs) speech.recordingWorkers()->setCount(*o.jobs);

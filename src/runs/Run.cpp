@@ -10,6 +10,7 @@
 #include "Playlist.h"
 #include "ProjectFile.h"
 #include "RecordNames.h"
+#include "RecordingLock.h"
 #include "TextOps.h"
 
 #include <QDir>
@@ -89,6 +90,12 @@ void TRun::recordToFile() {
     if (active_) return;
     RunScope scope(active_);
     TRunState& st = state_;
+    // One recording of a book at a time. A single file needs no project, so it may go on
+    // where no lock file can be made beside one.
+    const RecordingLock lock = RecordingLock::take(projectPathFor(host_.sourceFileName()));
+    if (!lock.taken() &&
+        (lock.outcome() == RecordingLock::Outcome::Busy || host_.cutIntoFragments()))
+        throw Error(lock.refusal(true));
 
     st.startSession();
     st.SessionStartPos = strToInt(host_.startText());

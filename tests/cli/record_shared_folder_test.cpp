@@ -3,7 +3,9 @@
 // like temporary ones none is removed; the recording's own leftovers are.
 #include "CliRun.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace zv::test;
@@ -84,5 +86,61 @@ INSTANTIATE_TEST_SUITE_P(
     Recording, CliSharedFolder,
     ::testing::Values(FolderCase{"Fragments", false}, FolderCase{"Single", true}),
     [](const auto& info) { return std::string(info.param.label); });
+
+
+// Waits until the progress written into `file` shows the fragment `n` under way.
+bool reachesFragment(const QString& file, int n, int ms = 60000) {
+    QElapsedTimer t;
+    t.start();
+    const QByteArray mark = "\"fragment\":" + QByteArray::number(n) + ',';
+    while (t.elapsed() < ms) {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(mark)) return true;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+// Two runs of one book: the second is refused at once, naming the first, and records
+// nothing; once the first is killed (SIGKILL) the book's lock is free again, and a third
+// run resumes it and leaves no lock file behind.
+TEST(CliRecordLock, ASecondRunOfTheBookIsRefusedUntilTheFirstEnds) {
+    QTemporaryDir dir;
+    const QString program = programCopy(dir);
+    ASSERT_FALSE(program.isEmpty());
+    const QString folder = dir.filePath(QStringLiteral("b"));
+    const QString book = bookIn(folder);
+    const QString progress = dir.filePath(QStringLiteral("progress.json"));
+    ChildProcess first;
+    ASSERT_TRUE(first.start(program, recordArgs(book), progress, kNoDisplay));
+    ASSERT_TRUE(reachesFragment(progress, 2)) << "the first run never reached its second fragment";
+
+    const QStringList before = filesIn(folder);
+    QElapsedTimer t;
+    t.start();
+    const ProcessResult second = runCli(program, recordArgs(book), {QStringLiteral("LANG=C")});
+    EXPECT_EQ(second.exitCode, 1) << second.err.toStdString();
+    EXPECT_LT(t.elapsed(), 10000) << "refused only after a wait";
+    const QString err = QString::fromUtf8(second.err);
+    EXPECT_TRUE(err.contains(QStringLiteral("already being recorded"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString::number(first.pid()))) << err.toStdString();
+    EXPECT_TRUE(second.out.isEmpty()) << second.out.toStdString();
+    // By the project file too, and in Russian where the locale is.
+    const ProcessResult byProject =
+        runCli(program, {QStringLiteral("--record"), folder + QStringLiteral("/Книга.zvc")},
+               {QStringLiteral("LANG=ru_RU.UTF-8")});
+    EXPECT_EQ(byProject.exitCode, 1) << byProject.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(byProject.err).contains(QStringLiteral("уже записывается")))
+        << byProject.err.toStdString();
+    // The first run went on meanwhile; of what it had finished nothing went.
+    for (const QString& name : before)
+        EXPECT_TRUE(filesIn(folder).contains(name) || name.startsWith(u'.')) << name.toStdString();
+
+    first.kill();
+    const ProcessResult third = runCli(program, recordArgs(book));
+    ASSERT_EQ(third.exitCode, 0) << third.err.toStdString();
+    EXPECT_TRUE(filesIn(folder).filter(QStringLiteral(".lock")).isEmpty())
+        << filesIn(folder).join(u' ').toStdString();
+}
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -364,6 +365,39 @@ TEST(RecordRun, AKilledRecordingsTemporaryFilesOfThisBookAreRemoved) {
     expect.sort();
     EXPECT_EQ(filesIn(dir.path()), expect);
     EXPECT_TRUE(rig.project.isEmpty());
+}
+
+// A book whose lock another process holds (here flock(1), as a second program would) is
+// not recorded: the run is refused before anything is written, in fragments or whole,
+// and records once the lock is free.
+TEST(RecordRun, ABookAnotherProcessRecordsIsRefused) {
+    QTemporaryDir dir;
+    const QString lockFile = dir.filePath(QStringLiteral(".t.zvc.lock"));
+    for (const bool cut : {true, false}) {
+        QProcess holder;
+        holder.start(QStringLiteral("flock"),
+                     {QStringLiteral("-n"), QStringLiteral("-o"), lockFile, QStringLiteral("sleep"),
+                      QStringLiteral("60")});
+        ASSERT_TRUE(holder.waitForStarted());
+        // flock(1) has the lock once the file is there and a lock of ours fails.
+        for (int i = 0; i < 500 && !QFile::exists(lockFile); ++i) QThread::msleep(10);
+        QThread::msleep(100);
+        RunRig rig;
+        rig.setText(kLines);
+        rig.source = dir.filePath(QStringLiteral("t.txt"));
+        rig.step = QStringLiteral("2");
+        rig.cut = cut;
+        EXPECT_TRUE(errorOf([&] { rig.run->recordToFile(); }).contains(QStringLiteral("уже записывается")));
+        EXPECT_TRUE(rig.spokenChunks.empty());
+        EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral(".t.zvc.lock")});
+        holder.kill();
+        holder.waitForFinished();
+        rig.run->recordToFile();
+        EXPECT_FALSE(rig.spokenChunks.empty());
+        EXPECT_FALSE(filesIn(dir.path()).contains(QStringLiteral(".t.zvc.lock")))
+            << "the lock file stays after the recording";
+        for (const QString& f : filesIn(dir.path())) QFile::remove(dir.filePath(f));
+    }
 }
 
 // The countdown's texts, bar values, waits and message points, in order.

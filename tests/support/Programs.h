@@ -137,6 +137,7 @@ public:
             finish();
         }
     }
+    pid_t pid() const { return pid_; }
     // Sends it a signal (SIGINT: Ctrl+C at its terminal) and leaves it running.
     void signal(int number) {
         if (pid_ > 0) ::kill(pid_, number);
