@@ -25,11 +25,12 @@ struct KeyRow {
     const char* name;
     Member member;
     bool path = false;  // a path the code page cannot hold is stored as a "file:" URL
+    bool folded = false;  // letters the code page lacks are stored in their nearest form
 };
 
 const KeyRow kKeys[kSettingKeyCount] = {
     {SettingKey::Voice, "TTS", "Voice", &SettingsRecord::Voice},
-    {SettingKey::VoiceName, "TTS", "VoiceName", &SettingsRecord::VoiceName},
+    {SettingKey::VoiceName, "TTS", "VoiceName", &SettingsRecord::VoiceName, false, true},
     {SettingKey::Rate, "TTS", "Rate", &SettingsRecord::Rate},
     {SettingKey::Volume, "TTS", "Volume", &SettingsRecord::Volume},
     {SettingKey::Pitch, "TTS", "Pitch", &SettingsRecord::Pitch},
@@ -64,8 +65,17 @@ int readInteger(const IniFile& ini, const KeyRow& r, int fallback) {
     }
 }
 
+// A voice's name as the file gives it back ("Māori" is stored as "Maori").
+QString storedName(const QString& name) { return foldToCp1251(name); }
+
 bool nameAtStoredIndex(const SettingsRecord& s, const QStringList& voices) {
-    return s.Voice >= 0 && s.Voice < voices.size() && voices[s.Voice] == s.VoiceName;
+    return s.Voice >= 0 && s.Voice < voices.size() && storedName(voices[s.Voice]) == s.VoiceName;
+}
+
+qsizetype indexOfName(const SettingsRecord& s, const QStringList& voices) {
+    for (qsizetype i = 0; i < voices.size(); ++i)
+        if (storedName(voices[i]) == s.VoiceName) return i;
+    return -1;
 }
 
 QString& locationOverride() {
@@ -77,12 +87,12 @@ QString& locationOverride() {
 
 int storedVoiceIndex(const SettingsRecord& s, const QStringList& voices) {
     if (s.VoiceName.isEmpty() || nameAtStoredIndex(s, voices)) return s.Voice;
-    const qsizetype byName = voices.indexOf(s.VoiceName);
+    const qsizetype byName = indexOfName(s, voices);
     return byName >= 0 ? int(byName) : s.Voice;
 }
 
 bool storedVoiceMissing(const SettingsRecord& s, const QStringList& voices) {
-    return !s.VoiceName.isEmpty() && !voices.contains(s.VoiceName);
+    return !s.VoiceName.isEmpty() && indexOfName(s, voices) < 0;
 }
 
 bool voiceListChanged(const SettingsRecord& s, const QStringList& voices) {
@@ -118,6 +128,8 @@ void writeSettings(IniFile& ini, const SettingsRecord& s, const SettingKeys& key
             value = std::string(s.*(*b) ? "1" : "0");
         else if (r.path)
             value = encodeProjectPath(s.*std::get<QString SettingsRecord::*>(r.member));
+        else if (r.folded)
+            value = toCp1251(storedName(s.*std::get<QString SettingsRecord::*>(r.member)));
         else
             value = toCp1251(s.*std::get<QString SettingsRecord::*>(r.member));
         ini.writeString(r.section, r.name, value);

@@ -106,6 +106,8 @@ TEST(SettingsRecord, TheStoredVoiceByNameWhenTheInstalledVoicesChange) {
         {"a repeated name elsewhere: the first", 3, "Русский", twice, 0, true, false},
         {"names match exactly", 0, "анна", saved, 0, true, true},
         {"no voice installed", 1, "Анна", {}, 1, true, true},
+        // What the file gives back of a name the code page cannot hold.
+        {"a letter the code page lacks", 0, "Maori", {"Русский", "Māori"}, 1, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,6 +117,19 @@ TEST(SettingsRecord, TheStoredVoiceByNameWhenTheInstalledVoicesChange) {
         EXPECT_EQ(storedVoiceIndex(s, c.voices), c.chosen);
         EXPECT_EQ(voiceListChanged(s, c.voices), c.changed);
         EXPECT_EQ(storedVoiceMissing(s, c.voices), c.missing);
+    }
+    // Saved with a name the code page cannot hold, and read back: the same voice, unmoved.
+    const QStringList voices{"Русский", "Māori", "Norwegian Bokmål"};
+    for (int i = 0; i < int(voices.size()); ++i) {
+        SettingsRecord s;
+        s.Voice = i;
+        s.VoiceName = voices[i];
+        IniFile ini;
+        writeSettings(ini, s, SettingKeys::all());
+        const SettingsRecord back = readSettings(ini);
+        EXPECT_EQ(storedVoiceIndex(back, voices), i);
+        EXPECT_FALSE(voiceListChanged(back, voices)) << voices[i].toStdString();
+        EXPECT_FALSE(storedVoiceMissing(back, voices)) << voices[i].toStdString();
     }
 }
 
