@@ -126,6 +126,36 @@ Case SpokenBuilder::prepositionCase(const std::string& prep, Case hint, bool acc
     return Nom;
 }
 
+// The case of the noun that an abbreviation or a sign before a number stands for: "в табл.
+// 3" "в таблице", "по ул. Садовой" "по улице", "за д. 5" "за домом".
+Case SpokenBuilder::nounCase(const Word& before) const {
+    if (!before) return Nom;
+    const Vocabulary& v = vocabulary();
+    const auto prep = v.prepositions.find(before.lower);
+    if (prep != v.prepositions.end()) {
+        const auto [first, second] = prep->second;
+        if (second == Pre) return Pre;
+        if (first == Acc && second == Dat) return Dat;
+        if (second == Ins) return first == Gen ? Gen : Ins;
+        return first;
+    }
+    return v.governing.count(before.lower) ? Gen : Nom;
+}
+
+// "§ 5", "§§ 3–4", "№ 7", "№№ 1–3": the noun in the case the word before gives it.
+int SpokenBuilder::sectionSign(int i) {
+    const Vocabulary& v = vocabulary();
+    const uchar sign = at(i);
+    const bool two = at(i + 1) == sign;
+    const int end = i + (two ? 2 : 1);
+    const Noun* noun = sign == kNumero ? v.number : v.paragraph;
+    const Case c = nounCase(wordBefore(i));
+    std::string words = two ? noun->plural[c] : noun->singular[c];
+    if (isDigit(at(end))) words.push_back(' ');
+    replace(i, end, words);
+    return end;
+}
+
 // The case of a period noun ("г.", "в.") that the text leaves to the preposition.
 Case SpokenBuilder::periodCase(const Word& before) const {
     if (!before) return Nom;
@@ -156,12 +186,13 @@ SpokenText SpokenBuilder::run() {
         } else if (c == '-' && isDigit(at(i + 1)) && (i == 0 || isBlank(prev) || prev == '(' ||
                                                       prev == '\n')) {
             next = kept(i, i + 2) ? i + 1 : number(i);
-        } else if (c == '$' && isDigit(at(i + 1)) && freeStart) {
-            next = number(i);
-        } else if (c == kNumero) {
-            std::string words = vocabulary().nomer;
-            if (isDigit(at(i + 1))) words.push_back(' ');
-            replace(i, i + 1, words);
+        } else if ((c == '$' || c == 0x88) && freeStart &&
+                   (isDigit(at(i + 1)) || (isBlank(at(i + 1)) && isDigit(at(i + 2))))) {
+            next = number(i);  // "$5", "€ 20"
+        } else if (c == '+' && isDigit(at(i + 1)) && freeStart) {
+            next = kept(i, i + 2) ? i + 1 : number(i);
+        } else if (c == 0xA7 || c == kNumero) {  // §, №
+            next = sectionSign(i);
         } else if (isLetter(c) && freeStart) {
             const Word w = wordAt(i);
             next = kept(w.start, w.end) ? w.end : word(i);

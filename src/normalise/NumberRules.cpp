@@ -11,19 +11,34 @@ int SpokenBuilder::number(int i) {
     const Vocabulary& v = vocabulary();
     NumberSpan n;
     n.start = i;
+    if (isDigit(at(i)) || at(i) == '+') {
+        const int r = telephone(i);
+        if (r >= 0) return r;
+        if (at(i) == '+') return i + 1;
+    }
     if (at(i) == '-') n.minus = true, ++i;
-    if (at(i) == '$') n.dollar = true, ++i;
+    if (at(i) == '$' || at(i) == 0x88) {  // $, €
+        n.dollar = true;
+        n.currency = at(i) == '$' ? v.dollar : v.euro;
+        ++i;
+        if (isBlank(at(i))) ++i;
+    }
     n.a = integerAt(i);
     n.before = wordBefore(n.start);
     if (n.before) n.prep = n.before.lower;
     if (n.minus) n.words = v.minus;
+    for (int (SpokenBuilder::*rule)(NumberSpan&) :
+         {&SpokenBuilder::pointedNumber, &SpokenBuilder::numericDate}) {
+        const int r = (this->*rule)(n);
+        if (r >= 0) return r;
+    }
     if (!n.a.inRange) {
         digits(n.words, s_.substr(size_t(n.a.start), size_t(n.a.end - n.a.start)));
         replace(n.start, n.a.end, n.words);
         return n.a.end;
     }
     for (int (SpokenBuilder::*rule)(NumberSpan&) :
-         {&SpokenBuilder::ordinalWithSuffix, &SpokenBuilder::clockTime}) {
+         {&SpokenBuilder::ordinalWithSuffix, &SpokenBuilder::clockTime, &SpokenBuilder::fraction}) {
         const int r = (this->*rule)(n);
         if (r >= 0) return r;
     }
@@ -39,7 +54,7 @@ int SpokenBuilder::number(int i) {
         const Word glued = wordAt(n.last);
         if (!v.units.count(glued.lower) || n.fractionEnd >= 0 || n.range) return glued.end;
     }
-    n.percent = at(n.after) == '%';
+    n.percent = v.signsAfter.count(at(n.after)) > 0;
     if (!n.percent) n.next = wordAt(n.after);
     if (n.next.marked) n.next = Word();
     n.dotAfter = n.next && at(n.next.end) == '.';
@@ -51,23 +66,6 @@ int SpokenBuilder::number(int i) {
         if (r >= 0) return r;
     }
     return count(n);
-}
-
-template <class Say>
-void SpokenBuilder::emitNumbers(const NumberSpan& n, Say&& say) {
-    std::string first = n.words;
-    say(first, n.a.value, false);
-    if (n.fractionEnd >= 0) {
-        replace(n.start, n.fractionEnd, first);
-        return;
-    }
-    replace(n.start, n.a.end, first);
-    if (n.range) {
-        replace(n.dashFrom, n.dashTo, vocabulary().dash);
-        std::string second;
-        say(second, n.b.value, true);
-        replace(n.b.start, n.b.end, second);
-    }
 }
 
 // A decimal's count: "три целых пять десятых".
@@ -191,22 +189,18 @@ void SpokenBuilder::readRange(NumberSpan& n) {
 }
 
 int SpokenBuilder::moneyOrPercent(NumberSpan& n) {
-    const Vocabulary& v = vocabulary();
     if (n.dollar) {
-        const Case c = prepositionCase(n.prep, CaseCount, true);
+        const Case c = phraseCase(n, CaseCount, true);
         if (n.fractionEnd >= 0)
             sayDecimal(n, n.words, c);
         else
-            cardinal(n.words, n.count, c, Masc);
+            cardinal(n.words, n.count, c, n.currency->gender);
         n.words.push_back(' ');
-        n.words += agreeing(*v.dollar, n.count, c, n.fractionEnd >= 0);
+        n.words += agreeing(*n.currency, n.count, c, n.fractionEnd >= 0);
         replace(n.start, n.last, n.words);
         return n.last;
     }
-    if (n.percent)
-        return sayCount(n, v.percent, prepositionCase(n.prep, CaseCount, true), Masc, n.last,
-                        n.after + 1, false);
-    return -1;
+    return n.percent ? signAfter(n) : -1;
 }
 
 // Units and money: "5 км", "100 руб.", "5 тыс.".
@@ -215,10 +209,15 @@ int SpokenBuilder::unit(NumberSpan& n) {
     if (!n.next) return -1;
     const auto unit = v.units.find(n.next.lower);
     if (unit == v.units.end() || !(n.dotAfter || !unit->second.needsDot) ||
-        isLetter(at(n.next.end + (n.dotAfter ? 1 : 0))))
+        isLetter(at(n.next.end + (n.dotAfter ? 1 : 0))) || !unit->second.noun)
         return -1;
     const Noun* noun = unit->second.noun;
     const int to = n.next.end + (n.dotAfter ? 1 : 0);
+    if (!n.shared) {
+        int r = n.dotAfter ? -1 : squareOrCube(n, noun, n.next.end);
+        if (r < 0) r = perUnit(n, noun, to);
+        if (r >= 0) return r;
+    }
     Case c = phraseCase(n, CaseCount, true);
     // A distance from something: "в 10 км от города", "в десяти километрах".
     if (n.prep == W("в") || n.prep == W("во")) {

@@ -35,7 +35,8 @@ struct Integer {
 // words around it.
 struct NumberSpan {
     int start = 0;                // the sign or the first digit
-    bool minus = false, dollar = false;
+    bool minus = false, dollar = false;  // dollar: a currency sign before it ("$5", "€5")
+    const numwords::Noun* currency = nullptr;
     Integer a, b;                 // b: the second of a range
     bool range = false;
     int dashFrom = 0, dashTo = 0;  // the dash of a range
@@ -115,6 +116,7 @@ private:
     Integer integerAt(int i) const;
     Case prepositionCase(const std::string& prep, Case hint, bool accusative) const;
     Case periodCase(const Word& before) const;
+    Case nounCase(const Word& before) const;
     // The case the phrase gives a count: the preposition or the governing word before it,
     // "не было", or the preposition before the first of a pair ("между 5 и 6").
     Case phraseCase(const NumberSpan& n, Case hint, bool accusative) const;
@@ -132,6 +134,15 @@ private:
     int period(NumberSpan& n);
     int date(NumberSpan& n);
     int count(NumberSpan& n);
+    // Signs, units, fractions, dates with points (SignRules.cpp), telephones (Telephone.cpp).
+    int signAfter(NumberSpan& n);
+    int squareOrCube(NumberSpan& n, const Noun* unit, int unitEnd);
+    int perUnit(NumberSpan& n, const Noun* unit, int unitEnd);
+    int fraction(NumberSpan& n);
+    int pointedNumber(NumberSpan& n);
+    int numericDate(NumberSpan& n);
+    int telephone(int i);
+    int sectionSign(int i);
     int collective(NumberSpan& n, Case c, bool animate);
     // The number's words from say(out, value, second), the range's second too.
     template <class Say>
@@ -161,5 +172,22 @@ private:
     int copied_ = 0;
     SpokenText out_;
 };
+
+template <class Say>
+inline void SpokenBuilder::emitNumbers(const NumberSpan& n, Say&& say) {
+    std::string first = n.words;
+    say(first, n.a.value, false);
+    if (n.fractionEnd >= 0) {
+        replace(n.start, n.fractionEnd, first);
+        return;
+    }
+    replace(n.start, n.a.end, first);
+    if (n.range) {
+        replace(n.dashFrom, n.dashTo, norm::vocabulary().dash);
+        std::string second;
+        say(second, n.b.value, true);
+        replace(n.b.start, n.b.end, second);
+    }
+}
 
 }  // namespace zv

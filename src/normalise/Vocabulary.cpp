@@ -75,6 +75,10 @@ const UnitEntry kUnits[] = {
     {"кг", "килограмм", false},  {"км", "километр", false},   {"м", "метр", false},
     {"см", "сантиметр", false},  {"мм", "миллиметр", false},  {"л", "литр", false},
     {"ч", "час", false},         {"мин", "минута", false},    {"сек", "секунда", false},
+    {"т", "тонна", false},       {"шт", "штука", false},      {"экз", "экземпляр", false},
+    {"чел", "человек", false},   {"мес", "месяц", false},     {"гр", "грамм", false},
+    {"usd", "доллар", false},    {"eur", "евро", false},      {"rub", "рубль", false},
+    {"gbp", "фунт", false},      {"jpy", "иена", false},      {"cny", "юань", false},
 };
 
 // The nouns the rules know in every form: their gender, and the case a form shows.
@@ -116,31 +120,6 @@ const char* const kLetterNames[32] = {
     "а",  "бэ", "вэ", "гэ", "дэ", "е",  "жэ", "зэ", "и",  "й",  "ка",           "эл",
     "эм", "эн", "о",  "пэ", "эр", "эс", "тэ", "у",  "эф", "ха", "цэ",           "че",
     "ша", "ща", "твёрдый знак", "ы", "мягкий знак", "э", "ю", "я"};
-
-// Rulers' names that a Roman numeral follows, lowercase; "пётр/петр": the stem of the
-// other cases where a vowel drops or changes.
-const char* const kMasculineNames[] = {
-    "пётр/петр", "павел/павл", "лев/льв", "иван", "иоанн", "николай", "александр", "алексей",
-    "фёдор/федор", "василий", "дмитрий", "михаил", "борис", "владимир", "ярослав", "всеволод",
-    "мстислав", "святослав", "изяслав", "юрий", "андрей", "константин", "карл", "людовик",
-    "генрих", "эдуард", "георг", "вильгельм", "фридрих", "филипп", "ричард", "яков", "густав",
-    "франциск", "франц", "леопольд", "максимилиан", "рудольф", "фердинанд", "альфонс",
-    "педро", "хуан", "оттон", "конрад", "сигизмунд", "стефан", "владислав", "казимир",
-    "болеслав", "мехмед", "сулейман", "селим", "мурад", "рамсес", "тутмос", "птолемей",
-    "аменхотеп", "олаф", "кнуд", "эрик", "хакон", "кристиан", "вацлав", "пий", "бенедикт",
-    "григорий", "иннокентий", "климент", "урбан", "бонифаций", "юстиниан", "феодосий",
-    "лжедмитрий", "павлин", "ираклий", "роберт", "джеймс", "карлос", "жуан", "виктор", "умберто"};
-const char* const kFeminineNames[] = {
-    "екатерина", "елизавета", "анна", "мария", "виктория", "изабелла", "елена", "ольга",
-    "софья", "маргарита", "жанна", "кристина", "беатриса", "тереза", "луиза", "александра",
-    "клеопатра", "иоанна", "хатшепсут", "юлиана"};
-// Acronyms read as words though the syllable rule would spell them, and readings that are
-// not the letters' names.
-const char* const kAcronymWords[] = {"НАТО", "ООН", "МИД", "ВУЗ", "ГОСТ", "МХАТ", "ТАСС",
-                                     "ГАИ", "СПИД", "ЗАГС", "ГУМ", "ЦУМ", "ОМОН", "ВАК",
-                                     "НЭП", "ВТУЗ", "РОНО", "ЖЭК", "ЮНЕСКО", "ЮНИСЕФ", "ЮАР"};
-const char* const kAcronymReadings[][2] = {{"США", "сэ-шэ-а"}, {"ЕГЭ", "е-гэ-э"},
-                                           {"ФРГ", "эф-эр-гэ"}, {"ЦСКА", "цэ-эс-ка-а"}};
 
 // The collective numerals: "двое" to "десятеро".
 const char* const kCollectiveStems[] = {"дво", "тро", "четвер", "пятер", "шестер", "семер",
@@ -187,19 +166,6 @@ void addCollectives(Vocabulary& v) {
                                  soft ? "е" : "о", soft ? "ими" : "ыми", soft ? "их" : "ых"};
         for (int c = 0; c < CaseCount; ++c) v.collectives[i][size_t(c)] = stem + cp1251(endings[c]);
     }
-}
-
-void addNamesAndAcronyms(Vocabulary& v) {
-    auto add = [&](const char* entry, Gender g) {
-        const std::string text = cp1251(entry);
-        const size_t slash = text.find('/');
-        v.names[text.substr(0, slash)] = g;
-        if (slash != std::string::npos) v.nameStems[text.substr(slash + 1)] = g;
-    };
-    for (const char* n : kMasculineNames) add(n, Masc);
-    for (const char* n : kFeminineNames) add(n, Fem);
-    for (const char* a : kAcronymWords) v.acronymWords.insert(cp1251(a));
-    for (const auto& r : kAcronymReadings) v.acronymReadings[cp1251(r[0])] = cp1251(r[1]);
 }
 
 void addDeclinedNouns(Vocabulary& v) {
@@ -279,6 +245,7 @@ Vocabulary makeVocabulary() {
     for (const char* w : kNominativeDateWords) v.nominativeDate.insert(cp1251(w));
     addCollectives(v);
     addNamesAndAcronyms(v);
+    addSigns(v);
     addPeriodNouns(v);
     v.ruble = noun("рубль");
     v.kopeck = noun("копейка");

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace zv::norm {
 
@@ -28,6 +29,13 @@ struct Vocabulary {
     std::unordered_map<std::string, Gender> names, nameStems;  // rulers' names; "петр" of "пётр"
     std::unordered_set<std::string> acronymWords;               // "НАТО": read as words
     std::unordered_map<std::string, std::string> acronymReadings;  // "США": "сэ-шэ-а"
+    std::unordered_map<unsigned char, const Noun*> signsAfter;     // "%", "€", "°"...
+    std::unordered_map<std::string, std::string> perUnits;          // "ч": "в час"
+    std::vector<std::string> sectionStems;                          // "верси", "пункт"...
+    std::unordered_set<std::string> sectionAbbreviations, callWords;
+    std::array<std::string, 12> monthNames;                         // genitive
+    std::string celsius, fahrenheit, point, plus;
+    const Noun *euro = nullptr, *number = nullptr, *paragraph = nullptr;
     std::unordered_map<std::string, Case> yearForms, centuryForms;  // form -> its case
     std::unordered_map<std::string, bool> yearPlural, centuryPlural;
     struct NounHint {
@@ -53,6 +61,10 @@ struct Vocabulary {
 };
 
 const Vocabulary& vocabulary();
+
+// Parts of the vocabulary built from the tables of WordTables.cpp.
+void addNamesAndAcronyms(Vocabulary& v);
+void addSigns(Vocabulary& v);
 
 // A literal word in Windows-1251, converted once per thread.
 const std::string& W(const char* utf8);

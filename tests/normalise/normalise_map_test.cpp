@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,13 +25,20 @@ std::string originalOfWord(const zv::SpokenText& s, const std::string& original,
     return zv::fromCp1251(original.substr(size_t(start), size_t(length))).toStdString();
 }
 
-TEST(NormaliseMap, EachSpokenWordPointsAtTheOriginalWord) {
-    const std::string text = cp1251("Он родился в 1812 году, т. е. давно; ФСБ и 5 км.");
+struct Origin {
+    const char* spoken;
+    const char* original;
+};
+
+void expectOrigins(const char* utf8, const std::vector<Origin>& cases) {
+    const std::string text = cp1251(utf8);
     const zv::SpokenText s = zv::normaliseRussian(text);
-    struct {
-        const char* spoken;
-        const char* original;
-    } cases[] = {
+    for (const Origin& c : cases)
+        EXPECT_EQ(originalOfWord(s, text, c.spoken), c.original) << c.spoken;
+}
+
+TEST(NormaliseMap, EachSpokenWordPointsAtTheOriginalWord) {
+    expectOrigins("Он родился в 1812 году, т. е. давно; ФСБ и 5 км.", {
         {"Он", "Он"},
         {"тысяча", "1812"},
         {"восемьсот", "1812"},
@@ -42,9 +50,7 @@ TEST(NormaliseMap, EachSpokenWordPointsAtTheOriginalWord) {
         {"эф-эс-бэ", "ФСБ"},
         {"пять", "5"},
         {"километров", "км."},  // the abbreviation with its dot
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(originalOfWord(s, text, c.spoken), c.original) << c.spoken;
+    });
 }
 
 TEST(NormaliseMap, UnchangedTextMapsOneToOne) {
@@ -65,6 +71,28 @@ TEST(NormaliseMap, TextAfterAReplacementKeepsItsOffsets) {
     EXPECT_EQ(length, int(war.size()));
     // The end of the spoken text is the end of the original.
     EXPECT_EQ(s.originalOf(int(s.text().size())), int(text.size()));
+}
+
+TEST(NormaliseMap, TelephonesSignsAndNamesPointAtTheirOriginal) {
+    expectOrigins("Звоните +7 (495) 200-30-04, при Иване IV было 15 € и 6 м2.", {
+        {"плюс", "+"},         {"четыреста", "495"}, {"двести", "200"},   {"ноль", "04"},
+        {"Четвёртом", "IV"},   {"пятнадцать", "15"}, {"шесть", "6"},      {"квадратных", "м2"},
+        {"Иване", "Иване"},    {"было", "было"},
+    });
+}
+
+TEST(NormaliseEdges, LongLinesOfSignsStayLinear) {
+    // Each line is 2 MB of one pattern that the new rules look into; a quadratic rule
+    // would not finish within the test's time.
+    for (const char* unit : {"+7-", "1/2/", "§§", "€€", "12-34-", "1.1.", "5 м2/", "°°C "}) {
+        std::string line;
+        line.reserve(2 << 20);
+        const std::string piece = cp1251(unit);
+        while (line.size() < (2u << 20)) line += piece;
+        const zv::SpokenText s = zv::normaliseRussian(cp1251("версия ") + line);
+        EXPECT_GE(s.text().size(), line.size() / 2) << unit;
+        EXPECT_EQ(s.originalOf(int(s.text().size())), int(line.size() + cp1251("версия ").size()));
+    }
 }
 
 TEST(NormaliseMap, WordsTheCallerKeepsStayAsWritten) {
@@ -103,10 +131,12 @@ TEST(NormaliseEdges, FuzzedInputKeepsTheMapInsideTheText) {
     const std::string seeds[] = {
         cp1251("в 1941–1945 гг. и т. д., с 5 до 10 лет, 3,5 км, $5, 10:30, XIX в., ФСБ"),
         cp1251("1 января 2020 г. в г. Москве 1 руб. 50 коп. до н. э. № 5 Глава IV 1990-х"),
+        cp1251("+7 (812) 123-45-67, 8 900 111-22-33 между 5 и 6 часами, 20 €, -12 °C, 3 м2, "
+               "90 км/ч, 2/3, версия 2.5, 03.11.99, при Иване IV, ЦРУ, 3 суток, § 5"),
     };
     std::mt19937 random(12345);
     for (int round = 0; round < 3000; ++round) {
-        std::string text = seeds[size_t(round) % 2];
+        std::string text = seeds[size_t(round) % 3];
         const int edits = int(random() % 12);
         for (int e = 0; e < edits; ++e) {
             const size_t at = random() % (text.size() + 1);

@@ -1,0 +1,96 @@
+// The tables of names, acronyms, signs and the words around numbers with points or
+// telephones.
+#include "Vocabulary.h"
+
+#include "Cp1251.h"
+
+namespace zv::norm {
+
+using namespace numwords;
+
+namespace {
+
+const char* const kMonthNames[] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
+                                   "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
+
+// Rulers' names that a Roman numeral follows, lowercase; "пётр/петр": the stem of the
+// other cases where a vowel drops or changes.
+const char* const kMasculineNames[] = {
+    "пётр/петр", "павел/павл", "лев/льв", "иван", "иоанн", "николай", "александр", "алексей",
+    "фёдор/федор", "василий", "дмитрий", "михаил", "борис", "владимир", "ярослав", "всеволод",
+    "мстислав", "святослав", "изяслав", "юрий", "андрей", "константин", "карл", "людовик",
+    "генрих", "эдуард", "георг", "вильгельм", "фридрих", "филипп", "ричард", "яков", "густав",
+    "франциск", "франц", "леопольд", "максимилиан", "рудольф", "фердинанд", "альфонс",
+    "педро", "хуан", "оттон", "конрад", "сигизмунд", "стефан", "владислав", "казимир",
+    "болеслав", "мехмед", "сулейман", "селим", "мурад", "рамсес", "тутмос", "птолемей",
+    "аменхотеп", "олаф", "кнуд", "эрик", "хакон", "кристиан", "вацлав", "пий", "бенедикт",
+    "григорий", "иннокентий", "климент", "урбан", "бонифаций", "юстиниан", "феодосий",
+    "лжедмитрий", "павлин", "ираклий", "роберт", "джеймс", "карлос", "жуан", "виктор", "умберто"};
+const char* const kFeminineNames[] = {
+    "екатерина", "елизавета", "анна", "мария", "виктория", "изабелла", "елена", "ольга",
+    "софья", "маргарита", "жанна", "кристина", "беатриса", "тереза", "луиза", "александра",
+    "клеопатра", "иоанна", "хатшепсут", "юлиана"};
+// Acronyms read as words though the syllable rule would spell them, and readings that are
+// not the letters' names.
+const char* const kAcronymWords[] = {"НАТО", "ООН", "МИД", "ВУЗ", "ГОСТ", "МХАТ", "ТАСС",
+                                     "ГАИ", "СПИД", "ЗАГС", "ГУМ", "ЦУМ", "ОМОН", "ВАК",
+                                     "НЭП", "ВТУЗ", "РОНО", "ЖЭК", "ЮНЕСКО", "ЮНИСЕФ", "ЮАР"};
+const char* const kAcronymReadings[][2] = {{"США", "сэ-шэ-а"}, {"ЕГЭ", "е-гэ-э"},
+                                           {"ФРГ", "эф-эр-гэ"}, {"ЦСКА", "цэ-эс-ка-а"}};
+
+// Signs after a number, by their Windows-1251 byte, and the noun they read as.
+const std::pair<unsigned char, const char*> kSignsAfter[] = {
+    {'%', "процент"}, {0x89, "промилле"}, {'$', "доллар"}, {0x88, "евро"}, {0xB0, "градус"}};
+
+// What a unit after "/" reads as: "км/ч" "километров в час".
+const char* const kPerUnits[][2] = {
+    {"ч", "в час"},       {"час", "в час"},      {"с", "в секунду"},  {"сек", "в секунду"},
+    {"мин", "в минуту"},  {"мес", "в месяц"},    {"год", "в год"},    {"г", "в год"},
+    {"сут", "в сутки"},   {"день", "в день"},    {"дн", "в день"},    {"нед", "в неделю"},
+    {"м", "на метр"},     {"км", "на километр"}, {"кг", "на килограмм"}, {"т", "на тонну"},
+    {"л", "на литр"},     {"чел", "на человека"}, {"шт", "за штуку"}, {"га", "с гектара"}};
+
+// Words after which "2.5" is a version or a section ("версия", "п."), not a decimal:
+// stems of the words, and abbreviations with their stop.
+const char* const kSectionStems[] = {"верси", "пункт", "раздел", "параграф", "глав",
+                                     "стать", "рисун", "таблиц", "част", "релиз", "сборк"};
+const char* const kSectionAbbreviations[] = {"п", "пп", "разд", "гл", "рис", "табл", "ст",
+                                             "ч", "вер", "v", "версия"};
+// Words after which digits are a number to call.
+const char* const kCallWords[] = {
+    "телефон", "телефону", "телефона", "тел",      "звоните",  "звони",     "позвоните",
+    "позвони", "позвонить", "позвонил", "позвонила", "позвонили", "набрал", "набрала",
+    "наберите", "набери",   "набрать",  "звонить",  "факс"};
+
+}  // namespace
+
+void addNamesAndAcronyms(Vocabulary& v) {
+    auto add = [&](const char* entry, Gender g) {
+        const std::string text = cp1251(entry);
+        const size_t slash = text.find('/');
+        v.names[text.substr(0, slash)] = g;
+        if (slash != std::string::npos) v.nameStems[text.substr(slash + 1)] = g;
+    };
+    for (const char* n : kMasculineNames) add(n, Masc);
+    for (const char* n : kFeminineNames) add(n, Fem);
+    for (const char* a : kAcronymWords) v.acronymWords.insert(cp1251(a));
+    for (const auto& r : kAcronymReadings) v.acronymReadings[cp1251(r[0])] = cp1251(r[1]);
+}
+
+void addSigns(Vocabulary& v) {
+    for (const auto& [sign, lemma] : kSignsAfter) v.signsAfter[sign] = noun(lemma);
+    for (const auto& p : kPerUnits) v.perUnits[cp1251(p[0])] = cp1251(p[1]);
+    for (const char* s : kSectionStems) v.sectionStems.push_back(cp1251(s));
+    for (const char* s : kSectionAbbreviations) v.sectionAbbreviations.insert(cp1251(s));
+    for (const char* s : kCallWords) v.callWords.insert(cp1251(s));
+    for (int i = 0; i < 12; ++i) v.monthNames[size_t(i)] = cp1251(kMonthNames[i]);
+    v.celsius = cp1251("Цельсия");
+    v.fahrenheit = cp1251("Фаренгейта");
+    v.point = cp1251("точка");
+    v.plus = cp1251("плюс");
+    v.euro = noun("евро");
+    v.number = noun("номер");
+    v.paragraph = noun("параграф");
+}
+
+}  // namespace zv::norm
