@@ -159,12 +159,11 @@ TEST(AccessibilityBus, TheThreeListsAreAnnouncedByTheirNamesWithTheEntryTheyShow
     QString a11yAddress;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            const QDBusMessage reply = session.call(
-                QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
-                                               QStringLiteral("/org/a11y/bus"),
-                                               QStringLiteral("org.a11y.Bus"),
-                                               QStringLiteral("GetAddress")),
-                QDBus::Block, 5000);
+            const QDBusMessage reply =
+                session.call(QDBusMessage::createMethodCall(
+                                 QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                 QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+                             QDBus::Block, 5000);
             a11yAddress = reply.arguments().value(0).toString();
             return !a11yAddress.isEmpty();
         },
