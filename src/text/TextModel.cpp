@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 namespace zv {
 namespace {
@@ -13,6 +14,17 @@ constexpr char16_t kParagraph = 0x2029;
 
 bool isBreakChar(QChar c) { return c.unicode() == kParagraph || c == u'\n' || c == u'\r'; }
 
+// The vowels a stress mark follows.
+bool isCyrillicVowel(char16_t c) {
+    static constexpr std::u16string_view kVowels = u"аеёиоуыэюяАЕЁИОУЫЭЮЯ";
+    return kVowels.find(c) != std::u16string_view::npos;
+}
+
+// The byte a widget character is stored as.
+char storedByte(QChar c) {
+    return c.unicode() == kShownStressMark ? kStressMarkByte
+                                           : static_cast<char>(unicodeToCp1251(c.unicode()));
+}
 
 }  // namespace
 
@@ -180,7 +192,14 @@ QString TextModel::widgetRange(int from, int to) const {
         const int offset = w - f.widget;
         const int take = std::min(f.len - offset, to - w);
         const char* src = bytes_.data() + f.byte + offset;
-        for (int k = 0; k < take; ++k) *d++ = QChar(unicodeOf[static_cast<unsigned char>(src[k])]);
+        for (int k = 0; k < take; ++k) {
+            const auto b = static_cast<unsigned char>(src[k]);
+            // The byte before is in the same paragraph when this is not its first.
+            const bool shownMark =
+                b == kStressMarkByte && offset + k > 0 &&
+                isCyrillicVowel(unicodeOf[static_cast<unsigned char>(src[k - 1])]);
+            *d++ = QChar(shownMark ? kShownStressMark : unicodeOf[b]);
+        }
         w += take;
         if (w < to) {
             *d++ = QChar(kParagraph);
@@ -281,7 +300,7 @@ bool TextModel::applyEdit(int pos, int removed, QStringView added) {
             addedBytes += "\r\n";
             len = 0;
         } else {
-            addedBytes += static_cast<char>(unicodeToCp1251(c.unicode()));
+            addedBytes += storedByte(c);
             ++len;
         }
     }
@@ -319,7 +338,7 @@ std::string TextModel::fromWidgetText(QStringView text) {
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
             out += "\r\n";
         } else {
-            out += static_cast<char>(unicodeToCp1251(c.unicode()));
+            out += storedByte(c);
         }
     }
     return out;
@@ -342,6 +361,19 @@ QString sanitizeForCp1251(QStringView text) {
 bool needsSanitizing(QStringView text) {
     return std::any_of(text.begin(), text.end(),
                        [](QChar c) { return !isBreakChar(c) && !cp1251CanHold(c.unicode()); });
+}
+
+bool needsSanitizingShown(QStringView text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return !isBreakChar(c) && c.unicode() != kShownStressMark && !cp1251CanHold(c.unicode());
+    });
+}
+
+QString showStressMarks(QString text) {
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if (text[i] == QChar(kStressMark) && isCyrillicVowel(text[i - 1].unicode()))
+            text[i] = QChar(kShownStressMark);
+    return text;
 }
 
 }  // namespace zv

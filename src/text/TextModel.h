@@ -15,6 +15,10 @@
 // between words. Both sides of a soft break map to the same byte offset. Edits never add
 // soft breaks; removing one changes no byte.
 //
+// A stress mark "`" right after a Cyrillic vowel of the same shown paragraph is shown as
+// the combining acute U+0301 (за́мок); the widget's U+0301 is stored as "`" again. Still one
+// character for one byte, so no offset moves.
+//
 // Widget positions count characters with each break as one (as QTextCursor does); byte
 // offsets are 0-based. An offset between the CR and the LF of a pair maps to the break;
 // a widget position maps back to the offset before the CR. Mapping takes O(log n) in the
@@ -115,11 +119,24 @@ private:
     std::uint32_t seed_ = 0x9E3779B9u;
 };
 
+// The combining acute that the widget shows for a stress mark after a vowel.
+inline constexpr char16_t kShownStressMark = 0x0301;
+
+// A stress mark as stored ("`") or as shown after a vowel (U+0301).
+inline bool isStressMarkCharacter(QChar c) {
+    return c.unicode() == u'`' || c.unicode() == kShownStressMark;
+}
+
+// A text as the widget shows it: each "`" right after a Cyrillic vowel becomes U+0301.
+QString showStressMarks(QString text);
+
 // Text about to enter a text control, folded into what Windows-1251 holds as
 // foldToCp1251 does (what has no form there becomes '?'). Line breaks stay.
 QString sanitizeForCp1251(QStringView text);
 
 // True when `text` holds a character that sanitizeForCp1251 would change.
 bool needsSanitizing(QStringView text);
+// The same for text that the widget holds, where U+0301 is a shown stress mark.
+bool needsSanitizingShown(QStringView text);
 
 }  // namespace zv

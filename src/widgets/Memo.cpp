@@ -31,6 +31,17 @@ struct TMemo::Impl {
     bool changePending = false;  // bytes changed; OnChange goes out once the edit is finished
     bool fixPending = false;     // text the code page cannot hold reached the widget
     int fixFrom = 0, fixTo = 0;
+    // Widget characters whose stress marks may no longer be shown as the bytes say (an
+    // edit beside a "`" changes whether it follows a vowel).
+    bool showPending = false;
+    int showFrom = 0, showTo = 0;
+    bool showing = false;  // the marks' own edit, which changes no byte
+    void markShown(int from, int to) {
+        if (showing) return;
+        showFrom = showPending ? std::min(showFrom, from) : from;
+        showTo = showPending ? std::max(showTo, to) : to;
+        showPending = true;
+    }
     bool pressed = false;
     bool adjustingPalette = false;
     // The byte range that Select set last. An end inside a CR LF pair has no widget
@@ -70,6 +81,14 @@ QString documentRange(QTextDocument* doc, int from, int to) {
 }
 
 int documentLength(const QTextDocument* doc) { return doc->characterCount() - 1; }
+
+// The characters from .. to, both first clamped into the document.
+QString clampedRange(QTextDocument* doc, int& from, int& to) {
+    const int length = documentLength(doc);
+    from = std::clamp(from, 0, length);
+    to = std::clamp(to, from, length);
+    return documentRange(doc, from, to);
+}
 
 // A text of this many bytes or more (or one replacing such a text) is set without
 // stopping the window: 50 MB take the document seconds to take in.
@@ -124,11 +143,14 @@ void TMemo::watchDocument() {
             if (added < 0 || pos + added > newLength) {
                 d->model.assign(TextModel::fromWidgetText(documentRange(doc, 0, newLength)));
                 d->changePending = true;
+                d->markShown(0, newLength);
                 return;
             }
             const QString text = documentRange(doc, pos, pos + added);
             if (d->model.applyEdit(pos, removed, text)) d->changePending = true;
-            if (needsSanitizing(text)) {
+            // The character after the edit follows another one now.
+            d->markShown(pos, pos + added + 1);
+            if (needsSanitizingShown(text)) {
                 d->fixFrom = d->fixPending ? std::min(d->fixFrom, pos) : pos;
                 d->fixTo = d->fixPending ? std::max(d->fixTo, pos + added) : pos + added;
                 d->fixPending = true;
@@ -140,6 +162,12 @@ void TMemo::watchDocument() {
         if (d->fixPending) {
             d->fixPending = false;
             replaceUnholdable(d->fixFrom, d->fixTo);
+        }
+        if (d->showPending) {
+            d->showPending = false;
+            // An undo brings back a text as it was shown; marking it anew would be a new
+            // edit, and the next undo would meet it again. (An edit clears the redo steps.)
+            if (!document()->isRedoAvailable()) reshowStressMarks(d->showFrom, d->showTo);
         }
         if (d->changePending) {
             d->changePending = false;
@@ -172,16 +200,64 @@ QTextDocument* TMemo::showFreshDocument() {
 // in) is replaced in the widget too, so that what is shown is what is stored.
 void TMemo::replaceUnholdable(int from, int to) {
     QTextDocument* doc = document();
-    const int length = documentLength(doc);
-    from = std::clamp(from, 0, length);
-    to = std::clamp(to, from, length);
-    const QString text = documentRange(doc, from, to);
+    const QString text = clampedRange(doc, from, to);
     const QString clean = sanitizeForCp1251(text);
     if (clean == text) return;
     QTextCursor c(doc);
     c.setPosition(from);
     c.setPosition(to, QTextCursor::KeepAnchor);
     c.insertText(clean);
+}
+
+// Shows each stress mark of the widget range as the bytes say: U+0301 after a vowel, "`"
+// elsewhere. Part of the edit that moved it, so one undo takes back both.
+void TMemo::reshowStressMarks(int from, int to) {
+    QTextDocument* doc = document();
+    const QString shown = clampedRange(doc, from, to);
+    const QString wanted = d->model.widgetRange(from, to);
+    if (shown == wanted || shown.size() != wanted.size()) return;
+    Flag showing(d->showing);
+    QTextCursor c(doc);
+    c.joinPreviousEditBlock();
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i] == wanted[i] || !isStressMarkCharacter(shown[i]) ||
+            !isStressMarkCharacter(wanted[i]))
+            continue;
+        // The new form goes in after the old one, which then goes: a caret on either side
+        // of the mark stays on that side.
+        const int at = from + static_cast<int>(i);
+        c.setPosition(at + 1);
+        c.insertText(QString(wanted[i]));
+        c.setPosition(at);
+        c.setPosition(at + 1, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
+    c.endEditBlock();
+}
+
+// Input near a stress mark makes one edit block, so that the marks shown anew after it
+// join it for undo (Qt joins only blocks); other typing keeps Qt's merging of keystrokes.
+TMemo::EditNearMarks::EditNearMarks(TMemo* memo, QStringView input) {
+    const QTextCursor c = memo->textCursor();
+    QTextDocument* doc = memo->document();
+    const int length = documentLength(doc);
+    // A few characters at each end of the selection: the selection may be the whole book.
+    const auto around = [&](int at) {
+        return documentRange(doc, std::max(0, at - 2), std::min(length, at + 3));
+    };
+    const auto near = [](QStringView t) {
+        return std::any_of(t.begin(), t.end(), [](QChar ch) { return isStressMarkCharacter(ch); });
+    };
+    // What typing folds (a spacing acute, say) may become a mark too.
+    if (!near(input) && !needsSanitizing(input) && !near(around(c.selectionStart())) &&
+        !near(around(c.selectionEnd())))
+        return;
+    block_ = QTextCursor(doc);
+    block_.beginEditBlock();
+}
+
+TMemo::EditNearMarks::~EditNearMarks() {
+    if (!block_.isNull()) block_.endEditBlock();
 }
 
 void TMemo::keepSelectionVisible() {
@@ -330,6 +406,7 @@ void TMemo::Select(int offset, int length) {
 }
 
 void TMemo::keyPressEvent(QKeyEvent* e) {
+    const EditNearMarks block(this, e->text());
     // A soft break inside a long line stands for no byte: Backspace and Delete step over
     // it and remove the character beyond, as they would in the line as stored.
     QTextCursor c = textCursor();
@@ -377,6 +454,7 @@ void TMemo::keyPressEvent(QKeyEvent* e) {
 }
 
 void TMemo::inputMethodEvent(QInputMethodEvent* e) {
+    const EditNearMarks block(this, e->commitString());
     if (needsSanitizing(e->commitString())) {
         QInputMethodEvent clean(e->preeditString(), e->attributes());
         clean.setCommitString(sanitizeForCp1251(e->commitString()), e->replacementStart(),
@@ -389,6 +467,7 @@ void TMemo::inputMethodEvent(QInputMethodEvent* e) {
 }
 
 void TMemo::insertFromMimeData(const QMimeData* source) {
+    const EditNearMarks block(this, source ? source->text() : QString());
     if (source && source->hasText() && needsSanitizing(source->text())) {
         QMimeData clean;
         clean.setText(sanitizeForCp1251(source->text()));
@@ -401,7 +480,8 @@ void TMemo::insertFromMimeData(const QMimeData* source) {
 QMimeData* TMemo::createMimeDataFromSelection() const {
     const std::string_view bytes = std::string_view(Text()).substr(
         static_cast<std::size_t>(SelStart()), static_cast<std::size_t>(SelLength()));
-    QString text = fromCp1251(bytes);
+    // As shown: a stress mark after a vowel is the acute, which a paste here stores as "`".
+    QString text = showStressMarks(fromCp1251(bytes));
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
     auto* data = new QMimeData;

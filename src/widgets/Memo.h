@@ -2,10 +2,12 @@
 // A multi-line text control whose text is Windows-1251 bytes with CR LF line ends,
 // shown through Qt. Offsets are 0-based byte offsets into that text (a CR LF counts
 // two, though the widget shows it as one paragraph break). A character that
-// Windows-1251 cannot hold is stored, and shown, as '?'. A very long line is shown in
-// pieces (see TextModel); the bytes and every offset stay exact.
+// Windows-1251 cannot hold is stored, and shown, as '?'. A stress mark "`" after a
+// Cyrillic vowel is shown as the acute over it (за́мок), still one character. A very long
+// line is shown in pieces (see TextModel); the bytes and every offset stay exact.
 #include <QFont>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextOption>
 #include <memory>
 #include <string>
@@ -27,7 +29,7 @@ public:
     void setText(const std::string& bytes);
     void setText(std::string&& bytes);
     bool isLoading() const;  // a big text is still arriving
-    int Length() const;  // byte count of Text()
+    int Length() const;      // byte count of Text()
 
     // Selection in byte offsets (caret offset when nothing is selected).
     int SelStart() const;
@@ -58,6 +60,17 @@ private:
     void watchDocument();
     QTextDocument* showFreshDocument();
     void replaceUnholdable(int from, int to);
+    void reshowStressMarks(int from, int to);
+    class EditNearMarks {
+    public:
+        EditNearMarks(TMemo* memo, QStringView input);
+        ~EditNearMarks();
+        EditNearMarks(const EditNearMarks&) = delete;
+        EditNearMarks& operator=(const EditNearMarks&) = delete;
+
+    private:
+        QTextCursor block_;
+    };
     void keepSelectionVisible();
 
     struct Impl;

@@ -318,3 +318,28 @@ TEST(TextModel, SanitizingReplacesWhatTheCodePageCannotHold) {
     EXPECT_TRUE(needsSanitizing(u"a\u2028"));
     EXPECT_FALSE(needsSanitizing(u"Ёлка\u00A0\u0098\u2029"));
 }
+
+// A stress mark after a Cyrillic vowel of the same shown paragraph is shown as the acute,
+// in every range the widget is given (a big text arrives in slices cut anywhere); the
+// widget's acute is stored as the mark again.
+TEST(TextModel, StressMarksAfterVowelsAreShownAsTheAcute) {
+    TextModel m(8);
+    // "abcdefgа`b" is longer than a piece and has no space: the mark begins the second one.
+    m.assign(cp1251("за`мок\r\nЁ`ж з`\n`а\rabcdefgа`b"));
+    const QString shown = m.widgetText();
+    EXPECT_EQ(shown, u"за\u0301мок\u2029Ё\u0301ж з`\u2029`а\u2029abcdefgа\u2029`b"_qs);
+    for (int from = 0; from <= shown.size(); ++from)
+        for (int to = from; to <= shown.size(); ++to)
+            ASSERT_EQ(m.widgetRange(from, to), shown.mid(from, to - from)) << from << " " << to;
+
+    EXPECT_EQ(TextModel::fromWidgetText(u"за\u0301мок з\u0301"), cp1251("за`мок з`"));
+    m.assign(cp1251("замок"));
+    EXPECT_TRUE(m.applyEdit(2, 0, u"\u0301"));
+    EXPECT_EQ(m.bytes(), cp1251("за`мок"));
+    EXPECT_FALSE(m.applyEdit(2, 1, u"`"));  // the same byte, whichever way it is shown
+    EXPECT_EQ(m.bytes(), cp1251("за`мок"));
+
+    EXPECT_EQ(showStressMarks(u"до`ма, `а, a`, д`"_qs), u"до\u0301ма, `а, a`, д`"_qs);
+    EXPECT_FALSE(needsSanitizingShown(u"за\u0301мок"));
+    EXPECT_TRUE(needsSanitizing(u"за\u0301мок"));  // typed or pasted, it is folded first
+}

@@ -263,21 +263,24 @@ TEST_F(MemoFixture, CharactersTheCodePageCannotHoldBecomeQuestionMarks) {
 }
 
 // Typed, pasted or put in by other code, a character the code page lacks takes its near
-// form and a stress accent becomes the stress mark "`" after its letter, in the widget
-// as in the bytes.
+// form and a stress accent becomes the stress mark "`" after its letter, shown as the
+// acute after a vowel.
 TEST_F(MemoFixture, StressAccentsAndFoldedCharactersTypedOrPasted) {
     struct Case {
         const char* how;
         QString text;
         const char* stored;
+        const char* shown;
     };
     const Case cases[] = {
-        {"typed", QStringLiteral("за\u00B4мок"), "за`мок"},  // the spacing acute
-        {"typed", QStringLiteral("замо\u0301к"), "замо`к"},  // a combining one on its own
-        {"typed", QStringLiteral("café ß \u2212"), "cafe ss -"},
-        {"pasted", QStringLiteral("до\u0301ма, e\u0301 “x” \u2033\u2009ё й"),
-         "до`ма, e “x” \" ё й"},
-        {"inserted", QStringLiteral("ру\u0300ка Æ\u00A0\u2010"), "ру`ка AE\u00A0-"},
+        {"typed", QStringLiteral("за\u00B4мок"), "за`мок", "за\u0301мок"},  // the spacing acute
+        {"typed", QStringLiteral("замо\u0301к"), "замо`к", "замо\u0301к"},  // a combining one alone
+        {"typed", QStringLiteral("café ß \u2212"), "cafe ss -", "cafe ss -"},
+        {"pasted", QStringLiteral("до\u0301ма, e\u0301 “x” \u2033\u2009ё й"), "до`ма, e “x” \" ё й",
+         "до\u0301ма, e “x” \" ё й"},
+        {"inserted", QStringLiteral("ру\u0300ка Æ\u00A0\u2010"), "ру`ка AE\u00A0-",
+         "ру\u0301ка AE\u00A0-"},
+        {"inserted", QStringLiteral("з\u0301мок"), "з`мок", "з`мок"},  // no vowel before it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.how) + " " + c.text.toStdString());
@@ -292,8 +295,88 @@ TEST_F(MemoFixture, StressAccentsAndFoldedCharactersTypedOrPasted) {
             memo.insertPlainText(c.text);
         }
         EXPECT_EQ(memo.Text(), "[" + cp1251(c.stored) + "]");
-        EXPECT_EQ(memo.document()->toRawText(), "[" + QString::fromUtf8(c.stored) + "]");
+        EXPECT_EQ(memo.document()->toRawText(), "[" + QString::fromUtf8(c.shown) + "]");
     }
+}
+
+// A stress mark after a Cyrillic vowel is shown as the acute over it; the byte stays "`"
+// and every offset stays where it was.
+TEST_F(MemoFixture, StressMarksAfterVowelsShowAsTheAcute) {
+    struct Case {
+        const char* stored;
+        const char16_t* shown;
+    };
+    const Case cases[] = {
+        {"за`мок зам`ок", u"за\u0301мок зам`ок"},  // after a consonant it stays "`"
+        {"ЗА`МОК, ё`ж, Я`", u"ЗА\u0301МОК, ё\u0301ж, Я\u0301"},
+        {"а``б", u"а\u0301`б"},                               // a mark after a mark
+        {"a`b `а", u"a`b `а"},                                // after a Latin letter, or nothing
+        {"до\r\n`ма\r`а\n`", u"до\u2029`ма\u2029`а\u2029`"},  // a line begins with it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::string bytes = cp1251(c.stored);
+        memo.setText(bytes);
+        EXPECT_EQ(memo.Text(), bytes);
+        EXPECT_EQ(memo.document()->toRawText(), QString::fromUtf16(c.shown));
+    }
+    // Offsets as in the bytes: the word after the stressed one is selected exactly.
+    memo.setText(cp1251("за`мок и дом"));
+    memo.Select(7, 1);
+    EXPECT_EQ(memo.textCursor().selectedText(), u"и"_qs);
+    memo.Select(0, 6);
+    EXPECT_EQ(memo.textCursor().selectedText(), u"за\u0301мок"_qs);
+    EXPECT_EQ(memo.SelStart(), 0);
+    EXPECT_EQ(memo.SelLength(), 6);
+}
+
+// An edit beside a mark shows it anew as the bytes say; it changes no byte, goes with the
+// edit that moved it in one undo, and a copy pasted back stores what was copied.
+TEST_F(MemoFixture, EditsBesideAStressMarkShowItAnew) {
+    memo.setText(cp1251("з`мок"));
+    QSignalSpy changes(&memo, &TMemo::OnChange);
+    memo.Select(1, 0);
+    type(&memo, QStringLiteral("а"));  // now it follows a vowel
+    EXPECT_EQ(memo.Text(), cp1251("за`мок"));
+    EXPECT_EQ(memo.document()->toRawText(), u"за\u0301мок"_qs);
+    EXPECT_EQ(changes.count(), 1);
+    QTest::keyClick(&memo, Qt::Key_Backspace);  // and no more
+    EXPECT_EQ(memo.Text(), cp1251("з`мок"));
+    EXPECT_EQ(memo.document()->toRawText(), u"з`мок"_qs);
+
+    memo.setText(cp1251("замок"));
+    memo.Select(2, 0);
+    type(&memo, QStringLiteral("`"));
+    EXPECT_EQ(memo.Text(), cp1251("за`мок"));
+    EXPECT_EQ(memo.document()->toRawText(), u"за\u0301мок"_qs);
+    memo.undo();  // the mark and the way it is shown go together
+    EXPECT_EQ(memo.Text(), cp1251("замок"));
+    EXPECT_EQ(memo.document()->toRawText(), u"замок"_qs);
+    memo.redo();
+    EXPECT_EQ(memo.Text(), cp1251("за`мок"));
+    EXPECT_EQ(memo.document()->toRawText(), u"за\u0301мок"_qs);
+
+    // An edit by other code gets its marks shown in an undo step of its own; undoing
+    // goes back through both to the text as it was, without meeting a new one.
+    memo.setText(cp1251("за`мок"));
+    memo.Select(1, 1);
+    memo.textCursor().removeSelectedText();
+    EXPECT_EQ(memo.document()->toRawText(), u"з`мок"_qs);
+    for (int i = 0; i < 5 && memo.document()->isUndoAvailable(); ++i) memo.undo();
+    EXPECT_FALSE(memo.document()->isUndoAvailable());
+    EXPECT_EQ(memo.Text(), cp1251("за`мок"));
+    EXPECT_EQ(memo.document()->toRawText(), u"за\u0301мок"_qs);
+
+    // Copied as shown, pasted back as stored.
+    memo.setText(cp1251("за`мок; "));
+    memo.Select(0, 6);
+    memo.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), u"за\u0301мок"_qs);
+    memo.Select(8, 0);
+    memo.paste();
+    EXPECT_EQ(memo.Text(), cp1251("за`мок; за`мок"));
+    EXPECT_EQ(memo.document()->toRawText(), u"за\u0301мок; за\u0301мок"_qs);
+    EXPECT_EQ(memo.Text(), freshConversion(memo));
 }
 
 TEST_F(MemoFixture, ClickIsAPressAndReleaseOfTheLeftButton) {
