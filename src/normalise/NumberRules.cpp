@@ -25,7 +25,18 @@ int SpokenBuilder::number(int i) {
     }
     n.a = integerAt(i);
     n.before = wordBefore(n.start);
-    if (n.before) n.prep = n.before.lower;
+    if (n.before) {
+        n.prep = n.before.lower;
+    } else {
+        // An abbreviated preposition: "ок. 300 лет" reads "около трёхсот лет".
+        int k = n.start;
+        while (k > 0 && isBlank(at(k - 1))) --k;
+        const Word abbreviated = at(k - 1) == '.' ? wordBefore(k - 1) : Word();
+        const auto fixed = abbreviated ? v.fixedAbbreviations.find(abbreviated.lower)
+                                       : v.fixedAbbreviations.end();
+        if (fixed != v.fixedAbbreviations.end() && v.prepositions.count(fixed->second.words))
+            n.prep = fixed->second.words;
+    }
     if (n.minus) n.words = v.minus;
     for (int (SpokenBuilder::*rule)(NumberSpan&) :
          {&SpokenBuilder::pointedNumber, &SpokenBuilder::numericDate}) {

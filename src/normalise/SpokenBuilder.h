@@ -154,6 +154,8 @@ private:
     // Words (WordRules.cpp).
     int word(int start);
     int abbreviation(const Word& w);
+    int nounAbbreviation(const Word& w);
+    bool afterHouseNumber(int start) const;
     int acronym(const Word& w);
     int romanNumeral(const Word& w);
     int romanAfterName(const Word& w, int value, const Word& before);

@@ -246,6 +246,7 @@ Vocabulary makeVocabulary() {
     addCollectives(v);
     addNamesAndAcronyms(v);
     addSigns(v);
+    addAbbreviations(v);
     addPeriodNouns(v);
     v.ruble = noun("рубль");
     v.kopeck = noun("копейка");

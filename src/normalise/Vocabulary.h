@@ -36,6 +36,19 @@ struct Vocabulary {
     std::array<std::string, 12> monthNames;                         // genitive
     std::string celsius, fahrenheit, point, plus;
     const Noun *euro = nullptr, *number = nullptr, *paragraph = nullptr;
+    struct FixedAbbreviation {
+        std::string words;
+        std::string after;  // the word it follows, or empty for any
+        bool mayEnd = false;  // its stop may end the sentence ("и пр.")
+    };
+    std::unordered_map<std::string, FixedAbbreviation> fixedAbbreviations;  // "напр"
+    struct NounAbbreviation {
+        Forms atNumber, atName, inAddress;  // empty where it does not read so
+        bool title = false;           // before a person's name: "проф."
+        bool afterAdjective = false;  // after a place's adjective: "Тверская обл."
+    };
+    std::unordered_map<std::string, NounAbbreviation> nounAbbreviations;  // "ул", "р-н"
+    std::string takNazyvaemyi, takimObrazom, tomChisle;
     std::unordered_map<std::string, Case> yearForms, centuryForms;  // form -> its case
     std::unordered_map<std::string, bool> yearPlural, centuryPlural;
     struct NounHint {
@@ -65,6 +78,7 @@ const Vocabulary& vocabulary();
 // Parts of the vocabulary built from the tables of WordTables.cpp.
 void addNamesAndAcronyms(Vocabulary& v);
 void addSigns(Vocabulary& v);
+void addAbbreviations(Vocabulary& v);
 
 // A literal word in Windows-1251, converted once per thread.
 const std::string& W(const char* utf8);
