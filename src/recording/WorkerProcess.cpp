@@ -17,6 +17,7 @@
 #include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,7 +51,16 @@ void lowerPriority(pid_t tid) { setScheduling(tid, kWorkerNiceness, kBackgroundS
 using synthesis::readExactly;
 using synthesis::writeAll;
 
-SynthesisProcess::SynthesisProcess(const QString& program) {
+int workerSilenceLimitMs() {
+    static const int limit = [] {
+        bool ok = false;
+        const int ms = qEnvironmentVariableIntValue("ZV_WORKER_SILENCE_MS", &ok);
+        return ok && ms > 0 ? ms : kWorkerSilenceLimitMs;
+    }();
+    return limit;
+}
+
+SynthesisProcess::SynthesisProcess(const QString& program) : program_(program) {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
         throw Error(QStringLiteral("Не удалось запустить процесс синтеза речи: %1")
@@ -98,6 +108,12 @@ SynthesisProcess::SynthesisProcess(const QString& program) {
                         .arg(program, QString::fromLocal8Bit(std::strerror(rc))));
     }
     fd_ = fds[0];
+    // Reads and writes of our end give up after the limit (EAGAIN), so that a worker that
+    // has stopped cannot hold the recording.
+    const int ms = workerSilenceLimitMs();
+    const timeval limit{ms / 1000, (ms % 1000) * 1000};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
 }
 
 SynthesisProcess::~SynthesisProcess() {
@@ -151,11 +167,14 @@ void SynthesisProcess::request(int voice, const EngineParams& params, bool endPa
                         .arg(synthesis::kMaximumFrameMb));
     body.dictionaryBytes = std::uint32_t(dictionaryEntries.size());
     const synthesis::Header h{synthesis::Request, std::uint32_t(size)};
+    errno = 0;
     if (!writeAll(fd_, &h, sizeof h) || !writeAll(fd_, &body, sizeof body) ||
         !writeAll(fd_, dictionaryEntries.data(), dictionaryEntries.size()) ||
-        !writeAll(fd_, utf8.data(), utf8.size()))
+        !writeAll(fd_, utf8.data(), utf8.size())) {
+        noteSilence();
         throw Error(
             QStringLiteral("Процесс синтеза речи перестал отвечать (%1)").arg(exitReason()));
+    }
 }
 
 bool SynthesisProcess::next(synthesis::Header& header, std::string& body) {
@@ -169,7 +188,18 @@ bool SynthesisProcess::next(synthesis::Header& header, std::string& body) {
     return readAll(body.data(), body.size());
 }
 
-bool SynthesisProcess::readAll(void* data, size_t size) { return readExactly(fd_, data, size); }
+bool SynthesisProcess::readAll(void* data, size_t size) {
+    errno = 0;
+    if (readExactly(fd_, data, size)) return true;
+    noteSilence();
+    return false;
+}
+
+void SynthesisProcess::noteSilence() {
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return;
+    hung_ = true;
+    kill();
+}
 
 void SynthesisProcess::kill() {
     // The process is reaped only by the destructor: until then its id cannot be reused, so
@@ -180,6 +210,11 @@ void SynthesisProcess::kill() {
 
 QString SynthesisProcess::exitReason() {
     if (pid_ <= 0) return QStringLiteral("процесс не запущен");
+    if (hung_)
+        return QStringLiteral("завис: %1 с ничего не присылал; процесс %2 «%3» остановлен")
+            .arg(workerSilenceLimitMs() / 1000.0)
+            .arg(pid_)
+            .arg(QFileInfo(program_).fileName());
     // A worker that has closed its end but still runs is of no use: end it.
     ::kill(pid_, SIGKILL);
     siginfo_t info{};

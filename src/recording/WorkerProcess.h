@@ -37,6 +37,13 @@ void lowerThreadPriority();
 // (see kResponsiveSliceNs); on kernels without slices of choice, nothing changes.
 void keepThreadResponsive();
 
+// A worker that sends nothing for this long while it is asked for something (or takes
+// that long to read a request) is taken for hung, stopped by a signal or stuck, and is
+// killed: the recording then fails instead of waiting for ever. Tests shorten it with
+// ZV_WORKER_SILENCE_MS.
+inline constexpr int kWorkerSilenceLimitMs = 60000;
+int workerSilenceLimitMs();
+
 // The parent's end of one worker process.
 class SynthesisProcess {
 public:
@@ -72,8 +79,12 @@ public:
 
 private:
     bool readAll(void* data, size_t size);
+    // After a read or write that failed: a worker silent for too long is killed as hung.
+    void noteSilence();
+    QString program_;
     pid_t pid_ = -1;
     int fd_ = -1;
+    bool hung_ = false;
     std::vector<std::int32_t> rates_;  // per voice, from the greeting
 };
 

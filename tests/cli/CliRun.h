@@ -7,6 +7,8 @@
 #include "Prose.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QRegularExpression>
 #include <QFile>
 #include <QString>
@@ -59,6 +61,19 @@ inline QString bookIn(const QString& dir, int paragraphs = 160) {
     const QString path = dir + QStringLiteral("/Книга.txt");
     writeBytes(path, prose(paragraphs));
     return path;
+}
+
+// Waits until the progress a recording writes into `file` shows its fragment `n` under way.
+inline bool reachesFragment(const QString& file, int n, int ms = 60000) {
+    QElapsedTimer t;
+    t.start();
+    const QByteArray mark = "\"fragment\":" + QByteArray::number(n) + ',';
+    while (t.elapsed() < ms) {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(mark)) return true;
+        QThread::msleep(5);
+    }
+    return false;
 }
 
 }  // namespace zv::test

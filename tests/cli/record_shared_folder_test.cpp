@@ -5,7 +5,6 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace zv::test;
@@ -87,19 +86,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FolderCase{"Fragments", false}, FolderCase{"Single", true}),
     [](const auto& info) { return std::string(info.param.label); });
 
-
-// Waits until the progress written into `file` shows the fragment `n` under way.
-bool reachesFragment(const QString& file, int n, int ms = 60000) {
-    QElapsedTimer t;
-    t.start();
-    const QByteArray mark = "\"fragment\":" + QByteArray::number(n) + ',';
-    while (t.elapsed() < ms) {
-        QFile f(file);
-        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(mark)) return true;
-        QThread::msleep(5);
-    }
-    return false;
-}
 
 // Two runs of one book: the second is refused at once, naming the first, and records
 // nothing; once the first is killed (SIGKILL) the book's lock is free again, and a third

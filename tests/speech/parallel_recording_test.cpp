@@ -57,23 +57,7 @@ struct Events {
 };
 
 // The synthesis workers this process has running.
-std::vector<pid_t> workerProcesses() {
-    std::vector<pid_t> out;
-    for (const QString& name : QDir("/proc").entryList(QDir::Dirs)) {
-        bool number = false;
-        const pid_t pid = name.toInt(&number);
-        if (!number) continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray line = stat.readAll();
-        const int close = line.lastIndexOf(')');
-        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-        if (line.contains("(zvuchar-synth)") && rest.size() > 1 && rest[1].toInt() == getpid() &&
-            rest[0] != "Z")
-            out.push_back(pid);
-    }
-    return out;
-}
+std::vector<pid_t> workerProcesses() { return zv::test::workersOf(getpid()); }
 
 // Short bursts in silence: a 5 ms block with a peak over 1500 between blocks of silence (below
 // 60) on both sides.

@@ -5,6 +5,8 @@
 // parent's memory for a moment, which a thread-sanitizer build cannot follow (it then
 // reports races on data that its mutexes guard).
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -168,6 +170,37 @@ private:
     int out_ = -1;
     int err_ = -1;
 };
+
+// The fields of /proc/PID/stat after the command's name (state, parent, ...): the name may
+// hold blanks and brackets, so they are read after its last ")". Empty once it is gone.
+inline QList<QByteArray> processStat(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return {};
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 ? QList<QByteArray>{} : line.mid(close + 2).split(' ');
+}
+
+// A process's state letter ('T' stopped, 'Z' ended and not reaped); 0 once it is gone.
+inline char processState(pid_t pid) {
+    const QList<QByteArray> fields = processStat(pid);
+    return fields.isEmpty() || fields[0].isEmpty() ? 0 : fields[0][0];
+}
+
+// The synthesis workers (zvuchar-synth) that `parent` has running, ended ones aside.
+inline std::vector<pid_t> workersOf(pid_t parent) {
+    std::vector<pid_t> out;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(name.toInt(&number));
+        if (!number) continue;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "zvuchar-synth") continue;
+        const QList<QByteArray> fields = processStat(pid);
+        if (fields.size() > 1 && fields[1].toInt() == parent && fields[0] != "Z") out.push_back(pid);
+    }
+    return out;
+}
 
 inline ProcessResult runProgram(const QString& program, const QStringList& args,
                                 const QStringList& environment = {}) {

@@ -1,0 +1,55 @@
+// `zvuchar --record` whose synthesis worker is held by SIGSTOP: once the worker has sent
+// nothing for the limit (shortened here) it is killed, and the recording fails with an
+// error that names it, keeping no part of the fragment it was on and leaving the project
+// at that fragment, as after a kill.
+#include "CliRun.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace zv::test;
+
+namespace {
+
+TEST(CliRecordHungWorker, AStoppedWorkerIsKilledAndTheRecordingFailsNamingIt) {
+    QTemporaryDir dir;
+    const QString program = programCopy(dir);
+    ASSERT_FALSE(program.isEmpty());
+    const QString folder = dir.filePath(QStringLiteral("b"));
+    const QString book = bookIn(folder);
+    const QString progress = dir.filePath(QStringLiteral("progress.json"));
+    ChildProcess run;
+    ASSERT_TRUE(run.start(program, recordArgs(book), progress,
+                          kNoDisplay + QStringList{QStringLiteral("ZV_WORKER_SILENCE_MS=1500")}));
+    ASSERT_TRUE(reachesFragment(progress, 2)) << "the recording never reached its second fragment";
+    const std::vector<pid_t> workers = workersOf(run.pid());
+    ASSERT_EQ(workers.size(), 1) << "one worker for --jobs 1";
+    ASSERT_EQ(::kill(workers.front(), SIGSTOP), 0);
+    const QStringList kept = filesIn(folder).filter(QStringLiteral(".WAV"));
+
+    ProcessResult r;
+    ASSERT_TRUE(run.waitFor(30000, r)) << "the recording waits for its stopped worker";
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    const QString err = QString::fromUtf8(r.err);
+    EXPECT_TRUE(err.contains(QStringLiteral("завис"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString::number(workers.front()))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("zvuchar-synth"))) << err.toStdString();
+    EXPECT_NE(processState(workers.front()), 'T') << "the stopped worker was left behind";
+
+    // The fragments before are kept; the one the worker was on is not there, and the
+    // project points at it.
+    const QStringList left = filesIn(folder);
+    const QStringList audio = left.filter(QStringLiteral(".WAV"));
+    for (const QString& name : kept) EXPECT_TRUE(audio.contains(name)) << name.toStdString();
+    EXPECT_TRUE(left.filter(QStringLiteral("zvtmp")).isEmpty()) << left.join(u' ').toStdString();
+    ASSERT_FALSE(audio.isEmpty());
+    const int next = audio.last().section(u'-', 1).section(u' ', 0, 0).toInt() + 1;
+    const QList<QByteArray> lines =
+        QByteArray::fromStdString(readBytes(folder + QStringLiteral("/Книга.zvc"))).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[1].trimmed().toInt(), next);
+    EXPECT_LT(next, int(prose(160).size())) << "the book was recorded to its end";
+}
+
+}  // namespace
