@@ -15,6 +15,9 @@ struct Near {
     const char16_t* form;
 };
 constexpr Near kNear[] = {
+    // Currency signs the code page lacks: the forms a Russian text writes them in, which
+    // the normaliser reads ("20 руб.", "GBP 5").
+    {0x00A3, u"GBP"},    {0x00A5, u"JPY"},
     {0x00B4, u"`"},  // the spacing acute: a stress mark
     {0x00C6, u"AE"},     {0x00D0, u"D"},      {0x00D7, u"x"},      {0x00D8, u"O"},
     {0x00DE, u"Th"},     {0x00DF, u"ss"},     {0x00E6, u"ae"},     {0x00F0, u"d"},
@@ -34,7 +37,7 @@ constexpr Near kNear[] = {
     {0x201B, u"'"},      {0x201F, u"\""},     {0x2023, u"\u2022"}, {0x2024, u"."},
     {0x2027, u"\u00B7"}, {0x202F, u"\u00A0"}, {0x2032, u"'"},      {0x2033, u"\""},
     {0x2034, u"'''"},    {0x2035, u"'"},      {0x2036, u"\""},     {0x2043, u"-"},
-    {0x2044, u"/"},      {0x205F, u" "},      {0x2060, u""},       {0x2212, u"-"},
+    {0x2044, u"/"},      {0x205F, u" "},      {0x2060, u""},       {0x20BD, u"руб."},       {0x2212, u"-"},
     {0x2215, u"/"},      {0x2217, u"*"},      {0x2219, u"\u00B7"}, {0x2236, u":"},
     {0x223C, u"~"},      {0x25E6, u"\u2022"}, {0x3000, u" "},      {0xFEFF, u""},
 };

@@ -17,6 +17,15 @@ int SpokenBuilder::number(int i) {
         if (at(i) == '+') return i + 1;
     }
     if (at(i) == '-') n.minus = true, ++i;
+    if (isLatin(at(i))) {  // a currency's code before the number: "GBP 5", "USD20"
+        const Word code = wordAt(i);
+        const auto unit = v.units.find(code.lower);
+        if (unit == v.units.end() || !v.currencies.count(unit->second.noun)) return code.end;
+        n.dollar = true;
+        n.currency = unit->second.noun;
+        i = code.end;
+        if (isBlank(at(i))) ++i;
+    }
     if (at(i) == '$' || at(i) == 0x88) {  // $, €
         n.dollar = true;
         n.currency = at(i) == '$' ? v.dollar : v.euro;

@@ -36,6 +36,7 @@ struct Vocabulary {
     std::array<std::string, 12> monthNames;                         // genitive
     std::string celsius, fahrenheit, point, plus;
     const Noun *euro = nullptr, *number = nullptr, *paragraph = nullptr;
+    std::unordered_set<const Noun*> currencies;  // the nouns of currency codes
     struct FixedAbbreviation {
         std::string words;
         std::string after;  // the word it follows, or empty for any

@@ -39,6 +39,11 @@ bool pronounceable(const std::string& upper) {
 int SpokenBuilder::word(int start) {
     const Word w = wordAt(start);
     if (w.marked) return w.end;
+    if (isLatin(at(start)) && (isDigit(at(w.end)) || (isBlank(at(w.end)) && isDigit(at(w.end + 1))))) {
+        const auto unit = vocabulary().units.find(w.lower);
+        if (unit != vocabulary().units.end() && vocabulary().currencies.count(unit->second.noun))
+            return number(start);  // "GBP 5"
+    }
     int r = abbreviation(w);
     if (r >= 0) return r;
     // Roman numerals in context.

@@ -176,6 +176,7 @@ void addSigns(Vocabulary& v) {
     v.point = cp1251("точка");
     v.plus = cp1251("плюс");
     v.euro = noun("евро");
+    for (const char* c : {"доллар", "евро", "рубль", "фунт", "иена", "юань"}) v.currencies.insert(noun(c));
     v.number = noun("номер");
     v.paragraph = noun("параграф");
 }

@@ -64,6 +64,8 @@ TEST(Cp1251, FoldingIntoTheCodePage) {
         // No near form: "?", one for a character outside the BMP with its marks.
         {"中 β ≠ ӑ а\u0308 😀 ❤\uFE0F ☃\u0301", "? ? ? ? ? ? ? ?`"},
         {"?", "?"},
+        // Currency signs outside the code page: the forms the normaliser reads.
+        {"20 ₽, £5, ¥300", "20 руб., GBP5, JPY300"},
     };
     for (const Case& c : cases) {
         const QString in = QString::fromUtf8(c.in);

@@ -1,4 +1,6 @@
 // Sentences and the words a Russian reader says for them, one table per family of rules.
+// Over 400 lines on purpose: the file is the one place where every rule's sentences are
+// found side by side, as a reader looks them up.
 #include "Cp1251.h"
 #include "Normalise.h"
 
@@ -485,7 +487,27 @@ TEST(NormaliseRules, SignsAndCurrencies) {
         {"§§ 4–6", "параграфы четыре — шесть"},
         {"в № 7", "в номере семь"},
         {"№№ 1–3", "номера один — три"},
+        {"стоило GBP 40", "стоило сорок фунтов"},
+        {"за USD20", "за двадцать долларов"},
+        {"30 GBP", "тридцать фунтов"},
     });
+}
+
+// The signs the code page lacks reach the normaliser in their folded forms.
+TEST(NormaliseRules, CurrencySignsOutsideTheCodePage) {
+    const struct {
+        const char* text;
+        const char* spoken;
+    } cases[] = {
+        {"Обед стоил 350 ₽", "Обед стоил триста пятьдесят рублей."},
+        {"билет за £12", "билет за двенадцать фунтов"},
+        {"всего ¥900", "всего девятьсот иен"},
+    };
+    for (const auto& c : cases) {
+        const std::string folded = zv::toCp1251(zv::foldToCp1251(QString::fromUtf8(c.text)));
+        EXPECT_EQ(zv::fromCp1251(zv::normaliseRussian(folded).text()).toStdString(), c.spoken)
+            << c.text;
+    }
 }
 
 TEST(NormaliseRules, SquaresCubesAndCompoundUnits) {
