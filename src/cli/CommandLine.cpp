@@ -157,6 +157,10 @@ struct Parser {
                 recording();
                 flag();
                 o.byChapters = true;
+            } else if (name == QLatin1String("--resume-anyway")) {
+                recording();
+                flag();
+                o.resumeAnyway = true;
             } else if (name == QLatin1String("--power-off")) {
                 recording();
                 flag();
@@ -239,7 +243,9 @@ QString helpText(bool russian) {
                    "  --quality НОМЕР      качество в списке формата, с 0\n"
                    "  --fragment СИМВОЛЫ   запись фрагментами примерно этой длины\n"
                    "  --single             запись одним файлом\n"
-                   "  --start СИМВОЛ       с какой позиции начать\n"
+                   "  --start СИМВОЛ       с какой позиции начать (0 — записать заново)\n"
+                   "  --resume-anyway      продолжить проект, даже если текст книги до места\n"
+                   "                       продолжения изменился\n"
                    "  --book ИМЯ           имя книги в именах файлов и тегах\n"
                    "  --rate N             темп, от %2 до %3\n"
                    "  --pitch N            высота, от %4 до %5\n"
@@ -281,7 +287,9 @@ QString helpText(bool russian) {
                "  --quality INDEX      the quality in the format's list, from 0\n"
                "  --fragment CHARS     record in fragments of about this length\n"
                "  --single             record into one file\n"
-               "  --start CHAR         the position to begin at\n"
+               "  --start CHAR         the position to begin at (0: record anew)\n"
+               "  --resume-anyway      resume a project even where the book's text before\n"
+               "                       the resume point has changed\n"
                "  --book NAME          the book's name in the file names and tags\n"
                "  --rate N             rate, %2 to %3\n"
                "  --pitch N            pitch, %4 to %5\n"

@@ -13,8 +13,10 @@
 #include "ParallelRecording.h"
 #include "ProjectFile.h"
 #include "RecordNames.h"
+#include "ProjectState.h"
 #include "RecordProgress.h"
 #include "RecordingLock.h"
+#include "RecordingResume.h"
 #include "Run.h"
 #include "SettingsFile.h"
 #include "SignalPipe.h"
@@ -88,7 +90,8 @@ FragmentCount countFragments(const std::string& text, int start, int step,
     };
     FragmentCount c;
     const int after = count(start, length);
-    c.before = start > 1 ? count(0, start) : 0;
+    // A cut from the text's first character never reaches a start past its end.
+    c.before = start > 1 ? count(0, std::min(start, length)) : 0;
     c.total = c.before + after;
     return c;
 }
@@ -184,6 +187,42 @@ private:
     QString label_;
     QString lastCaption_;
 };
+
+// Why a project is not simply gone on with, or is gone on with all the same.
+QString resumeNote(const ResumeDecision& d, const ProjectState& state, const HeadlessHost& host) {
+    switch (d.difference) {
+    case StateDifference::Settings:
+        return localized("Проект записывался в формате %1 в папку %2 голосом «%3», а теперь "
+                         "%4 в %5 голосом «%6»: книга записывается заново с начала",
+                         "The project was recorded as %1 into %2 with the voice '%3', now %4 "
+                         "into %5 with '%6': the book is recorded anew from the start")
+            .arg(state.format, QDir::toNativeSeparators(state.folder), state.voice,
+                 host.formatName(), QDir::toNativeSeparators(absoluteFolder(host.outputFolder())),
+                 host.voiceName());
+    case StateDifference::Text:
+    case StateDifference::Plan: {
+        const QString what =
+            d.difference == StateDifference::Text
+                ? localized("Текст книги изменился до позиции %1, с которой продолжилась бы запись",
+                            "The book's text changed before position %1, where the recording "
+                            "would resume")
+                : localized("Фрагменты книги до позиции %1 нарезаны иначе (другой --fragment "
+                            "или --by-chapters)",
+                            "The book's fragments before position %1 were cut otherwise "
+                            "(another --fragment or --by-chapters)");
+        return what.arg(state.position) +
+               (d.action == ResumeDecision::Action::RecordAnew
+                    ? localized(": книга записывается заново с начала (продолжить всё же: "
+                                "--resume-anyway)",
+                                ": the book is recorded anew from the start (to resume all the "
+                                "same: --resume-anyway)")
+                    : localized("; запись всё же продолжается (--resume-anyway)",
+                                "; resuming all the same (--resume-anyway)"));
+    }
+    case StateDifference::None: break;
+    }
+    return {};
+}
 
 int badArgument(const QString& message) {
     printErr(QStringLiteral("zvuchar: ") + message);
@@ -283,6 +322,9 @@ int recordBook(const CommandLineOptions& o) {
     TCTextToSpeech speech(nullptr);
     Book book;
     HeadlessHost host(speech, book);
+    // The project this recording would go on with: where it stands and what it keeps.
+    std::optional<int> projectAt;
+    std::optional<ProjectState> state;
     TRun run(host);
     QStringList voices;
     int voice = settings.Voice;
@@ -328,9 +370,9 @@ int recordBook(const CommandLineOptions& o) {
             report = project->report;
             book.sourceFileName = project->lines.sourcePath;
             book.projectFileName = path;
-            book.bookName = project->lines.bookName;
-            book.start = project->lines.nextStart.toInt();
-            book.resumed = true;
+            book.bookName = projectBookName(project->lines);
+            projectAt = projectStart(project->lines);
+            state = readProjectState(path);
         } else {
             book.text = LoadTextFile(path, toStandardError(), &report);
             if (report.fileMissing) return kExitError;
@@ -341,10 +383,10 @@ int recordBook(const CommandLineOptions& o) {
             if (!o.start && QFileInfo::exists(project)) {
                 const std::optional<ProjectLines> lines = ReadProjectFile(project, {});
                 if (lines && QFileInfo(lines->sourcePath).absoluteFilePath() == path &&
-                    (!o.bookName || *o.bookName == lines->bookName)) {
-                    book.bookName = lines->bookName;
-                    book.start = lines->nextStart.toInt();
-                    book.resumed = true;
+                    (!o.bookName || *o.bookName == projectBookName(*lines))) {
+                    book.bookName = projectBookName(*lines);
+                    projectAt = projectStart(*lines);
+                    state = readProjectState(project);
                 }
             }
         }
@@ -357,6 +399,10 @@ int recordBook(const CommandLineOptions& o) {
     } catch (const Error& e) {
         return failure(e.message());
     }
+    // A title alone would give an empty file.
+    if (!hasTextToRecord(book.text))
+        return failure(localized("Записывать нечего: в книге нет текста",
+                                 "Nothing to record: the book has no text"));
 
     host.format = audioFormatName(*audioFormatAt(format));
     host.cut = o.single ? false : (o.fragment ? true : settings.FileCut);
@@ -410,6 +456,33 @@ int recordBook(const CommandLineOptions& o) {
     TRunState& st = run.state();
     st.TextLength = std::int32_t(book.text.size());
     const int step = std::max(1, strToInt(host.step));
+
+    // Where the recording begins: the project's position when it is the same recording
+    // still, else anew; a recording that has come to the end is not made again.
+    if (host.cut && o.start && *o.start >= st.TextLength) {
+        printErr(localized("Позиция --start %1 — в конце текста или за ним (в тексте %2 символов): "
+                           "записывать нечего. Чтобы записать книгу с начала, задайте --start 0",
+                           "--start %1 is at or past the text's end (it has %2 characters): "
+                           "nothing to record. To record the book from the start, give --start 0")
+                     .arg(*o.start)
+                     .arg(st.TextLength));
+        return kExitOk;
+    }
+    if (host.cut && !o.start && projectAt) {
+        const ResumeDecision d = decideResume(host, *projectAt, step, state, o.resumeAnyway);
+        if (state && d.difference != StateDifference::None) printErr(resumeNote(d, *state, host));
+        if (d.action == ResumeDecision::Action::Finished) {
+            printErr(localized("Запись этой книги уже завершена: её файлы — в папке %1. Чтобы "
+                               "записать её заново с начала, добавьте --start 0",
+                               "This book has already been recorded: its files are in %1. To "
+                               "record it again from the start, add --start 0")
+                         .arg(QDir::toNativeSeparators(host.folder)));
+            return kExitOk;
+        }
+        book.resumed = d.action == ResumeDecision::Action::Resume;
+        book.start = book.resumed ? *projectAt : 0;
+        host.start = QString::number(book.start);
+    }
     std::vector<qsizetype> chapterStarts;
     if (host.byChapters)
         for (const BookChapter& c : book.info.chapters) chapterStarts.push_back(c.position);

@@ -11,6 +11,7 @@
 #include "ProjectFile.h"
 #include "RecordNames.h"
 #include "RecordingLock.h"
+#include "RecordingResume.h"
 #include "TextOps.h"
 
 #include <QDir>
@@ -90,6 +91,9 @@ void TRun::recordToFile() {
     if (active_) return;
     RunScope scope(active_);
     TRunState& st = state_;
+    // A book whose text is empty (a title alone, say) would give an empty file.
+    if (!hasTextToRecord(host_.mainText()))
+        throw Error(QStringLiteral("Записывать нечего: в книге нет текста"));
     // One recording of a book at a time. A single file needs no project, so it may go on
     // where no lock file can be made beside one.
     const RecordingLock lock = RecordingLock::take(projectPathFor(host_.sourceFileName()));
@@ -140,6 +144,8 @@ void TRun::recordToFile() {
                                                host_.mainText(), st.ChunkStart, st.ChunkStep,
                                                st.TextLength, host_.fragmentsByChapters());
         trackCount_ = 0;
+        digest_ = std::make_unique<RecordedDigest>(host_.mainText(),
+                                                   fragmentCutOf(host_, st.ChunkStep));
         while (st.ChunkStart < st.TextLength && !st.StopRequested)
             if (!recordFragment()) return endCutShort();
         if (st.ChunkStart >= st.TextLength) joinBookFragments();
@@ -194,7 +200,13 @@ bool TRun::recordFragment() {
     const QString album = bookTags(host_.bookInfo(), book, {}).album;
     const MeasureSeconds measure = host_.recordedSeconds();
     const int next = st.ChunkStart;
+    // What the project must remember to be resumed rightly goes beside it, first, so that
+    // the project never points further than its state has been written.
+    std::optional<ProjectState> state;
+    if (const std::optional<RecordedDigest::Digests> d = digest_->at(next))
+        state = recordingState(host_, next, *d);
     const auto writeDown = [&] {
+        if (state) writeProjectState(projectPathFor(source), *state);
         WriteProjectFile(projectFile, source, next, book);
         // Here the fragment's file is complete and the project file points past it; the
         // book's playlist comes last, so that a failure to write it leaves the project

@@ -67,6 +67,8 @@ private:
     TRunState state_;
     // The fragments of the recording going on, and the count its track numbers end at.
     std::unique_ptr<class FragmentPlan> plan_;
+    // What the recording has done so far, kept beside its project.
+    std::unique_ptr<class RecordedDigest> digest_;
     int trackCount_ = 0;
     bool active_ = false;
 };

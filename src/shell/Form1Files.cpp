@@ -262,7 +262,7 @@ void TForm1::openProject(const QString& path, ProjectOpening how) {
     // the project's name, and shows the text last.
     if (how == ProjectOpening::AtStart) showLoadedText(std::move(project->text), project->report);
     Edit_Start->setText(lines.nextStart);
-    Edit_File->setText(lines.bookName);
+    Edit_File->setText(projectBookName(lines));
     SourceFileName = lines.sourcePath;
     setWindowTitle(captionFor(lines.sourcePath));
     proposeFileName(SaveDialog, savedTextNameFor(lines.sourcePath));

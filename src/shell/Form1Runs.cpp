@@ -4,6 +4,7 @@
 
 #include "Memo.h"
 #include "Messages.h"
+#include "RecordingResume.h"
 #include "Statistics.h"
 #include "StatusBar.h"
 #include "TextToSpeech.h"
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSlider>
+
+#include <cstdio>
 
 namespace zv {
 
@@ -91,7 +94,23 @@ std::unique_ptr<RunHost> TForm1::createRunWindow() { return std::make_unique<TFo
 
 void TForm1::TTS_ReadExecute(QObject*) { Runs->readAloud(); }
 
-void TForm1::TTS_Read_FileExecute(QObject*) { Runs->recordToFile(); }
+void TForm1::TTS_Read_FileExecute(QObject*) {
+    if (Runs->active()) return;
+    // A recording that has come to its end, or whose book has changed under it, is made
+    // again only when the user says so.
+    const RecordStart check = checkRecordStart(*runWindow_);
+    if (!check.note.isEmpty()) {
+        StatusBar1->setPanelText(1, check.note);
+        std::fprintf(stderr, "zvuchar: %s\n", check.note.toUtf8().constData());
+    }
+    if (!check.question.isEmpty()) {
+        if (askYesNo(this, check.question))
+            Edit_Start->setText(QStringLiteral("0"));
+        else if (check.finished)
+            return;
+    }
+    Runs->recordToFile();
+}
 
 void TForm1::SpeechTTSWord(QObject*, int nStart, int nLength) {
     const TRunState& st = RunState;

@@ -1,6 +1,8 @@
 #include "ProjectFile.h"
 
+#include "Convert.h"
 #include "Cp1251.h"
+#include "Error.h"
 #include "FileNames.h"
 
 #include <QUrl>
@@ -73,6 +75,17 @@ std::optional<ProjectLines> ReadProjectFile(const QString& projectPath,
         rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
     }
     return ProjectLines{decodeProjectPath(lines[0]), fromCp1251(lines[1]), fromCp1251(lines[2])};
+}
+
+int projectStart(const ProjectLines& lines) {
+    const int start = strToInt(lines.nextStart);
+    if (start < 0)
+        throw Error(QStringLiteral("'%1' is not a valid integer value").arg(lines.nextStart));
+    return start;
+}
+
+QString projectBookName(const ProjectLines& lines) {
+    return lines.bookName.isEmpty() ? bookNameOf(lines.sourcePath) : lines.bookName;
 }
 
 QString ReadProjectLine(const QString& projectPath, int index, const UserMessages& messages) {

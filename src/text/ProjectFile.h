@@ -28,6 +28,14 @@ struct ProjectLines {
     QString bookName;    // line 3
 };
 
+// Line 2 as the position where the recording goes on: a whole number, not negative, that
+// an int holds. Raises Error("'<line>' is not a valid integer value") otherwise. A number
+// past the text's end is a recording that has finished, which is for the caller to judge.
+int projectStart(const ProjectLines& lines);
+
+// Line 3, or when it is empty the book name a new recording of line 1's text would take.
+QString projectBookName(const ProjectLines& lines);
+
 // The project's lines, all from one reading of the file, so that a file rewritten
 // meanwhile cannot give lines of two versions. A missing project shows the
 // missing-project message and gives nothing. Raises Error when it cannot be read.

@@ -54,7 +54,7 @@ TEST(RecordM4bJoin, AResumedRecordingEndsInOneFileWithEveryChapter) {
     }
     EXPECT_EQ(filesIn(dir.path()),
               (QStringList{QString::fromUtf8("00-12 Книга.M4B"), QString::fromUtf8("Книга.m3u8"),
-                           QString::fromUtf8("Книга.zvc")}));
+                           QString::fromUtf8("Книга.zvc"), QString::fromUtf8("Книга.zvc.state")}));
     {
         const auto rig = bookRig(dir.path(), next);
         rig->run->recordToFile();
@@ -62,7 +62,8 @@ TEST(RecordM4bJoin, AResumedRecordingEndsInOneFileWithEveryChapter) {
     }
     const QString book = dir.filePath(QString::fromUtf8("Книга.M4B"));
     EXPECT_EQ(filesIn(dir.path()),
-              (QStringList{QFileInfo(book).fileName(), QString::fromUtf8("Книга.zvc")}))
+              (QStringList{QFileInfo(book).fileName(), QString::fromUtf8("Книга.zvc"),
+                           QString::fromUtf8("Книга.zvc.state")}))
         << "the fragments and their playlist go once the book is joined";
 
     const double total = 7 * kWordMs / 1000.0;
@@ -105,7 +106,8 @@ TEST(RecordM4bJoin, AFailedJoinKeepsTheFragmentsAndNamesTheFile) {
     EXPECT_EQ(filesIn(dir.path()),
               (QStringList{QString::fromUtf8("00-12 Книга.M4B"), QString::fromUtf8("13-25 Книга.M4B"),
                            QString::fromUtf8("26-36 Книга.M4B"), QString::fromUtf8("Книга.M4B"),
-                           QString::fromUtf8("Книга.m3u8"), QString::fromUtf8("Книга.zvc")}));
+                           QString::fromUtf8("Книга.m3u8"), QString::fromUtf8("Книга.zvc"),
+                           QString::fromUtf8("Книга.zvc.state")}));
     EXPECT_TRUE(QFileInfo(book).isDir());
 }
 

@@ -72,7 +72,8 @@ TEST_P(Fragments, FilesChunksAndProject) {
     for (const QString& l : c.labels) expectFiles << l + QStringLiteral(" book.WAV");
     const QString project = dir.filePath(QStringLiteral("Книга.zvc"));
     if (!c.labels.isEmpty())
-        expectFiles << QStringLiteral("Книга.zvc") << QStringLiteral("book.m3u8");
+        expectFiles << QStringLiteral("Книга.zvc") << QStringLiteral("Книга.zvc.state")
+                    << QStringLiteral("book.m3u8");
     expectFiles.sort();
     EXPECT_EQ(filesIn(dir.path()), expectFiles);
     EXPECT_EQ(rig.spokenChunks, c.chunks);
@@ -136,11 +137,28 @@ INSTANTIATE_TEST_SUITE_P(
             "EndsWithLineEnd", "ab\r\ncd\r\n", "0", "1", {"0-3", "4-7"}, {"ab\r\n", "\ncd\r"}, "8"},
         // At or past the end: nothing recorded, no project file, still the message.
         FragmentCase{"StartAtEnd", kLines, "14", "2", {}, {}, {}},
-        FragmentCase{"StartPastEnd", kLines, "99", "2", {}, {}, {}},
-        FragmentCase{"EmptyText", "", "0", "2", {}, {}, {}}),
+        FragmentCase{"StartPastEnd", kLines, "99", "2", {}, {}, {}}),
     [](const ::testing::TestParamInfo<FragmentCase>& info) {
         return std::string(info.param.name);
     });
+
+// A text with nothing to speak, in fragments or in one file, is refused before anything
+// is written: no empty file, no project, no "Запись завершена".
+TEST(RecordRun, AnEmptyTextIsRefusedAndWritesNothing) {
+    for (const bool cut : {true, false}) {
+        QTemporaryDir dir;
+        RunRig rig;
+        rig.setText("\r\n  \r\n");
+        rig.source = dir.filePath(QStringLiteral("t.txt"));
+        rig.cut = cut;
+        const QString error = errorOf([&] { rig.run->recordToFile(); });
+        EXPECT_EQ(error, QStringLiteral("Записывать нечего: в книге нет текста")) << cut;
+        EXPECT_TRUE(filesIn(dir.path()).isEmpty()) << cut;
+        EXPECT_TRUE(rig.engine->texts.empty()) << cut;
+        EXPECT_TRUE(rig.logOf({"info:"}).isEmpty()) << cut;
+        EXPECT_FALSE(rig.run->active());
+    }
+}
 
 TEST(RecordRun, SingleFileHoldsTheWholeTextAndTouchesNoFragmentState) {
     QTemporaryDir dir;
@@ -177,7 +195,8 @@ TEST(RecordRun, StopDuringAFragmentCompletesItsFileAndItsProjectFile) {
 
     const QString first = QStringLiteral("00-42 book.WAV");
     EXPECT_EQ(filesIn(dir.path()),
-              (QStringList{first, QStringLiteral("b.zvc"), QStringLiteral("book.m3u8")}));
+              (QStringList{first, QStringLiteral("b.zvc"), QStringLiteral("b.zvc.state"),
+                           QStringLiteral("book.m3u8")}));
     EXPECT_EQ(rig.engine->cancelled, 0);
     EXPECT_NEAR(seconds(dir.filePath(first)), 8 * 0.020, 0.002);  // all eight words
     EXPECT_EQ(rig.start, QStringLiteral("43"));
@@ -223,7 +242,8 @@ TEST(RecordRun, WithoutASourceFileTheFilesGoToTheCurrentFolder) {
     }
     QDir::setCurrent(before);
     EXPECT_EQ(filesIn(dir.path()),
-              (QStringList{QStringLiteral(".zvc"), QStringLiteral("00-11 book.WAV"),
+              (QStringList{QStringLiteral(".zvc"), QStringLiteral(".zvc.state"),
+                           QStringLiteral("00-11 book.WAV"),
                            QStringLiteral("12-14 book.WAV"), QStringLiteral("book.m3u8")}));
 }
 
@@ -241,7 +261,8 @@ TEST(RecordRun, OtherBookNamesAndFormatsWriteOtherFiles) {
     EXPECT_EQ(filesIn(dir.path()),
               (QStringList{QStringLiteral("00-14 book.WAV"),
                            QStringLiteral("00-14 Вторая книга.AU"), QStringLiteral("book.m3u8"),
-                           QStringLiteral("t.zvc"), QStringLiteral("Вторая книга.m3u8")}));
+                           QStringLiteral("t.zvc"), QStringLiteral("t.zvc.state"),
+                           QStringLiteral("Вторая книга.m3u8")}));
     EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("t.zvc"))),
               toCp1251(rig.source) + "\r\n15\r\n" + cp1251("Вторая книга") + "\r\n");
 }
@@ -315,6 +336,7 @@ TEST(RecordRun, AFullDiskEndsTheRunAndTheProjectPointsAtTheFirstUnfinishedFragme
 
     QStringList audio = filesIn(dir.path());
     ASSERT_TRUE(audio.removeOne(QStringLiteral("t.zvc")));
+    ASSERT_TRUE(audio.removeOne(QStringLiteral("t.zvc.state")));
     audio.removeOne(QStringLiteral("book.m3u8"));  // unless the disk filled up before it
     ASSERT_GE(audio.size(), 1);
     ASSERT_LT(audio.size(), 20);
@@ -446,7 +468,7 @@ TEST(RecordRun, PowerOffCountdownAlsoAfterAStop) {
     rig.run->recordToFile();
     EXPECT_EQ(filesIn(dir.path()),
               (QStringList{QStringLiteral("00-12 book.WAV"), QStringLiteral("book.m3u8"),
-                           QStringLiteral("t.zvc")}));
+                           QStringLiteral("t.zvc"), QStringLiteral("t.zvc.state")}));
     const QStringList log = rig.logOf(kCountdownEntries);
     ASSERT_GE(log.size(), countdownLog().size() + 1);
     EXPECT_EQ(log.mid(log.size() - countdownLog().size() - 1),

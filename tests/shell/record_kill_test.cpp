@@ -131,11 +131,12 @@ TEST(RecordKill, AKilledRecordingResumesWithEveryFragmentOnceAndNothingLeftOver)
     EXPECT_TRUE(out.contains(QStringLiteral("message: Запись завершена"))) << out.toStdString();
 
     const QStringList all = mp3Files(dir.path());
-    // Nothing but the fragments, the text, its project and the book's playlist, which
-    // lists every fragment, those of the killed run included.
+    // Nothing but the fragments, the text, its project and what it keeps, and the book's
+    // playlist, which lists every fragment, those of the killed run included.
     EXPECT_EQ(allFiles(dir.path()), QStringList(all) << QStringLiteral("Роман.m3u8")
                                                      << QStringLiteral("Роман.txt")
-                                                     << QStringLiteral("Роман.zvc"));
+                                                     << QStringLiteral("Роман.zvc")
+                                                     << QStringLiteral("Роман.zvc.state"));
     QStringList listed;
     for (const QString& line :
          QString::fromStdString(zv::test::readBytes(dir.filePath(QStringLiteral("Роман.m3u8"))))
