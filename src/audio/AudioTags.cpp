@@ -1,24 +1,27 @@
 #include "AudioTags.h"
+#include "AudioChapters.h"
 
 #include "AudioFormats.h"
 #include "AudioTagsMp4.h"
 #include "Error.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <aifffile.h>
 #include <algorithm>
 #include <asffile.h>
 #include <attachedpictureframe.h>
+#include <cmath>
 #include <flacpicture.h>
 #include <id3v2tag.h>
 #include <infotag.h>
-#include <textidentificationframe.h>
-#include <xiphcomment.h>
 #include <memory>
 #include <mpegfile.h>
 #include <sndfile.h>
+#include <textidentificationframe.h>
 #include <vorbisfile.h>
 #include <wavfile.h>
+#include <xiphcomment.h>
 
 namespace zv {
 namespace {
@@ -76,12 +79,40 @@ void setVorbis(TagLib::Ogg::XiphComment* tag, const char* field, const QString& 
     if (!text.isEmpty()) tag->addField(field, tagText(text));
 }
 
-// Vorbis comments: ALBUMARTIST, PERFORMER, TRACKTOTAL, METADATA_BLOCK_PICTURE.
+// "HH:MM:SS.mmm", as the Vorbis chapter comments give a chapter's start.
+QString chapterTime(double seconds) {
+    const long long ms = std::llround(std::max(seconds, 0.0) * 1000);
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
+        .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+// The chapters as Vorbis comments: CHAPTER001=start, CHAPTER001NAME=title, numbered from 1
+// (three digits at least), in place of any already there.
+void setVorbisChapters(TagLib::Ogg::XiphComment* tag, const std::vector<ChapterMark>& chapters) {
+    static const QRegularExpression field(QStringLiteral("^CHAPTER[0-9]{3,}(NAME)?$"));
+    std::vector<TagLib::String> old;
+    for (const auto& [key, values] : tag->fieldListMap())
+        if (field.match(QString::fromStdString(key.to8Bit(true))).hasMatch()) old.push_back(key);
+    for (const TagLib::String& key : old) tag->removeFields(key);
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+        const std::string key =
+            "CHAPTER" + QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')).toStdString();
+        tag->addField(key, tagText(chapterTime(chapters[i].startSeconds)));
+        tag->addField(key + "NAME", tagText(chapters[i].title));
+    }
+}
+
+// Vorbis comments: ALBUMARTIST, PERFORMER, TRACKTOTAL, METADATA_BLOCK_PICTURE, the chapters.
 void fillVorbis(TagLib::Ogg::XiphComment* tag, const AudioTags& tags) {
+    setVorbisChapters(tag, tags.chapters);
     fillCommon(tag, tags);
     setVorbis(tag, "ALBUMARTIST", tags.albumArtist);
     setVorbis(tag, "PERFORMER", tags.performer);
-    setVorbis(tag, "TRACKTOTAL", tags.trackCount > 0 ? QString::number(tags.trackCount) : QString());
+    setVorbis(tag, "TRACKTOTAL",
+              tags.trackCount > 0 ? QString::number(tags.trackCount) : QString());
     tag->removeAllPictures();
     if (!tags.cover.isEmpty()) {
         auto* picture = new TagLib::FLAC::Picture;
@@ -210,11 +241,16 @@ void writeTags(const QString& path, AudioFormat format, const AudioTags& tags,
                 return f.save(TagLib::RIFF::WAV::File::Info, TagLib::File::StripOthers);
             });
         break;
-    case AudioFormat::Ogg:
+    case AudioFormat::Ogg: {
+        // The chapters' times within the audio (a chapter never reached begins at its end).
+        AudioTags placed = tags;
+        if (!tags.chapters.empty())
+            placed.chapters = chaptersForFile(tags.chapters, sndfileSeconds(path, format, 0));
         tagFile<TagLib::Ogg::Vorbis::File>(
-            path, shown, format, tags, [](auto& f) { return f.tag(); },
+            path, shown, format, placed, [](auto& f) { return f.tag(); },
             [](auto& f) { return f.save(); });
         break;
+    }
     case AudioFormat::Wma:
         tagFile<TagLib::ASF::File>(
             path, shown, format, tags, [](auto& f) { return f.tag(); },

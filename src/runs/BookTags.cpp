@@ -6,9 +6,18 @@
 
 namespace zv {
 
-std::vector<BookChapter> recordingChapters(const BookInfo& book, const QString& bookName) {
-    if (!book.chapters.empty()) return book.chapters;
-    return {{book.title.isEmpty() ? bookName : book.title, 0, 0}};
+std::vector<BookChapter> recordingChapters(const BookInfo& book, const QString& bookName,
+                                           std::string_view text) {
+    std::vector<BookChapter> chapters = book.chapters;
+    const qsizetype first = chapters.empty() ? qsizetype(text.size()) : chapters.front().position;
+    const std::string_view before =
+        text.substr(0, size_t(std::clamp<qsizetype>(first, 0, qsizetype(text.size()))));
+    const bool textBefore = std::any_of(before.begin(), before.end(), [](char c) {
+        return static_cast<unsigned char>(c) > ' ' && static_cast<unsigned char>(c) != 0xA0;
+    });
+    if (chapters.empty() || (first > 0 && textBefore))
+        chapters.insert(chapters.begin(), {book.title.isEmpty() ? bookName : book.title, 0, 0});
+    return chapters;
 }
 
 AudioTags bookTags(const BookInfo& book, const QString& bookName, const QString& voice) {
@@ -38,7 +47,7 @@ qsizetype firstTextOffset(std::string_view text, std::int32_t start, std::int32_
 FragmentPlan::FragmentPlan(const BookInfo& book, const QString& bookName, std::string_view text,
                            std::int32_t start, std::int32_t step, std::int32_t textLength,
                            bool byChapters)
-    : chapters_(recordingChapters(book, bookName)),
+    : chapters_(recordingChapters(book, bookName, text)),
       bookTitle_(book.title.isEmpty() ? bookName : book.title), text_(text), step_(std::max(step, 1)),
       length_(textLength) {
     if (byChapters)

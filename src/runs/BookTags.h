@@ -16,9 +16,11 @@ namespace zv {
 // The genre every recorded book carries.
 inline const QString kAudiobookGenre = QStringLiteral("Аудиокнига");
 
-// The chapters a recording uses: the book's, or one at the start named by the book's
-// title (else `bookName`) for a book without any.
-std::vector<BookChapter> recordingChapters(const BookInfo& book, const QString& bookName);
+// The chapters a recording uses: the book's, and before them one at the start named by the
+// book's title (else `bookName`) when `text` holds anything before the first of them (the
+// title page, a dedication) or the book has none: the chapters cover the whole book.
+std::vector<BookChapter> recordingChapters(const BookInfo& book, const QString& bookName,
+                                           std::string_view text);
 
 // Album, artists, performer, genre, year and cover for every file of the book: album is
 // the book's title (else `bookName`); artist and album artist its authors; without an

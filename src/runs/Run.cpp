@@ -229,7 +229,7 @@ bool TRun::recordFragment() {
 
 std::vector<ChapterMark> TRun::chapterMarks(qsizetype from, qsizetype to) const {
     std::vector<ChapterMark> marks;
-    for (const BookChapter& c : recordingChapters(host_.bookInfo(), host_.bookName())) {
+    for (const BookChapter& c : recordingChapters(host_.bookInfo(), host_.bookName(), host_.mainText())) {
         if (c.position >= to) break;
         const ChapterMark mark{.title = c.title, .textOffset = std::max<qsizetype>(c.position - from, 0)};
         // A chapter begun in an earlier file carries on at this one's start, under its own

@@ -1,5 +1,6 @@
 // With fragments by chapters, a fragment never holds text before a chapter start and the
 // chapter itself: the cut falls on the CR that ends the line before it.
+#include "BookTags.h"
 #include "Chunking.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,39 @@ TEST(ChunkingByChapters, TheCutFallsAlsoAtEveryChapterStart) {
             EXPECT_EQ(end, zv::nextChunkEnd(kText, c.start, c.step, length));
         }
     }
+}
+
+// A recording's chapters cover the whole book: what comes before the first of the book's
+// chapters (its title, a dedication) is a chapter at 0 named after the book.
+TEST(RecordingChapters, WhatComesBeforeTheFirstChapterIsTheBooks) {
+    const auto titles = [](const std::vector<zv::BookChapter>& chapters) {
+        QStringList out;
+        for (const zv::BookChapter& c : chapters)
+            out << QStringLiteral("%1@%2").arg(c.title).arg(c.position);
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    struct Case {
+        const char* bookTitle;
+        std::vector<zv::BookChapter> chapters;
+        const char* expected;
+    } cases[] = {
+        {"Title", {}, "Title@0"},                              // none: the book is one
+        {"", {}, "file@0"},                                    // ... named by its file
+        {"Title", {{"One", 0}, {"Two", 22}}, "One@0 Two@22"},  // the first at the start
+        {"Title", {{"One", 11}}, "Title@0 One@11"},            // a line before it
+        {"", {{"One", 11}}, "file@0 One@11"},
+    };
+    for (const Case& c : cases) {
+        zv::BookInfo book;
+        book.title = QString::fromLatin1(c.bookTitle);
+        book.chapters = c.chapters;
+        EXPECT_EQ(titles(zv::recordingChapters(book, QStringLiteral("file"), kText)), c.expected);
+    }
+    // Only line ends and blanks before the first chapter: nothing is there to hear.
+    zv::BookInfo blank;
+    blank.title = QStringLiteral("Title");
+    blank.chapters = {{QStringLiteral("One"), 4}};
+    EXPECT_EQ(titles(zv::recordingChapters(blank, QStringLiteral("file"), " \r\n\xA0" "aaa")), "One@4");
 }
 
 // A chunk of reading aloud or a fragment ends at a line's end only, so never inside "т. е.",

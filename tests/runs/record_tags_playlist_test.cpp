@@ -3,6 +3,7 @@
 #include "AudioFiles.h"
 #include "Cp1251.h"
 #include "FileBytes.h"
+#include "Mp4Atoms.h"
 #include "RunRig.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 
 using namespace zv;
 using zv::test::ffprobeTags;
+using zv::test::ffprobeChapters;
+using zv::test::ProbedChapter;
 using zv::test::readBytes;
 using zv::test::RunRig;
 
@@ -71,6 +74,42 @@ TEST(RecordTagsPlaylist, FragmentsAreTaggedAndListedAndAResumeExtendsTheList) {
         EXPECT_EQ(tags.value("genre"), QString::fromUtf8("Аудиокнига"));
         EXPECT_FALSE(tags.value("artist").isEmpty());
     }
+}
+
+// A book recorded into one OGG file: its chapters as Vorbis comments, which players (and
+// ffprobe) read as chapters; the title before the first chapter is a chapter of its own,
+// named after the book, at 0.
+TEST(RecordTagsPlaylist, AnOggBookHoldsItsChaptersFromTheStart) {
+    QTemporaryDir dir;
+    auto rig = std::make_unique<RunRig>(ScriptedEngine::Options{.wordMs = 100, .realTime = true});
+    const std::string text = cp1251("Повесть\r\nГлава 1\r\nраз два\r\nГлава 2\r\nтри");
+    rig->setText(text);
+    rig->source = dir.filePath(QString::fromUtf8("Книга.txt"));
+    rig->book = QString::fromUtf8("Книга");
+    rig->format = "OGG";
+    rig->speech->setFileFormat(3);
+    rig->cut = false;
+    rig->info.title = QString::fromUtf8("Повесть");
+    rig->info.chapters = {{QString::fromUtf8("Глава 1"), qsizetype(text.find(cp1251("Глава 1"))), 0},
+                          {QString::fromUtf8("Глава 2"), qsizetype(text.find(cp1251("Глава 2"))), 0}};
+    rig->run->recordToFile();
+    const QString path = dir.filePath(QString::fromUtf8("Книга.OGG"));
+
+    // Words before each chapter: 0, 1 ("Повесть"), 5 (and "Глава 1 раз два").
+    const std::pair<const char*, double> expected[] = {
+        {"Повесть", 0}, {"Глава 1", 0.1}, {"Глава 2", 0.5}};
+    const std::vector<ProbedChapter> chapters = ffprobeChapters(path);
+    ASSERT_EQ(chapters.size(), 3u);
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+        EXPECT_EQ(chapters[i].title, QString::fromUtf8(expected[i].first)) << i;
+        EXPECT_NEAR(chapters[i].start, expected[i].second, 0.06) << i;
+    }
+    // The comments as written, in the file's comment header.
+    const std::string bytes = readBytes(path);
+    for (const char* comment :
+         {"CHAPTER001=00:00:00.000", "CHAPTER001NAME=Повесть", "CHAPTER003NAME=Глава 2"})
+        EXPECT_NE(bytes.find(comment), std::string::npos) << comment;
+    EXPECT_EQ(bytes.find("CHAPTER004"), std::string::npos);
 }
 
 }  // namespace
