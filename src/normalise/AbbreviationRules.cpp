@@ -154,6 +154,7 @@ int SpokenBuilder::nounAbbreviation(const Word& w) {
         const uchar first = uchar(words[0]);
         if (first >= 0xE0) words[0] = char(first - 0x20);
     }
+    if (adjective && at(to - 1) == '.' && sentenceEndsAfter(to)) words.push_back('.');
     replace(w.start, to, words);
     return to;
 }

@@ -62,11 +62,12 @@ int SpokenBuilder::count(NumberSpan& n) {
     Case hint = CaseCount;
     Gender g = Masc;
     bool knownGender = false, animate = false, pluralGenitive = false, collectiveNoun = false;
+    NounForm form;
     const std::string& prep = n.prep;
     if (n.next) {
         const std::string& w = n.next.lower;
         const auto known = v.nouns.find(w);
-        const NounForm form = known == v.nouns.end() ? NounLexicon::instance().analyse(w) : NounForm();
+        if (known == v.nouns.end()) form = NounLexicon::instance().analyse(w);
         if (known != v.nouns.end()) {
             hint = known->second.hint;
             g = known->second.gender;
@@ -96,6 +97,20 @@ int SpokenBuilder::count(NumberSpan& n) {
     }
     Case c = phraseCase(n, hint, true);
     if (n.next && !knownGender) g = genderByEnding(n.next.lower, n.count, c);
+    const unsigned last2 = unsigned(n.count % 100);
+    const bool one = last2 % 10 == 1 && last2 != 11;
+    if (form.found && !n.range && n.fractionEnd < 0 && !n.shared && !n.minus) {
+        // "на 3 этаже", "в 5 классе", "до 2 класса": a singular in a case where a count
+        // would take the plural numbers the thing, as an ordinal.
+        if (c != Nom && c != Acc && !one && ((form.singular >> c) & 1u) && !((form.plural >> c) & 1u)) {
+            emitNumbers(n, [&](std::string& out, std::uint64_t value, bool) { ordinal(out, value, c, g); });
+            return n.last;
+        }
+        // "вижу 1 врача": one living being in the accusative, which is its genitive.
+        if ((c == Nom || c == Acc) && one && !((form.singular >> Nom) & 1u) &&
+            ((form.singular >> Acc) & 1u))
+            c = animate && g == Masc ? Gen : Acc;
+    }
     if (collectiveNoun && !n.range && n.fractionEnd < 0 && !n.shared) {
         const int r = collective(n, c, animate);
         if (r >= 0) return r;

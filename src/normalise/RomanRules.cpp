@@ -10,6 +10,14 @@ using namespace norm;
 
 namespace {
 
+// Only numerals of I, V and X (to 39) number rulers and gatherings; "CD", "XL", "MM"
+// before a word are more often letters.
+bool smallNumeral(std::string_view text) {
+    for (const char c : text)
+        if (c != 'I' && c != 'V' && c != 'X' && uchar(c) != 0xD5 && uchar(c) != 0xB2) return false;
+    return true;
+}
+
 void capitalise(std::string& words) {
     if (words.empty()) return;
     uchar& c = reinterpret_cast<uchar&>(words[0]);
@@ -102,7 +110,9 @@ int SpokenBuilder::romanAfterName(const Word& w, int value, const Word& before) 
     if (!before || before.marked || before.end + 1 != w.start || !isUpper(at(before.start)) ||
         before.end - before.start < 2 || isUpper(at(before.start + 1)))
         return -1;
-    if (w.end - w.start == 1 && isCyrillic(at(w.start))) return -1;  // "С", "Х": letters
+    if ((w.end - w.start == 1 && isCyrillic(at(w.start))) || !isCyrillic(at(before.start)) ||
+        !smallNumeral(s_.substr(size_t(w.start), size_t(w.end - w.start))))
+        return -1;  // "С", "Х" alone are letters
     int k = before.start;
     while (k > 0 && isBlank(at(k - 1))) --k;
     const uchar previous = at(k - 1);
@@ -125,7 +135,9 @@ int SpokenBuilder::romanAfterName(const Word& w, int value, const Word& before) 
 
 // "II съезд", "на XX съезде": the ordinal agrees with the noun after it.
 int SpokenBuilder::romanBeforeNoun(const Word& w, int value, const Word& before, const Word& next) {
-    if (w.end - w.start == 1 && isCyrillic(at(w.start))) return -1;
+    if ((w.end - w.start == 1 && isCyrillic(at(w.start))) ||
+        !smallNumeral(s_.substr(size_t(w.start), size_t(w.end - w.start))))
+        return -1;
     if (!next || next.start == w.end || isUpper(at(next.start))) return -1;
     const NounForm noun = NounLexicon::instance().analyse(next.lower);
     if (!noun.found) return -1;

@@ -90,6 +90,7 @@ int SpokenBuilder::perUnit(NumberSpan& n, const Noun* unit, int unitEnd) {
     if (isWordByte(at(end)) || isDigit(at(end))) return -1;
     const Case c = phraseCase(n, CaseCount, true);
     sayCount(n, unit, c, unit->gender, n.next.start, slash, false);
+    if (at(end - 1) == '.' && sentenceEndsAfter(end)) perWords.push_back('.');
     replace(slash, end, " " + perWords);
     return end;
 }
