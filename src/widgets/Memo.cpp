@@ -252,7 +252,7 @@ TMemo::EditNearMarks::EditNearMarks(TMemo* memo, QStringView input) {
     if (!near(input) && !needsSanitizing(input) && !near(around(c.selectionStart())) &&
         !near(around(c.selectionEnd())))
         return;
-    block_ = QTextCursor(doc);
+    block_ = c;  // an undo puts the caret back where it stood
     block_.beginEditBlock();
 }
 

@@ -352,6 +352,7 @@ TEST_F(MemoFixture, EditsBesideAStressMarkShowItAnew) {
     memo.undo();  // the mark and the way it is shown go together
     EXPECT_EQ(memo.Text(), cp1251("замок"));
     EXPECT_EQ(memo.document()->toRawText(), u"замок"_qs);
+    EXPECT_EQ(memo.SelStart(), 2);  // the caret where the mark was typed
     memo.redo();
     EXPECT_EQ(memo.Text(), cp1251("за`мок"));
     EXPECT_EQ(memo.document()->toRawText(), u"за\u0301мок"_qs);
