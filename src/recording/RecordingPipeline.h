@@ -1,19 +1,12 @@
 #pragma once
-// The worker processes of a parallel recording and the pieces they make.
-#include "AacJoin.h"
+// A parallel recording's pipeline: its worker processes and their threads (WorkerSlot.h),
+// the schedule of the pieces they make (PieceSchedule.h), and the joining thread's side,
+// which writes the pieces in order.
 #include "AudioFormats.h"
-#include "Lexicon.h"
 #include "ParallelRecording.h"
-#include "SpeechEngine.h"
-#include "StreamJoin.h"
+#include "PieceSchedule.h"
+#include "WorkerSlot.h"
 
-#include <QString>
-#include <chrono>
-#include <condition_variable>
-#include <cstddef>
-#include <cstdint>
-#include <optional>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,62 +19,6 @@ namespace zv {
 class SynthesisProcess;
 
 namespace pipeline {
-
-// Below this a text alone is not cut: it is one piece.
-inline constexpr std::size_t kMinimumText = 2000;
-inline constexpr std::size_t kMinimumPiece = 600;
-// Each piece held waiting for its turn costs memory (its encoded audio); every join is a
-// place where the joined file may differ slightly from a single pass.
-inline constexpr std::size_t kMaximumPiece = 1500;
-// Audio held for pieces that wait for their turn to be written; beyond it the workers of
-// later pieces are held back until the file has caught up.
-inline constexpr std::size_t kBufferBudget = std::size_t(64) << 20;
-// A request sent while the worker still speaks waits in the socket: far below its buffer.
-inline constexpr std::size_t kAheadRequestLimit = std::size_t(32) << 10;
-
-// The processor time of the calling thread, in seconds.
-double threadCpuSeconds();
-
-struct Piece {
-    std::size_t start = 0;  // in its recording's text
-    std::size_t length = 0;
-    EngineParams params;  // as it was synthesised
-    std::vector<WordMark> marks;
-    std::size_t marksPosted = 0;
-    std::deque<std::vector<std::int16_t>> pcm;  // single-encoder formats: audio not yet written
-    mp3::EncodedPiece encoded;                  // MP3: the piece's frames, once done
-    aac::EncodedPiece aacEncoded;               // M4B: the piece's packets, once done
-    std::size_t held = 0;                       // bytes of audio this piece holds
-    std::int64_t samples = 0;                   // of the worker's audio, at its rate
-    bool done = false;
-};
-
-// One text to record: a run of the pipeline's pieces.
-struct Job {
-    std::string text;
-    std::size_t first = 0;  // the number of its first piece
-    std::size_t count = 0;
-    bool recording = false;  // a call is recording it
-    bool failed = false;     // a piece could not be made before its call began
-};
-
-// What a pipeline is made for: a recording takes a kept one only when all of this is the
-// same, the number of workers aside (a kept pipeline keeps its own).
-struct Setup {
-    QString program;
-    AudioFormat format = AudioFormat::Wav;
-    int quality = 0;
-    int inputRate = 0;
-    int workers = 0;
-    int voice = 0;
-    QString dictionary;
-    // A pipeline with fewer workers than asked for would make the recording slower.
-    bool serves(const Setup& o) const {
-        return program == o.program && format == o.format && quality == o.quality &&
-               inputRate == o.inputRate && voice == o.voice && dictionary == o.dictionary &&
-               workers >= o.workers;
-    }
-};
 
 // The worker processes and their threads, with the pieces they make: those of the
 // recording in progress and, while it ends, those of the next one (the next fragment of a
@@ -101,15 +38,13 @@ public:
 
     // Cuts the text into pieces for the workers, after those already there. series: other
     // texts follow it (the fragments of a book).
-    Job& add(const std::string& text, bool series);
-    // The texts of the recordings after the one in progress, in order: those not yet queued
-    // are cut and queued as a series.
-    void queue(const std::vector<std::string>& texts);
-
-    // The job kept for the text, when it is the first one held and was begun with these
-    // parameters; marked as recorded from now on, with `prepared` its pieces already begun.
-    // Else none.
-    Job* adopt(const std::string& text, const EngineParams& now, int& prepared);
+    Job& add(const std::string& text, bool series) { return schedule_.add(text, series); }
+    // The texts of the recordings after the one in progress (see PieceSchedule::queue).
+    void queue(const std::vector<std::string>& texts) { schedule_.queue(texts); }
+    // The job kept for the text (see PieceSchedule::adopt).
+    Job* adopt(const std::string& text, const EngineParams& now, int& prepared) {
+        return schedule_.adopt(text, now, prepared);
+    }
 
     // Starts the workers; throws zv::Error when a process cannot be started.
     void start();
@@ -117,14 +52,14 @@ public:
     // Every worker still runs (one may have been ended while the pipeline was kept).
     bool allAlive() const;
     // With nothing to do and nothing gone wrong, it takes a new text, whatever the parameters.
-    bool idle(const EngineParams& now);
+    bool idle(const EngineParams& now) { return schedule_.idle(now); }
     int workerCount() const { return int(processes.size()); }
 
     // Ends the workers and their threads; safe to call more than once.
     void stop();
 
-    void hold(bool on);
-    void wake() { changed.notify_all(); }
+    void hold(bool on) { schedule_.hold(on); }
+    void wake() { schedule_.wake(); }
 
     // The calling thread: writes the job's pieces in order and reports their words.
     void join(Job& job, const RecordingHooks& hooks,
@@ -133,8 +68,8 @@ public:
               const std::function<void(aac::EncodedPiece&, bool last)>& writeAac);
 
     // Word marks held for pieces: the most at once, and all made so far.
-    std::size_t marksHeldPeak();
-    std::size_t marksMade();
+    std::size_t marksHeldPeak() { return schedule_.marksHeldPeak(); }
+    std::size_t marksMade() { return schedule_.marksMade(); }
 
     double encodingCpu = 0;  // of the threads that have ended
     long workerPeakKb = 0;
@@ -142,35 +77,18 @@ public:
     long workersPrivateKb = 0;
 
 private:
-    Piece& at(std::size_t k) { return pieces[k - base]; }
-    Job& addLocked(const std::string& text, bool series);
-    // The job a piece belongs to: the one being written or one queued after it.
-    Job& jobOf(std::size_t k);
-    void fail(const QString& message);
-    bool isStopping();
-    // One worker process and the thread that feeds it pieces and encodes what it says.
-    void slot(SynthesisProcess& process);
-    // Sends the worker piece k's text, unless the request is over `limit` bytes (false).
-    bool ask(SynthesisProcess& process, std::size_t k, LexiconFile& dictionary,
-             std::size_t limit = SIZE_MAX);
-    // Takes in what the worker says for piece k, asked for before, up to its end.
-    void receive(SynthesisProcess& process, std::size_t k);
+    // Writes piece k, which the joining thread is at, as its worker makes it: its words
+    // reported at their place in the file, which begins `offset` samples into the job; its
+    // audio written. False when the recording was cancelled meanwhile.
+    bool joinPiece(std::size_t k, bool last, std::int64_t offset, const RecordingHooks& hooks,
+                   const std::function<void(const std::vector<std::int16_t>&)>& writePcm,
+                   const std::function<void(mp3::EncodedPiece&, bool last)>& writeMp3,
+                   const std::function<void(aac::EncodedPiece&, bool last)>& writeAac);
 
+    PieceSchedule schedule_;
     std::vector<std::unique_ptr<SynthesisProcess>> processes;
     std::vector<std::thread> threads;
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<Piece> pieces;  // from piece number `base` on
-    std::size_t base = 0;
-    std::deque<Job> jobs;  // the job being written (or to be) first
-    std::size_t next = 0;  // the piece a free worker takes next
-    std::size_t head = 0;  // the piece being written into the file
-    std::size_t held = 0;
-    std::size_t marksHeld = 0, marksPeak = 0, marksTotal = 0;
-    bool stopping = false;
-    bool paused = false;
-    QString error;
-    EngineParams params;  // for the pieces begun from now on
+    std::mutex cpuMutex_;  // encodingCpu, from the workers' threads as they end
 };
 
 }  // namespace pipeline

@@ -1,0 +1,260 @@
+#include "PieceSchedule.h"
+
+#include "Error.h"
+#include "SentenceCut.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace zv::pipeline {
+
+PieceSchedule::PieceSchedule(int workers, const EngineParams& initial)
+    : workers_(workers), params_(initial) {}
+
+Job& PieceSchedule::add(const std::string& text, bool series) {
+    std::lock_guard lock(mutex_);
+    return addLocked(text, series);
+}
+
+void PieceSchedule::queue(const std::vector<std::string>& texts) {
+    std::lock_guard lock(mutex_);
+    // Those queued by the recording before come first in the list, unless the book went
+    // otherwise; then nothing more is begun that could be of no use.
+    const std::size_t queued = jobs_.empty() ? 0 : jobs_.size() - 1;
+    if (queued > texts.size()) return;
+    for (std::size_t i = 0; i < queued; ++i)
+        if (jobs_[i + 1].text != texts[i]) return;
+    for (std::size_t i = queued; i < texts.size(); ++i) addLocked(texts[i], true);
+}
+
+Job& PieceSchedule::addLocked(const std::string& text, bool series) {
+    Job job;
+    job.text = text;
+    job.first = base_ + pieces_.size();
+    // A text alone is cut so that every worker has pieces of it till near its end. The
+    // texts of a series need no more pieces than they are long, since workers go on with
+    // the texts after (each piece costs an engine start and a join); the cut depends on the
+    // text and the number of workers alone.
+    // A short text alone is one piece, spoken as a single pass would speak it.
+    const std::size_t target =
+        series ? kMaximumPiece
+        : text.size() < kMinimumText
+            ? text.size()
+            : std::clamp(text.size() / (std::size_t(workers_) * 3), kMinimumPiece, kMaximumPiece);
+    std::vector<std::pair<std::size_t, std::size_t>> cut = cutAtSentences(job.text, target);
+    if (!series && target > kMinimumPiece) {
+        // The last pieces of a text alone are the smallest: the workers then end close
+        // together, instead of all but one waiting for a full piece at the end.
+        const std::size_t tail = std::min(text.size() / 3, std::size_t(workers_) * kMinimumPiece);
+        // From the piece where the tail begins, cut again.
+        std::size_t i = cut.size() - 1;
+        while (i > 0 && cut[i].first > text.size() - tail) --i;
+        const std::size_t at = cut[i].first;
+        cut.resize(i);
+        for (const auto& [start, length] : cutAtSentences(text.substr(at), kMinimumPiece))
+            cut.emplace_back(at + start, length);
+    }
+    for (const auto& [start, length] : cut) {
+        Piece p;
+        p.start = start;
+        p.length = length;
+        pieces_.push_back(std::move(p));
+    }
+    job.count = base_ + pieces_.size() - job.first;
+    jobs_.push_back(std::move(job));
+    changed_.notify_all();
+    return jobs_.back();
+}
+
+Job* PieceSchedule::adopt(const std::string& text, const EngineParams& now, int& prepared) {
+    std::lock_guard lock(mutex_);
+    if (jobs_.empty() || jobs_.front().text != text || jobs_.front().failed || overLocked() ||
+        !(params_ == now))
+        return nullptr;
+    Job& job = jobs_.front();
+    const std::size_t begun = std::min(next_, job.first + job.count);
+    for (std::size_t k = job.first; k < begun; ++k)
+        if (!(at(k).params == now)) return nullptr;
+    prepared = int(begun - job.first);
+    job.recording = true;
+    return &job;
+}
+
+bool PieceSchedule::idle(const EngineParams& now) {
+    std::lock_guard lock(mutex_);
+    if (!jobs_.empty() || overLocked()) return false;
+    params_ = now;
+    return true;
+}
+
+std::size_t PieceSchedule::pieceCount() {
+    std::lock_guard lock(mutex_);
+    return pieces_.size();
+}
+
+void PieceSchedule::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+}
+
+void PieceSchedule::hold(bool on) {
+    {
+        std::lock_guard lock(mutex_);
+        paused_ = on;
+    }
+    changed_.notify_all();
+}
+
+void PieceSchedule::fail(const QString& message) {
+    {
+        std::lock_guard lock(mutex_);
+        if (error_.isEmpty() && !stopping_) error_ = message;
+    }
+    changed_.notify_all();
+}
+
+bool PieceSchedule::over() {
+    std::lock_guard lock(mutex_);
+    return overLocked();
+}
+
+std::optional<std::size_t> PieceSchedule::take(bool wait) {
+    std::unique_lock lock(mutex_);
+    // The next recording's pieces wait while a piece of theirs could not be made.
+    const auto canTake = [&] {
+        return !paused_ && next_ < base_ + pieces_.size() && next_ < head_ + lookAhead() &&
+               !jobOfLocked(next_).failed;
+    };
+    if (wait) changed_.wait(lock, [&] { return overLocked() || canTake(); });
+    if (overLocked() || !canTake()) return std::nullopt;
+    const std::size_t k = next_++;
+    at(k).params = params_;
+    return k;
+}
+
+Piece& PieceSchedule::piece(std::size_t k) {
+    std::lock_guard lock(mutex_);
+    return at(k);
+}
+
+const Job& PieceSchedule::jobOf(std::size_t k) {
+    std::lock_guard lock(mutex_);
+    return jobOfLocked(k);
+}
+
+Job& PieceSchedule::jobOfLocked(std::size_t k) {
+    for (Job& j : jobs_)
+        if (k < j.first + j.count) return j;
+    return jobs_.back();
+}
+
+void PieceSchedule::handOverMarks(Piece& p, std::vector<WordMark>& marks) {
+    p.marks.insert(p.marks.end(), marks.begin(), marks.end());
+    marksTotal_ += marks.size();
+    marksHeld_ += marks.size();
+    marksPeak_ = std::max(marksPeak_, marksHeld_);
+    marks.clear();
+}
+
+void PieceSchedule::handOver(std::size_t k, std::vector<WordMark>& marks, const std::int16_t* pcm,
+                             std::size_t count, std::size_t grown) {
+    std::unique_lock lock(mutex_);
+    // A pause holds the workers too.
+    changed_.wait(lock, [&] { return !paused_ || overLocked(); });
+    Piece& p = at(k);
+    if (pcm) {
+        p.pcm.emplace_back(pcm, pcm + count);
+        grown = count * sizeof(std::int16_t);
+    }
+    handOverMarks(p, marks);
+    p.held += grown;
+    p.samples += std::int64_t(count);
+    held_ += grown;
+    // Only the joining thread waits for a piece's audio, and only for the piece it is at.
+    if (k == head_) changed_.notify_all();
+    changed_.wait(lock, [&] { return held_ < kBufferBudget || k == head_ || overLocked(); });
+}
+
+void PieceSchedule::finish(std::size_t k, std::vector<WordMark>& marks) {
+    {
+        std::lock_guard lock(mutex_);
+        Piece& p = at(k);
+        handOverMarks(p, marks);
+        p.done = true;
+    }
+    changed_.notify_all();
+}
+
+bool PieceSchedule::abandon(const std::deque<std::size_t>& pieces) {
+    std::lock_guard lock(mutex_);
+    for (const std::size_t k : pieces)
+        if (jobOfLocked(k).recording) return true;
+    for (const std::size_t k : pieces) jobOfLocked(k).failed = true;
+    return false;
+}
+
+void PieceSchedule::collect(std::size_t k, std::vector<WordMark>& marks,
+                            std::deque<std::vector<std::int16_t>>& pcm, bool& done) {
+    {
+        std::unique_lock lock(mutex_);
+        Piece& p = at(k);
+        // Polled: stopping and pausing are flags of the caller's, not of this lock.
+        changed_.wait_for(lock, std::chrono::milliseconds(50), [&] {
+            return !error_.isEmpty() || p.done || p.marks.size() > p.marksPosted || !p.pcm.empty();
+        });
+        if (!error_.isEmpty()) throw Error(error_);
+        marks.assign(p.marks.begin() + std::ptrdiff_t(p.marksPosted), p.marks.end());
+        p.marksPosted = p.marks.size();
+        pcm.swap(p.pcm);
+        done = p.done;
+        for (const auto& block : pcm) {
+            held_ -= block.size() * sizeof(std::int16_t);
+            p.held -= block.size() * sizeof(std::int16_t);
+        }
+    }
+    changed_.notify_all();
+}
+
+std::int64_t PieceSchedule::written(std::size_t k) {
+    std::int64_t samples = 0;
+    {
+        std::lock_guard lock(mutex_);
+        Piece& p = at(k);
+        samples = p.samples;
+        held_ -= p.held;
+        p.held = 0;
+        head_ = k + 1;
+        // Its words are reported: they go now, not with the whole text.
+        marksHeld_ -= p.marks.size();
+        std::vector<WordMark>().swap(p.marks);
+        p.marksPosted = 0;
+    }
+    changed_.notify_all();
+    return samples;
+}
+
+void PieceSchedule::jobWritten(const Job& job) {
+    std::lock_guard lock(mutex_);
+    const std::size_t end = job.first + job.count;
+    while (!pieces_.empty() && base_ < end) {
+        marksHeld_ -= pieces_.front().marks.size();
+        pieces_.pop_front();
+        ++base_;
+    }
+    jobs_.pop_front();
+}
+
+std::size_t PieceSchedule::marksHeldPeak() {
+    std::lock_guard lock(mutex_);
+    return marksPeak_;
+}
+
+std::size_t PieceSchedule::marksMade() {
+    std::lock_guard lock(mutex_);
+    return marksTotal_;
+}
+
+}  // namespace zv::pipeline
