@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace zv {
@@ -125,13 +126,7 @@ public:
             finishRf64();
             return;
         }
-        SNDFILE* file = file_;
-        file_ = nullptr;
-        const int rc = sf_close(file);
-        sink_.throwIfFailed();
-        if (rc != 0)
-            sink_.fail(QStringLiteral("ошибка кодировщика (%1)")
-                           .arg(QString::fromUtf8(sf_error_number(rc))));
+        closeFile();
     }
 
 private:
@@ -157,14 +152,18 @@ private:
 
     // The plain WAV written so far becomes RF64: its data moves up to make room for the
     // "ds64" chunk, and the rest of the samples are written straight after it.
-    void becomeRf64() {
-        SNDFILE* file = file_;
-        file_ = nullptr;
+    // Closes the file, which writes its header; the sink's error first, then libsndfile's.
+    void closeFile() {
+        SNDFILE* file = std::exchange(file_, nullptr);
         const int rc = sf_close(file);
         sink_.throwIfFailed();
         if (rc != 0)
             sink_.fail(QStringLiteral("ошибка кодировщика (%1)")
                            .arg(QString::fromUtf8(sf_error_number(rc))));
+    }
+
+    void becomeRf64() {
+        closeFile();
         if (sink_.length() != kPlainHeader + wavDataBytes_)
             sink_.fail(QStringLiteral("неожиданный заголовок WAV"));
         std::vector<char> block(size_t(1) << 20);

@@ -3,6 +3,8 @@
 // options of a recording. Parsing checks what it can without the engines (numbers,
 // ranges, a book named at all); the voice, the format and the quality are checked
 // against their lists before a recording begins.
+#include "SpeechRanges.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -45,11 +47,6 @@ struct ParsedCommandLine {
 // The arguments after the program's name. Arguments that are no option of this program
 // (no leading "--") leave it to the window, as do none at all.
 ParsedCommandLine parseCommandLine(const QStringList& arguments);
-
-// The window's ranges of the rate, pitch and volume.
-inline constexpr int kRateMin = -10, kRateMax = 10;
-inline constexpr int kPitchMin = -10, kPitchMax = 10;
-inline constexpr int kVolumeMin = 0, kVolumeMax = 100;
 
 // Russian when the locale's messages are (LC_ALL, else LC_MESSAGES, else LANG).
 bool russianLocale();

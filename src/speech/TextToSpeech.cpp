@@ -3,8 +3,8 @@
 #include "AudioFileSink.h"
 #include "AudioFormats.h"
 #include "AudioOutput.h"
-#include "Error.h"
 #include "EngineFamilies.h"
+#include "Error.h"
 #include "FileRecording.h"
 #include "ParallelRecording.h"
 #include "PlaybackSink.h"
@@ -12,6 +12,7 @@
 #include "SpeechEngine.h"
 #include "SpeechEvents.h"
 #include "SpeechPacing.h"
+#include "SpeechRanges.h"
 #include "SpeechText.h"
 #include "SpeechWorker.h"
 
@@ -508,17 +509,17 @@ void TCTextToSpeech::Resume() { d->resume(); }
 
 int TCTextToSpeech::Rate() { return d->rate; }
 void TCTextToSpeech::setRate(int value) {
-    d->rate = std::clamp(value, -10, 10);
+    d->rate = std::clamp(value, kRateMin, kRateMax);
     d->paramsChanged();
 }
 int TCTextToSpeech::Volume() { return d->volume; }
 void TCTextToSpeech::setVolume(int value) {
-    d->volume = std::clamp(value, 0, 100);
+    d->volume = std::clamp(value, kVolumeMin, kVolumeMax);
     d->paramsChanged();
 }
 int TCTextToSpeech::Pitch() { return d->pitch; }
 void TCTextToSpeech::setPitch(int value) {
-    d->pitch = std::clamp(value, -10, 10);
+    d->pitch = std::clamp(value, kPitchMin, kPitchMax);
     d->paramsChanged();
 }
 

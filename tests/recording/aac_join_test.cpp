@@ -6,6 +6,7 @@
 #include "AudioFileWriter.h"
 #include "AudioFiles.h"
 #include "AudioFormats.h"
+#include "JoinedPieces.h"
 #include "Programs.h"
 
 #include <QJsonArray>
@@ -20,18 +21,6 @@ using namespace zv::test;
 
 namespace {
 
-// A tone gliding in pitch and loudness (mono), so that a shift or a repeat cannot hide.
-std::vector<int16_t> tone(size_t frames, int rate) {
-    std::vector<int16_t> s(frames);
-    double phase = 0;
-    for (size_t i = 0; i < frames; ++i) {
-        const double t = double(i) / rate;
-        phase += 2 * M_PI * (300 + 200 * std::sin(t * 1.3)) / rate;
-        s[i] = int16_t(9000 * (0.6 + 0.4 * std::sin(t * 2.1)) * std::sin(phase));
-    }
-    return s;
-}
-
 std::vector<int16_t> interleaved(const std::vector<int16_t>& mono, int channels) {
     std::vector<int16_t> out;
     out.reserve(mono.size() * size_t(channels));
@@ -41,11 +30,7 @@ std::vector<int16_t> interleaved(const std::vector<int16_t>& mono, int channels)
 
 // Decoded as a player decodes it (the edit list drops the priming), the first channel.
 std::vector<int16_t> decode(const QString& path) {
-    const ProcessResult r = runProgram(
-        QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-af", "pan=mono|c0=c0", "-f", "s16le", "-"});
-    std::vector<int16_t> s(size_t(r.out.size()) / 2);
-    std::memcpy(s.data(), r.out.constData(), s.size() * 2);
-    return s;
+    return decodeOneChannel(path, {"-af", "pan=mono|c0=c0"});
 }
 
 // The single-pass writer, fed the tone at the quality's own rate.
@@ -71,12 +56,7 @@ void encodeJoined(const QualityInfo& q, const std::vector<int16_t>& samples,
         aac::EncodedPiece piece;
         piece.packets = std::move(e.packets());
         piece.samples = int64_t(n);
-        const size_t head = std::min(n, joiner.edge()),
-                     tail = std::min(n, joiner.edge() + size_t(e.frameSize()));
-        piece.head.assign(samples.begin() + ptrdiff_t(at * ch),
-                          samples.begin() + ptrdiff_t((at + head) * ch));
-        piece.tail.assign(samples.begin() + ptrdiff_t((at + n - tail) * ch),
-                          samples.begin() + ptrdiff_t((at + n) * ch));
+        keepEnds(piece, samples, at, n, ch, joiner.edge(), size_t(e.frameSize()));
         joiner.add(piece, k + 1 == lengths.size());
         at += n;
     }
@@ -117,7 +97,7 @@ TEST(AacJoin, JoinedToneDecodesAsCloseToTheToneAsTheSinglePass) {
             joins.push_back(total);
         }
         joins.pop_back();
-        const std::vector<int16_t> mono = tone(total, q.sampleRate);
+        const std::vector<int16_t> mono = glidingTone(total, 1, q.sampleRate);
         const QString whole = dir.filePath(QStringLiteral("whole%1.m4b").arg(index));
         const QString joined = dir.filePath(QStringLiteral("joined%1.m4b").arg(index));
         encodeWhole(index, mono, whole);

@@ -5,6 +5,7 @@
 #include "AudioFileWriter.h"
 #include "AudioFiles.h"
 #include "AudioFormats.h"
+#include "JoinedPieces.h"
 #include "Programs.h"
 #include "StreamJoin.h"
 
@@ -19,27 +20,8 @@ using namespace zv::test;
 
 namespace {
 
-// A tone gliding in pitch and loudness, so that a shift or a repeat cannot hide.
-std::vector<int16_t> tone(size_t frames, int channels, int rate) {
-    std::vector<int16_t> s(frames * size_t(channels));
-    double phase = 0;
-    for (size_t i = 0; i < frames; ++i) {
-        const double t = double(i) / rate;
-        phase += 2 * M_PI * (300 + 200 * std::sin(t * 1.3)) / rate;
-        const auto v = int16_t(9000 * (0.6 + 0.4 * std::sin(t * 2.1)) * std::sin(phase));
-        for (int c = 0; c < channels; ++c) s[i * size_t(channels) + size_t(c)] = v;
-    }
-    return s;
-}
-
 // Decoded samples (both channels are the same), with the encoder delay and padding removed.
-std::vector<int16_t> decode(const QString& path) {
-    const ProcessResult r = runProgram(QStringLiteral("ffmpeg"),
-                                       {"-v", "error", "-i", path, "-ac", "1", "-f", "s16le", "-"});
-    std::vector<int16_t> s(size_t(r.out.size()) / 2);
-    std::memcpy(s.data(), r.out.constData(), s.size() * 2);
-    return s;
-}
+std::vector<int16_t> decode(const QString& path) { return decodeOneChannel(path, {"-ac", "1"}); }
 
 QString encodeWhole(const QualityInfo& q, const std::vector<int16_t>& samples,
                     const QString& path) {
@@ -68,12 +50,7 @@ QString encodeJoined(const QualityInfo& q, const std::vector<int16_t>& samples,
         mp3::EncodedPiece piece;
         piece.bytes = std::move(e.bytes());
         piece.samples = int64_t(n);
-        const size_t head = std::min(n, joiner.edge()),
-                     tail = std::min(n, joiner.edge() + size_t(e.frameSize()));
-        piece.head.assign(samples.begin() + ptrdiff_t(at * ch),
-                          samples.begin() + ptrdiff_t((at + head) * ch));
-        piece.tail.assign(samples.begin() + ptrdiff_t((at + n - tail) * ch),
-                          samples.begin() + ptrdiff_t((at + n) * ch));
+        keepEnds(piece, samples, at, n, ch, joiner.edge(), size_t(e.frameSize()));
         joiner.add(piece, k + 1 == lengths.size());
         at += n;
     }
@@ -99,7 +76,7 @@ TEST(Mp3Join, JoinedToneDecodesAsTheSinglePassOne) {
                                              fs * 1,   fs * 200, fs * 100 + 77};
         size_t total = 0;
         for (const size_t n : lengths) total += n;
-        const std::vector<int16_t> samples = tone(total, q.channels, q.sampleRate);
+        const std::vector<int16_t> samples = glidingTone(total, q.channels, q.sampleRate);
         const QString whole =
             encodeWhole(q, samples, dir.filePath(QStringLiteral("whole%1.mp3").arg(index)));
         const QString joined = encodeJoined(
@@ -134,7 +111,7 @@ TEST(Mp3Join, InfoFrameIsTheOneLameWritesForTheWholeStream) {
     const QualityInfo q = qualitiesFor(AudioFormat::Mp3)[4];
     {
         AudioFileWriter writer(path, AudioFormat::Mp3, 4, 22050);
-        writeAll(writer, tone(22050 * 7 + 123, 1, 22050));
+        writeAll(writer, glidingTone(22050 * 7 + 123, 1, 22050));
         writer.finish();
     }
     QFile f(path);
@@ -208,7 +185,7 @@ TEST(Mp3Join, SeekTableOfALongJoinedStreamIsLames) {
     const std::vector<size_t> lengths = {fs * 5000, fs * 7000, fs * 4000 + 300, fs * 3001};
     size_t total = 0;
     for (const size_t n : lengths) total += n;
-    const std::vector<int16_t> samples = tone(total, q.channels, q.sampleRate);
+    const std::vector<int16_t> samples = glidingTone(total, q.channels, q.sampleRate);
     const auto tableOf = [](const QString& path) {
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));

@@ -17,8 +17,6 @@
 #include <gtest/gtest.h>
 
 using namespace zv;
-using zv::test::chooseFirstVoice;
-using zv::test::chooseFormat;
 using zv::test::FormFixture;
 
 namespace {
@@ -237,9 +235,7 @@ TEST(ReadAloud, TheTextCommandsAreLockedWhileARunGoesOn) {
     const QString other = dir.filePath(QStringLiteral("other.txt"));
     zv::test::writeBytes(other, "other text\r\n");
     f.SourceFileName = dir.filePath(QStringLiteral("book.txt"));
-    f.Edit_Step->setText(QStringLiteral("1"));
-    chooseFormat(f, 0, 0);
-    chooseFirstVoice(f);
+    zv::test::chooseSmallWavFragments(f);
     int dialogs = 0;
     f.ExecuteFileDialog = [&](QFileDialog*) {
         ++dialogs;

@@ -37,9 +37,7 @@ TEST(RecordWindow, WhileAFragmentIsWrittenTheControlsAreLockedAndTheFiguresMove)
     QTemporaryDir dir;
     f.SourceFileName = dir.filePath(QStringLiteral("книга.txt"));
     f.MemoMane->setText(cp1251("раз два\r\nтри четыре\r\n"));
-    f.Edit_Step->setText(QStringLiteral("1"));
-    chooseFormat(f, 0, 0);
-    chooseFirstVoice(f);
+    zv::test::chooseSmallWavFragments(f);
 
     QStringList seen;  // label | position panel | main text enabled | overlay shown
     QObject::connect(f.Speech, &TCTextToSpeech::OnTTSWord, [&](int, int) {
@@ -79,9 +77,7 @@ TEST(RecordWindow, AStoppedRecordingResumesFromItsProjectAndContinuesTheLabels) 
     QString chosen = text;
     f.ExecuteFileDialog = [&](QFileDialog*) { return chosen; };
     f.Open_FileExecute();
-    f.Edit_Step->setText(QStringLiteral("1"));
-    chooseFormat(f, 0, 0);
-    chooseFirstVoice(f);
+    zv::test::chooseSmallWavFragments(f);
 
     QTimer::singleShot(30, [&] { f.TTS_StopExecute(); });
     f.TTS_Read_FileExecute();

@@ -26,15 +26,9 @@ QString output(const QString& program, const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-void xdotool(const QStringList& args) {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0)
-        << args.join(' ').toStdString();
-}
-
-void clickAt(QPoint p) {
-    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
-}
+using zv::test::clickAt;
+using zv::test::movePointer;
+using zv::test::xdotool;
 
 // The main window's client area on the screen (its caption names the loaded file), or
 // an empty rectangle while it is not mapped.
@@ -145,8 +139,7 @@ TEST_F(TrayCloseX11, TheCloseBoxEndsTheProgramAfterAReadingStoppedFromTheTray) {
         [&] { return mainWindowPlace().isEmpty() && (icon = trayIconPlace()).left() > 512; }, 5000))
         << "the window did not go to the tray";
     // Resting on the icon until the balloon has shown, then the click brings it back.
-    xdotool({QStringLiteral("mousemove"), QString::number(icon.center().x()),
-             QString::number(icon.center().y())});
+    movePointer(icon.center());
     QTest::qWait(1500);
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !(place = mainWindowPlace()).isEmpty(); }, 5000))

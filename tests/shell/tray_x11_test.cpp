@@ -26,22 +26,11 @@ namespace {
 // Before the application object: the test main creates it after static objects.
 const zv::test::XvfbServer xserver;
 
-void xdotool(const QStringList& args) {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0)
-        << args.join(' ').toStdString();
-}
+using zv::test::clickAt;
+using zv::test::movePointer;
+using zv::test::xdotool;
 
 QPoint centreOf(const QRect& r) { return r.center(); }
-
-void movePointer(QPoint p) {
-    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
-}
-
-void clickAt(QPoint p, int clicks = 1) {
-    movePointer(p);
-    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
-             QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
-}
 
 // The X server's own view of the window: "IsViewable" while mapped, "IsUnMapped" when
 // withdrawn (then it has no task-bar entry either).

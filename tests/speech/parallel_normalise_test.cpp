@@ -18,37 +18,15 @@
 #include <vector>
 
 using namespace zv;
-using zv::test::runProgram;
+using zv::test::Said;
 
 namespace {
 
-double duration(const QString& path) {
-    return runProgram(QStringLiteral("ffprobe"),
-                      {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path})
-        .out.trimmed()
-        .toDouble();
-}
-
-struct Said {
-    double seconds = 0;
-    std::vector<std::pair<int, int>> words;
-    int workers = 0;
-};
-
 Said record(TCTextToSpeech& tts, const std::string& text, const QString& path, int workers,
             bool normalise) {
-    Said said;
-    QObject guard;
-    QObject::connect(&tts, &TCTextToSpeech::OnTTSWord, &guard, [&](int s, int n) {
-        said.words.push_back({s, n});
-    });
     setNormalisedSpeech(normalise);
-    tts.recordingWorkers()->setCount(workers);
-    tts.SpeakToFile(text, path, 0);
-    tts.recordingWorkers()->setCount(0);
+    const Said said = zv::test::record(tts, text, path, workers);
     setNormalisedSpeech(true);
-    said.workers = workers > 1 ? tts.recordingWorkers()->lastCosts().workers : 1;
-    said.seconds = duration(path);
     return said;
 }
 

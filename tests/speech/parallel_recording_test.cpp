@@ -77,10 +77,6 @@ int clicksInPauses(const std::vector<int16_t>& s) {
     return clicks;
 }
 
-double duration(const QString& path) {
-    return ffprobe(path).value("format").toObject().value("duration").toString().toDouble();
-}
-
 QJsonObject stream(const QString& path) {
     return ffprobe(path).value("streams").toArray().at(0).toObject();
 }

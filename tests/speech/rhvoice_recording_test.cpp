@@ -37,10 +37,6 @@ TCTextToSpeech& component() {
 
 bool haveRhvoice() { return component().VoiceInfoB().startsWith(QLatin1String("RHVoice")); }
 
-double duration(const QString& path) {
-    return ffprobe(path).value("format").toObject().value("duration").toString().toDouble();
-}
-
 }  // namespace
 
 TEST(RhvoiceRecording, EveryFormatAndQualityGivesAFileReadersTake) {

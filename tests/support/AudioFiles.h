@@ -54,6 +54,11 @@ inline QJsonObject ffprobe(const QString& path) {
     return r.exitCode == 0 ? QJsonDocument::fromJson(r.out).object() : QJsonObject();
 }
 
+// The length of an audio file in seconds, as ffprobe reads it (0: none).
+inline double duration(const QString& path) {
+    return ffprobe(path).value("format").toObject().value("duration").toString().toDouble();
+}
+
 // Every tag ffprobe reads, in the container and in the streams, its keys in lower case.
 inline QMap<QString, QString> ffprobeTags(const QString& path) {
     const ProcessResult r =

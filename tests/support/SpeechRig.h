@@ -1,5 +1,6 @@
 #pragma once
 // Speech components for tests, and what their events reported.
+#include "AudioFiles.h"
 #include "EspeakVoice.h"
 #include "ParallelRecording.h"
 #include "ScriptedEngine.h"
@@ -89,6 +90,30 @@ struct OwnWorkers {
     TCTextToSpeech& tts;
     std::shared_ptr<RecordingWorkers> before, workers;
 };
+
+// What one recording said: the words its events reported, the length of its file, and the
+// number of worker processes it used.
+struct Said {
+    double seconds = 0;
+    std::vector<std::pair<int, int>> words;
+    int workers = 0;
+};
+
+// Records the text into the file with `workers` processes (1: one worker, as a short
+// text), and says what it said.
+inline Said record(TCTextToSpeech& tts, const std::string& text, const QString& path, int workers) {
+    Said said;
+    QObject guard;
+    QObject::connect(&tts, &TCTextToSpeech::OnTTSWord, &guard, [&](int s, int n) {
+        said.words.push_back({s, n});
+    });
+    tts.recordingWorkers()->setCount(workers);
+    tts.SpeakToFile(text, path, 0);
+    tts.recordingWorkers()->setCount(0);
+    said.workers = workers > 1 ? tts.recordingWorkers()->lastCosts().workers : 1;
+    said.seconds = duration(path);
+    return said;
+}
 
 // The words of a Windows-1251 text: runs of non-blank bytes.
 inline std::vector<std::pair<int, int>> wordsOf(const std::string& text) {

@@ -6,6 +6,7 @@
 #include "TextToSpeech.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 
 namespace zv::test {
 
@@ -23,6 +24,14 @@ inline void chooseFirstVoice(TForm1& f) {
             f.ComboBoxVoice->addItem(f.Speech->GetVoiceNameAt(i));
     f.ComboBoxVoice->setCurrentIndex(0);
     f.Speech->setVoice(zv::test::espeakRussian(*f.Speech));
+}
+
+// A recording in fragments of at least one character (a fragment a paragraph), into WAV
+// at its first quality, with the first voice.
+inline void chooseSmallWavFragments(TForm1& f) {
+    f.Edit_Step->setText(QStringLiteral("1"));
+    chooseFormat(f, 0, 0);
+    chooseFirstVoice(f);
 }
 
 }  // namespace zv::test

@@ -3,7 +3,12 @@
 // Xvfb picks a free display itself and names it through -displayfd, so no two tests ever
 // share or collide on a display number. Create it before the application object (a
 // static object in the test file does) so that Qt connects to it.
+#include <QPoint>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -54,5 +59,21 @@ private:
     pid_t pid_ = -1;
     std::string display_;
 };
+
+// The pointer and clicks on the X server, as a user gives them (xdotool).
+inline void xdotool(const QStringList& args) {
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0)
+        << args.join(' ').toStdString();
+}
+
+inline void movePointer(QPoint p) {
+    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+}
+
+inline void clickAt(QPoint p, int clicks = 1) {
+    movePointer(p);
+    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
+             QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+}
 
 }  // namespace zv::test
