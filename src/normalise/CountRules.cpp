@@ -99,15 +99,15 @@ int SpokenBuilder::count(NumberSpan& n) {
     if (n.next && !knownGender) g = genderByEnding(n.next.lower, n.count, c);
     const unsigned last2 = unsigned(n.count % 100);
     const bool one = last2 % 10 == 1 && last2 != 11;
-    if (form.found && !n.range && n.fractionEnd < 0 && !n.shared && !n.minus) {
+    if (form.found && !n.range && n.fractionEnd < 0 && !n.minus) {
         // "на 3 этаже", "в 5 классе", "до 2 класса": a singular in a case where a count
-        // would take the plural numbers the thing, as an ordinal.
+        // would take the plural numbers the thing, as an ordinal ("в 5 или 6 классе" too).
         if (c != Nom && c != Acc && !one && ((form.singular >> c) & 1u) && !((form.plural >> c) & 1u)) {
             emitNumbers(n, [&](std::string& out, std::uint64_t value, bool) { ordinal(out, value, c, g); });
             return n.last;
         }
         // "вижу 1 врача": one living being in the accusative, which is its genitive.
-        if ((c == Nom || c == Acc) && one && !((form.singular >> Nom) & 1u) &&
+        if ((c == Nom || c == Acc) && one && !n.shared && !((form.singular >> Nom) & 1u) &&
             ((form.singular >> Acc) & 1u))
             c = animate && g == Masc ? Gen : Acc;
     }
