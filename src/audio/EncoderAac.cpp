@@ -30,15 +30,9 @@ public:
     void setChapters(const std::vector<ChapterMark>& chapters) override { chapters_ = chapters; }
 
     void write(const int16_t* frames, size_t count) override {
-        const int size = codec_->frame_size;
-        while (count > 0) {
-            if (filled_ == 0) check(ff::av_frame_make_writable(frame_));
-            const int n = fillPlanarFloat(frame_, size, filled_, channels_, frames, count);
-            filled_ += n;
-            frames += size_t(n) * size_t(channels_);
-            count -= size_t(n);
-            if (filled_ == size) sendFrame();
-        }
+        feedPlanarFrames(
+            frame_, codec_->frame_size, filled_, channels_, frames, count,
+            [this](int rc) { check(rc); }, [this] { sendFrame(); });
     }
 
     void finish() override {
@@ -71,14 +65,7 @@ private:
         stream_->time_base = codec_->time_base;
         out_->writeHeader();
 
-        frame_ = ff::av_frame_alloc();
-        packet_ = ff::av_packet_alloc();
-        if (!frame_ || !packet_) check(AVERROR(ENOMEM));
-        frame_->format = codec_->sample_fmt;
-        frame_->sample_rate = codec_->sample_rate;
-        frame_->nb_samples = codec_->frame_size;
-        check(ff::av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout));
-        check(ff::av_frame_get_buffer(frame_, 0));
+        check(allocatePlanarFrame(codec_, frame_, packet_));
     }
 
     void release() {

@@ -23,6 +23,36 @@ inline int fillPlanarFloat(AVFrame* frame, int frameSize, int filled, int channe
     return n;
 }
 
+// A frame of the open encoder's size, format and channels to fill, and a packet to receive
+// into. Returns FFmpeg's code (negative: an error); what was made is the caller's to free.
+inline int allocatePlanarFrame(AVCodecContext* codec, AVFrame*& frame, AVPacket*& packet) {
+    frame = ff::av_frame_alloc();
+    packet = ff::av_packet_alloc();
+    if (!frame || !packet) return AVERROR(ENOMEM);
+    frame->format = codec->sample_fmt;
+    frame->sample_rate = codec->sample_rate;
+    frame->nb_samples = codec->frame_size;
+    if (const int rc = ff::av_channel_layout_copy(&frame->ch_layout, &codec->ch_layout); rc < 0)
+        return rc;
+    return ff::av_frame_get_buffer(frame, 0);
+}
+
+// Fills `frame` with the interleaved frames, `filled` of its frames already there, and hands
+// it on with send() each time it is full; check() is given FFmpeg's codes and throws on an
+// error.
+template <class Check, class Send>
+void feedPlanarFrames(AVFrame* frame, int frameSize, int& filled, int channels,
+                      const std::int16_t* frames, std::size_t count, Check&& check, Send&& send) {
+    while (count > 0) {
+        if (filled == 0) check(ff::av_frame_make_writable(frame));
+        const int n = fillPlanarFloat(frame, frameSize, filled, channels, frames, count);
+        filled += n;
+        frames += std::size_t(n) * std::size_t(channels);
+        count -= std::size_t(n);
+        if (filled == frameSize) send();
+    }
+}
+
 // Hands the first `filled` frames of `frame` to the encoder as those from `pts` on; the frame
 // is then ready to fill again. Returns FFmpeg's code (negative: an error).
 inline int sendPlanarFrame(AVCodecContext* codec, AVFrame* frame, int filled, std::int64_t pts) {
