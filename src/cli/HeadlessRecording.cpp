@@ -364,7 +364,7 @@ int recordBook(const CommandLineOptions& o) {
         // The text, formatted as the window shows it.
         LoadReport report;
         if (isProject) {
-            const std::optional<OpenedProject> project = OpenProjectFile(path, toStandardError());
+            const std::optional<OpenedProject> project = openProjectFile(path, toStandardError());
             if (!project) return kExitError;
             book.text = project->text;
             report = project->report;
@@ -381,7 +381,7 @@ int recordBook(const CommandLineOptions& o) {
             // The same command again resumes where the recording of this text stopped.
             const QString project = projectPathFor(path);
             if (!o.start && QFileInfo::exists(project)) {
-                const std::optional<ProjectLines> lines = ReadProjectFile(project, {});
+                const std::optional<ProjectLines> lines = readProjectFile(project, {});
                 if (lines && QFileInfo(lines->sourcePath).absoluteFilePath() == path &&
                     (!o.bookName || *o.bookName == projectBookName(*lines))) {
                     book.bookName = projectBookName(*lines);

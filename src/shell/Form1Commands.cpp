@@ -281,7 +281,7 @@ void TForm1::AboutExecute(QObject*) {
     // The engines this run found; without one the box still opens and says what failed.
     QString engines;
     try {
-        engines = Speech->EngineNames().join(QStringLiteral(", "));
+        engines = Speech->engineNames().join(QStringLiteral(", "));
     } catch (const Error& e) {
         engines = QStringLiteral("не найдены (%1)").arg(e.message());
     }

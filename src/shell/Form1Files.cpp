@@ -251,7 +251,7 @@ void TForm1::OpenTextOrProject(const QString& P) {
 
 void TForm1::openProject(const QString& path, ProjectOpening how) {
     std::optional<OpenedProject> project;
-    if (const std::optional<ProjectLines> read = ReadProjectFile(path, messageBoxes(this))) {
+    if (const std::optional<ProjectLines> read = readProjectFile(path, messageBoxes(this))) {
         OpenedProject opened{*read, {}, {}};
         opened.text = loadText(this, opened.lines.sourcePath, &opened.report);
         if (!opened.report.fileMissing) project = std::move(opened);

@@ -122,7 +122,7 @@ void TForm1::ComboBoxVoiceChange(QObject*) {
     // The editor serves the engine's voice named in its title and, as the dictionary is
     // applied by our own component, every Russian voice.
     Lexicon1->setEnabled(stressEditorEnabledFor(Speech->VoiceName()) ||
-                         dictionaryAppliesToLanguage(Speech->VoiceLanguage()));
+                         dictionaryAppliesToLanguage(Speech->voiceLanguage()));
 }
 
 void TForm1::ComboBoxFormatChange(QObject*) {

@@ -468,7 +468,7 @@ QString TCTextToSpeech::VoiceName() {
     return d->voice < 0 ? QString() : d->voices[size_t(d->voice)].name;
 }
 
-QStringList TCTextToSpeech::EngineNames() {
+QStringList TCTextToSpeech::engineNames() {
     d->ensureConnected();
     return voiceEngines(*d->engine, int(d->voices.size()));
 }
@@ -490,7 +490,7 @@ QString TCTextToSpeech::VoiceInfoB() {
         .arg(d->engine->sampleRateOf(d->voice));
 }
 
-QString TCTextToSpeech::VoiceLanguage() {
+QString TCTextToSpeech::voiceLanguage() {
     d->ensureConnected();
     return d->voice < 0 ? QString() : d->voices[size_t(d->voice)].language;
 }

@@ -51,9 +51,9 @@ public:
     QString VoiceInfoA();
     QString VoiceInfoB();
     // The speech engines the voices come from, with their versions ("RHVoice 1.8.0").
-    QStringList EngineNames();
+    QStringList engineNames();
     // The current voice's language ("ru", "en-gb", ...); empty when none is selected.
-    QString VoiceLanguage();
+    QString voiceLanguage();
     // The stress dictionary applied when speaking or recording with a Russian voice;
     // the file is read again whenever it changes.
     void setDictionaryFileName(const QString& path);

@@ -57,7 +57,7 @@ void WriteProjectFile(QString& projectFileName, const QString& sourcePath, int n
     writeFileAtomically(projectFileName, bytes, LinkAtName::Replace);
 }
 
-std::optional<ProjectLines> ReadProjectFile(const QString& projectPath,
+std::optional<ProjectLines> readProjectFile(const QString& projectPath,
                                             const UserMessages& messages) {
     if (!fileExists(projectPath)) {
         if (messages.errorBox) messages.errorBox(missingProjectMessage(projectPath));
@@ -89,7 +89,7 @@ QString projectBookName(const ProjectLines& lines) {
 }
 
 QString ReadProjectLine(const QString& projectPath, int index, const UserMessages& messages) {
-    const std::optional<ProjectLines> lines = ReadProjectFile(projectPath, messages);
+    const std::optional<ProjectLines> lines = readProjectFile(projectPath, messages);
     if (!lines) return {};
     switch (index) {
     case 1: return lines->sourcePath;
@@ -99,9 +99,9 @@ QString ReadProjectLine(const QString& projectPath, int index, const UserMessage
     }
 }
 
-std::optional<OpenedProject> OpenProjectFile(const QString& projectPath,
+std::optional<OpenedProject> openProjectFile(const QString& projectPath,
                                              const UserMessages& messages) {
-    std::optional<ProjectLines> lines = ReadProjectFile(projectPath, messages);
+    std::optional<ProjectLines> lines = readProjectFile(projectPath, messages);
     if (!lines) return std::nullopt;
     OpenedProject project{std::move(*lines), {}, {}};
     project.text = LoadTextFile(project.lines.sourcePath, messages, &project.report);

@@ -39,7 +39,7 @@ QString projectBookName(const ProjectLines& lines);
 // The project's lines, all from one reading of the file, so that a file rewritten
 // meanwhile cannot give lines of two versions. A missing project shows the
 // missing-project message and gives nothing. Raises Error when it cannot be read.
-std::optional<ProjectLines> ReadProjectFile(const QString& projectPath,
+std::optional<ProjectLines> readProjectFile(const QString& projectPath,
                                             const UserMessages& messages);
 
 // Line index (1 to 3) of the project, read afresh from the file on every call; empty
@@ -57,7 +57,7 @@ struct OpenedProject {
 // Reads the project once and loads the text its line 1 names. Gives nothing, after the
 // loader's or the missing-project message, when the project or its text is missing, so
 // that the caller can keep the text it has. Raises Error as the reader and the loader do.
-std::optional<OpenedProject> OpenProjectFile(const QString& projectPath,
+std::optional<OpenedProject> openProjectFile(const QString& projectPath,
                                              const UserMessages& messages);
 
 // Line 1 as stored: the path in Windows-1251 when the code page can hold it; otherwise

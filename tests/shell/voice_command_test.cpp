@@ -14,7 +14,7 @@ TEST(ComponentDictionary, TheEditorCommandFollowsTheVoicesLanguage) {
     int english = -1, russian = -1;
     for (int i = 0; i < form.ComboBoxVoice->count(); ++i) {
         form.Speech->setVoice(i);
-        const QString language = form.Speech->VoiceLanguage();
+        const QString language = form.Speech->voiceLanguage();
         if (english < 0 && language.startsWith(QLatin1String("en"))) english = i;
         if (russian < 0 && language == QLatin1String("ru")) russian = i;
     }

@@ -33,7 +33,7 @@ TEST(ComponentDictionary, RecordingWithTheDictionary) {
     TCTextToSpeech tts(nullptr);  // the real engine
     tts.setDictionaryFileName(path);
     tts.setVoice(zv::test::espeakRussian(tts));
-    ASSERT_TRUE(dictionaryAppliesToLanguage(tts.VoiceLanguage()));
+    ASSERT_TRUE(dictionaryAppliesToLanguage(tts.voiceLanguage()));
     tts.setFileFormat(0);
     tts.setQuality(0);
     const std::string text = cp1251("В старом «Замке» — замок.\r\nЗАМОК, замок!");
@@ -59,8 +59,8 @@ TEST(ComponentDictionary, RecordingWithTheDictionary) {
     int english = -1;
     for (int i = 0; i < tts.VoiceCount() && english < 0; ++i) {
         tts.setVoice(i);
-        if (tts.VoiceLanguage().startsWith(QLatin1String("en"))) english = i;
+        if (tts.voiceLanguage().startsWith(QLatin1String("en"))) english = i;
     }
     ASSERT_GE(english, 0);
-    EXPECT_FALSE(dictionaryAppliesToLanguage(tts.VoiceLanguage()));
+    EXPECT_FALSE(dictionaryAppliesToLanguage(tts.voiceLanguage()));
 }

@@ -37,7 +37,7 @@ TEST(ComponentStressMarks, RecordingWithTheTextsStressMarks) {
     TCTextToSpeech tts(nullptr);
     tts.setDictionaryFileName(path);
     tts.setVoice(zv::test::espeakRussian(tts));
-    ASSERT_TRUE(dictionaryAppliesToLanguage(tts.VoiceLanguage()));
+    ASSERT_TRUE(dictionaryAppliesToLanguage(tts.voiceLanguage()));
     tts.setFileFormat(0);
     tts.setQuality(0);
     const QString wav = dir.filePath(QStringLiteral("a.wav"));

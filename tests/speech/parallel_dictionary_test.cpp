@@ -38,7 +38,7 @@ TEST(ParallelDictionary, WorkersSpeakTheEntries) {
     TCTextToSpeech& tts = zv::test::sharedComponent();  // the real engine
     tts.setDictionaryFileName(QString());
     tts.setVoice(zv::test::espeakRussian(tts));
-    ASSERT_TRUE(dictionaryAppliesToLanguage(tts.VoiceLanguage()));
+    ASSERT_TRUE(dictionaryAppliesToLanguage(tts.voiceLanguage()));
     tts.setFileFormat(1);
     tts.setQuality(4);
     const Said plain = record(tts, text, dir.filePath(QStringLiteral("plain.mp3")), 4);

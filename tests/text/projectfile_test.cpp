@@ -85,7 +85,7 @@ TEST(ProjectFile, ReadsLines) {
         EXPECT_EQ(ReadProjectLine(path, 3, r.messages()), QString::fromUtf8(c.line3));
         EXPECT_EQ(ReadProjectLine(path, 0, r.messages()), "");
         EXPECT_EQ(ReadProjectLine(path, 4, r.messages()), "");
-        const std::optional<ProjectLines> all = ReadProjectFile(path, r.messages());
+        const std::optional<ProjectLines> all = readProjectFile(path, r.messages());
         ASSERT_TRUE(all);
         EXPECT_EQ(all->sourcePath, QString::fromUtf8(c.line1));
         EXPECT_EQ(all->nextStart, QString::fromUtf8(c.line2));
