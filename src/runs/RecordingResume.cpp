@@ -27,7 +27,7 @@ bool hasTextToRecord(std::string_view text) {
 FragmentCut fragmentCutOf(const RunHost& host, std::int32_t step) {
     FragmentCut cut{step, {}};
     if (host.fragmentsByChapters())
-        for (const BookChapter& c : recordingChapters(host.bookInfo(), host.bookName()))
+        for (const BookChapter& c : recordingChapters(host.bookInfo(), host.bookName(), host.mainText()))
             cut.chapterStarts.push_back(c.position);
     return cut;
 }
