@@ -78,7 +78,7 @@ int SpokenBuilder::count(NumberSpan& n) {
             const auto p = v.prepositions.find(prep);
             if (p != v.prepositions.end() && form.has(p->second.second) && !form.has(p->second.first))
                 hint = p->second.second;
-            g = form.gender == Plural ? Masc : form.gender;
+            g = form.gender;
             knownGender = true;
             animate = form.animate;
             pluralGenitive = (form.plural >> Gen & 1u) && !(form.singular >> Gen & 1u);

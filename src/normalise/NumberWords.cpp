@@ -29,7 +29,7 @@ Forms softForms(const char* utf8) {
 enum Adjective { Hard, Stressed, Third };
 
 struct Tables {
-    std::array<std::array<Forms, 3>, 3> oneTwo;  // [1, 2][gender] (index 0 unused)
+    std::array<std::array<Forms, 4>, 3> oneTwo;  // [1, 2][gender] (index 0 unused)
     std::array<Forms, 20> units;                 // 0, 3..19
     std::array<Forms, 10> tens;                  // 20..90
     std::array<Forms, 10> hundreds;              // 100..900
@@ -69,6 +69,9 @@ Tables makeTables() {
     t.oneTwo[2][Masc] = forms({"два", "двух", "двум", "два", "двумя", "двух"});
     t.oneTwo[2][Fem] = forms({"две", "двух", "двум", "две", "двумя", "двух"});
     t.oneTwo[2][Neut] = t.oneTwo[2][Masc];
+    // A noun without a singular: "одни сутки", "двадцать одни ножницы".
+    t.oneTwo[1][Plural] = forms({"одни", "одних", "одним", "одни", "одними", "одних"});
+    t.oneTwo[2][Plural] = t.oneTwo[2][Masc];
     t.units[0] = forms({"ноль", "ноля", "нолю", "ноль", "нолём", "ноле"});
     t.units[3] = forms({"три", "трёх", "трём", "три", "тремя", "трёх"});
     t.units[4] = forms({"четыре", "четырёх", "четырём", "четыре", "четырьмя", "четырёх"});
@@ -245,7 +248,7 @@ void belowThousand(std::string& out, unsigned n, Case c, Gender g) {
     if (n == 0) return;
     space(out);
     if (n <= 2)
-        out += t.oneTwo[n][g == Plural ? Masc : g][c];
+        out += t.oneTwo[n][g][c];
     else
         out += t.units[n][c];
 }
