@@ -1,12 +1,35 @@
 // Abbreviations: the two-letter ones ("т. е."), those with a fixed reading ("напр."),
 // and nouns before a number or a name, read in the case the word before gives them, the
 // context choosing between two readings ("ст. 5" статья, "ст. Луговая" станция).
+#include "NounLexicon.h"
 #include "SpokenBuilder.h"
 
 namespace zv {
 
 using namespace numwords;
 using namespace norm;
+
+// "т. н." agrees with what it names: the ending of an adjective after it ("т. н. Смутное
+// время" "так называемое"), else the gender of a noun the lexicon knows.
+std::string SpokenBuilder::soCalled(const Word& next, bool oblique) const {
+    static const char* const endings[][2] = {
+        {"ого", "ого"}, {"его", "ого"}, {"ому", "ому"}, {"ему", "ому"}, {"ыми", "ыми"},
+        {"ими", "ыми"}, {"ый", "ый"},   {"ий", "ый"},   {"ая", "ая"},   {"яя", "ая"},
+        {"ое", "ое"},   {"ее", "ое"},   {"ые", "ые"},   {"ие", "ые"},   {"ую", "ую"},
+        {"юю", "ую"},   {"ых", "ых"},   {"их", "ых"},   {"ым", "ым"},   {"им", "ым"}};
+    std::string words = W("так называем");
+    if (next && next.lower.size() >= 5) {
+        for (const auto& e : endings)
+            if (endsExactly(next.lower, e[0])) return words + W(e[1]);
+        // "-ой" is a feminine's oblique case after a preposition ("о т. н. Северной войне"),
+        // else a masculine's nominative.
+        if (endsExactly(next.lower, "ой") || endsExactly(next.lower, "ей"))
+            return words + W(oblique ? "ой" : "ый");
+    }
+    const NounForm noun = next ? NounLexicon::instance().analyse(next.lower) : NounForm();
+    const char* nominative[] = {"ый", "ая", "ое", "ые"};
+    return words + W(nominative[noun.found ? noun.gender : Masc]);
+}
 
 int SpokenBuilder::abbreviation(const Word& w) {
     const Vocabulary& v = vocabulary();
@@ -36,7 +59,11 @@ int SpokenBuilder::abbreviation(const Word& w) {
                 if (second == 0xE4) words = &v.takDalee;      // д
                 if (second == 0xEF) words = &v.tomuPodobnoe;  // п
                 if (second == 0xEA) words = &v.takKak;        // к
-                if (second == 0xED) words = &v.takNazyvaemyi, ends = false;  // н
+                if (second == 0xED) {  // н
+                    const Word before = wordBefore(start);
+                    const bool oblique = before && vocabulary().prepositions.count(before.lower);
+                    return say(k + 2, soCalled(wordAfter(k + 2), oblique), false);
+                }
                 if (second == 0xEE) words = &v.takimObrazom, ends = false;   // о
                 const Word before = wordBefore(start);
                 if (second == 0xF7 && before && before.lower == W("в"))      // ч

@@ -155,6 +155,7 @@ private:
     int word(int start);
     int abbreviation(const Word& w);
     int nounAbbreviation(const Word& w);
+    std::string soCalled(const Word& next, bool oblique) const;
     bool afterHouseNumber(int start) const;
     int acronym(const Word& w);
     int romanNumeral(const Word& w);

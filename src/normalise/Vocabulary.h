@@ -49,7 +49,7 @@ struct Vocabulary {
         bool afterAdjective = false;  // after a place's adjective: "Тверская обл."
     };
     std::unordered_map<std::string, NounAbbreviation> nounAbbreviations;  // "ул", "р-н"
-    std::string takNazyvaemyi, takimObrazom, tomChisle;
+    std::string takimObrazom, tomChisle;
     std::unordered_map<std::string, Case> yearForms, centuryForms;  // form -> its case
     std::unordered_map<std::string, bool> yearPlural, centuryPlural;
     struct NounHint {

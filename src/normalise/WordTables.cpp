@@ -149,7 +149,6 @@ void addAbbreviations(Vocabulary& v) {
         v.nounAbbreviations[cp1251(t)].title = true;
     for (const char* p : {"обл", "р-н", "наб", "пл", "ул", "пер", "просп", "пр"})
         v.nounAbbreviations[cp1251(p)].afterAdjective = true;
-    v.takNazyvaemyi = cp1251("так называемый");
     v.takimObrazom = cp1251("таким образом");
     v.tomChisle = cp1251("том числе");
 }
