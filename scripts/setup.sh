@@ -4,8 +4,8 @@
 set -euo pipefail
 
 PACKAGES=(
-  # build
-  cmake g++ make pkg-config
+  # build (CI builds with clang too)
+  cmake g++ make pkg-config clang-14
   # toolkit
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev qt6-l10n-tools libqt6svg6 qt6-qpa-plugins
   # speech and encoders (RHVoice from Debian's non-free component)

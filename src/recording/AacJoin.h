@@ -55,7 +55,6 @@ private:
     std::int64_t tailOrigin_ = 0;     // frame of the whole stream where tail_ begins
     std::int64_t written_ = 0;        // packets written (the priming packet is packet 0)
     std::int64_t samples_ = 0;        // sample frames of the whole recording so far
-    bool first_ = true;
     double bridgeSeconds_ = 0;
     std::int64_t shift_ = 0;  // samples the joins have added (less those dropped) so far
 };

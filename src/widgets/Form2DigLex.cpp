@@ -55,7 +55,7 @@ public:
     void changed(int index) {
         emit dataChanged(this->index(index), this->index(index), {Qt::DisplayRole});
     }
-    void sort() {
+    void sortEntries() {
         emit layoutAboutToBeChanged();
         list_.sort();
         emit layoutChanged();
@@ -160,8 +160,9 @@ TForm2DigLex::TForm2DigLex(QWidget* parent, TCTextToSpeech* speech,
         {Qt::Key_F2, &TForm2DigLex::MenuDeleteClick},
         {Qt::Key_F4, &TForm2DigLex::MenuExitClick},
     };
-    for (const auto& [key, handler] : keys) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
+    for (const auto& binding : keys) {
+        const auto handler = binding.second;  // a plain variable: lambdas capture it
+        auto* shortcut = new QShortcut(QKeySequence(binding.first), this);
         connect(shortcut, &QShortcut::activated, this,
                 [this, handler] { guarded([&] { (this->*handler)(this); }); });
     }
@@ -258,7 +259,7 @@ void TForm2DigLex::ResortAndReselect() {
     const int id = selected >= 0 ? list_.row(selected).record.Id : 0;
     programSelects_ = true;
     ExcList->selectionModel()->clear();
-    model_->sort();
+    model_->sortEntries();
     programSelects_ = false;
     if (selected < 0) return;
     // The row and the five after it in view, moving the list as little as possible.
