@@ -1,11 +1,23 @@
 // The synthesis worker: one espeak-ng per process, so that recordings can synthesise
-// several pieces of a text at once. Started by the speech component, never by hand.
+// several pieces of a text at once. Started by the speech component, never by hand: its
+// argument is the id of the program that started it.
 #include "SynthesisWorker.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
-int main() {
-    const int code = zv::runSynthesisWorker(0, 1);
+int main(int argc, char** argv) {
+    char* end = nullptr;
+    errno = 0;
+    const long parent = argc == 2 ? std::strtol(argv[1], &end, 10) : 0;
+    if (parent <= 0 || errno != 0 || !end || *end != '\0') {
+        std::fputs("zvuchar-synth: started by zvuchar only (its argument is zvuchar's process id)\n",
+                   stderr);
+        ::_exit(2);
+    }
+    const int code = zv::runSynthesisWorker(0, 1, pid_t(parent));
     // espeak-ng's shutdown can hang; there is nothing left to release.
     ::_exit(code);
 }

@@ -152,10 +152,13 @@ void warmUp(CombinedEngine& engine, int voice, std::vector<int>& warmed) {
 
 }  // namespace
 
-int runSynthesisWorker(int in, int out) {
-    // A worker never outlives the program that started it.
+int runSynthesisWorker(int in, int out, pid_t parent) {
+    // A worker never outlives the program that started it. A program gone before the
+    // request was in place has left the worker to another parent: compared with the id
+    // the program gave, not with 1, which is the program itself when it is the first
+    // process of a container.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() == 1) return 1;
+    if (::getppid() != parent) return 1;
     Outbox outbox(out);
     CombinedEngine engine;  // the program's voice list: an index means the same here
     // An espeak-ng recording need not hold an RHVoice voice as well: each worker loads the

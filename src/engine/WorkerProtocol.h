@@ -1,6 +1,7 @@
 #pragma once
 // The conversation between the program and a synthesis worker process (zvuchar-synth),
-// over a socket pair, in native byte order (both ends are on the same machine):
+// over a socket pair, in native byte order (both ends are on the same machine). The
+// worker's one argument is the program's process id, in decimal.
 //   worker -> Hello {sample rate of each voice of the list} once the engines are loaded,
 //             or Failure {message}
 //   parent -> Request {voice, rate, volume, pitch, ...} + dictionary entries + UTF-8 text

@@ -68,7 +68,9 @@ SynthesisProcess::SynthesisProcess(const QString& program) : program_(program) {
     // fork and exec rather than a vfork-like start: the child runs only the few calls below
     // (safe in a child of a threaded program), and thread checkers can follow it.
     const QByteArray path = QFile::encodeName(program);
-    char* argv[] = {const_cast<char*>(path.constData()), nullptr};
+    // The worker compares its parent with this id to know that the program is still there.
+    QByteArray parent = QByteArray::number(qint64(::getpid()));
+    char* argv[] = {const_cast<char*>(path.constData()), parent.data(), nullptr};
     int ready[2];  // closed by a successful exec; carries errno when the exec fails
     if (::pipe2(ready, O_CLOEXEC) != 0) {
         const int err = errno;

@@ -113,6 +113,7 @@ TEST(WorkerFrames, TheWorkerRefusesARequestLargerThanAnyMessage) {
         SCOPED_TRACE(size);
         int fds[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        const pid_t parent = ::getpid();
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -120,7 +121,7 @@ TEST(WorkerFrames, TheWorkerRefusesARequestLargerThanAnyMessage) {
             limitMemory();
             int code = 0;
             try {
-                code = runSynthesisWorker(fds[1], fds[1]);
+                code = runSynthesisWorker(fds[1], fds[1], parent);
             } catch (...) {
                 std::abort();  // as the worker program would end: never back into the tests
             }
