@@ -29,6 +29,8 @@ PACKAGES=(
   ffmpeg sox libsox-fmt-all espeak-ng rhvoice lame time python3-dbusmock dbus-daemon trayer openbox zip unzip
   # the accessibility bus, read as a screen reader reads it
   at-spi2-core
+  # the package's copyright file, read as Debian reads it
+  python3-debian
 )
 
 SUDO=""

@@ -30,11 +30,37 @@ dpkg-deb -x "$deb" "$root"
 [ -x "$root/usr/libexec/zvuchar/zvuchar-synth" ] || fail "no worker in libexec/zvuchar"
 [ -e "$root/usr/bin/zvuchar-synth" ] && fail "the worker is in bin/"
 file "$root/usr/bin/zvuchar" | grep -q ", stripped" || fail "the program is not stripped"
-for f in usr/share/doc/zvuchar/LICENSE usr/share/man/man1/zvuchar.1 \
+for f in usr/share/doc/zvuchar/LICENSE usr/share/doc/zvuchar/copyright usr/share/man/man1/zvuchar.1.gz \
          usr/share/applications/zvuchar.desktop usr/share/icons/hicolor/scalable/apps/zvuchar.svg; do
   [ -s "$root/$f" ] || fail "missing $f"
 done
 grep -q "GNU GENERAL PUBLIC LICENSE" "$root/usr/share/doc/zvuchar/LICENSE" || fail "LICENSE is not the GPL"
+# The manual page as Debian has them: compressed at the most (-9), with no name or time
+# in the gzip header (-n), and only that.
+man=$root/usr/share/man/man1/zvuchar.1.gz
+[ -e "$root/usr/share/man/man1/zvuchar.1" ] && fail "the manual page is installed uncompressed"
+gzip -t "$man" || fail "the manual page is no gzip file"
+header=$(od -An -tx1 -N10 "$man" | tr -d ' \n')
+[ "${header:0:6}" = 1f8b08 ] || fail "the manual page is no deflated gzip file: $header"
+(( (16#${header:6:2} & 16#08) == 0 )) || fail "the manual page's gzip header holds a file name"
+[ "${header:8:8}" = 00000000 ] || fail "the manual page's gzip header holds a time: $header"
+[ "${header:16:2}" = 02 ] || fail "the manual page is not compressed at the most (-9): $header"
+zcat "$man" | grep -q '^\.TH ZVUCHAR 1' || fail "the manual page does not begin as one"
+# The copyright file in Debian's machine-readable format, read by Debian's own parser,
+# which refuses one that is not.
+/usr/bin/python3 - "$root/usr/share/doc/zvuchar/copyright" <<'PY' || fail "the copyright file is not machine-readable"
+import sys
+from debian.copyright import Copyright
+with open(sys.argv[1], encoding="utf-8") as f:
+    c = Copyright(f, strict=True)
+assert c.header.format, "no Format field"
+files = list(c.all_files_paragraphs())
+assert files and files[0].files == ("*",), files
+assert files[0].license.synopsis == "GPL-3+", files[0].license
+licence = c.all_license_paragraphs()
+text = next(p.license.text for p in licence if p.license.synopsis == "GPL-3+")
+assert "GNU General Public License" in text and "/usr/share/common-licenses/GPL-3" in text
+PY
 for size in 16 22 24 32 48 64 128 256; do
   png=$root/usr/share/icons/hicolor/${size}x${size}/apps/zvuchar.png
   file "$png" | grep -q "PNG image data, $size x $size" || fail "bad icon $png: $(file "$png")"
