@@ -1,36 +1,23 @@
 #include "AudioFormats.h"
 
+#include <cmath>
+
 namespace zv {
 namespace {
 
-QString khz(int rate) { return QString::number(rate / 1000) + QStringLiteral(" кГц"); }
-QString layout(int channels) {
-    return channels == 1 ? QStringLiteral("моно") : QStringLiteral("стерео");
+QualityInfo named(QualityInfo q) {
+    q.name = qualityLabel(q, true);
+    return q;
 }
 
 QualityInfo pcm16(int rate, int channels) {
-    return {QStringLiteral("16 бит, %1, %2").arg(khz(rate), layout(channels)), rate, channels,
-            (rate * 16 * channels + 500) / 1000, AudioCodec::Pcm16};
+    return named({{}, rate, channels, (rate * 16 * channels + 500) / 1000, AudioCodec::Pcm16});
 }
 
-QualityInfo law(AudioCodec codec) {
-    const QString kind =
-        codec == AudioCodec::ULaw ? QStringLiteral("μ-law") : QStringLiteral("A-law");
-    return {kind + QStringLiteral(" 8 бит, 8 кГц, моно"), 8000, 1, 64, codec};
-}
+QualityInfo law(AudioCodec codec) { return named({{}, 8000, 1, 64, codec}); }
 
 QualityInfo coded(AudioCodec codec, int kbps, int rate, int channels, double vorbisQuality = 0) {
-    // Vorbis has no constant rate: its entries name the average the quality gives for speech.
-    const QString prefix = codec == AudioCodec::Vorbis ? QStringLiteral("≈ ") : QString();
-    return {QStringLiteral("%1%2 кбит/с, %3, %4")
-                .arg(prefix)
-                .arg(kbps)
-                .arg(khz(rate), layout(channels)),
-            rate,
-            channels,
-            kbps,
-            codec,
-            vorbisQuality};
+    return named({{}, rate, channels, kbps, codec, vorbisQuality});
 }
 
 std::vector<QualityInfo> wav() {
@@ -85,6 +72,52 @@ std::vector<QualityInfo> m4b() {
 }
 
 }  // namespace
+
+QString qualityLabel(const QualityInfo& q, bool russian) {
+    const QString khz =
+        QString::number(q.sampleRate / 1000) + (russian ? QStringLiteral(" кГц") : QStringLiteral(" kHz"));
+    const QString layout = q.channels == 1 ? (russian ? QStringLiteral("моно") : QStringLiteral("mono"))
+                                           : (russian ? QStringLiteral("стерео") : QStringLiteral("stereo"));
+    const QString bits = russian ? QStringLiteral("бит") : QStringLiteral("bit");
+    switch (q.codec) {
+    case AudioCodec::Pcm16:
+        return QStringLiteral("16 %1, %2, %3").arg(bits, khz, layout);
+    case AudioCodec::ULaw:
+    case AudioCodec::ALaw:
+        return QStringLiteral("%1 8 %2, %3, %4")
+            .arg(q.codec == AudioCodec::ULaw ? QStringLiteral("μ-law") : QStringLiteral("A-law"),
+                 bits, khz, layout);
+    default:
+        // Vorbis has no constant rate: its entries name the average the quality gives for
+        // speech.
+        return QStringLiteral("%1%2 %3, %4, %5")
+            .arg(q.codec == AudioCodec::Vorbis ? QStringLiteral("≈ ") : QString())
+            .arg(q.bitrateKbps)
+            .arg(russian ? QStringLiteral("кбит/с") : QStringLiteral("kbit/s"), khz, layout);
+    }
+}
+
+int defaultQualityFor(AudioFormat format) {
+    // The distance of an entry from 22 kHz mono at 16 bits (uncompressed) or 64 kbit/s
+    // (coded), each term in octaves, so that no unit outweighs another.
+    auto octaves = [](double a, double b) { return std::abs(std::log2(a / b)); };
+    const std::vector<QualityInfo>& list = qualitiesFor(format);
+    int best = 0;
+    double bestDistance = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const QualityInfo& q = list[i];
+        const bool uncompressed =
+            q.codec == AudioCodec::Pcm16 || q.codec == AudioCodec::ULaw || q.codec == AudioCodec::ALaw;
+        const double depth = uncompressed ? octaves(q.codec == AudioCodec::Pcm16 ? 16 : 8, 16)
+                                          : octaves(q.bitrateKbps, 64);
+        const double d = octaves(q.sampleRate, 22050) + octaves(q.channels, 1) + depth;
+        if (i == 0 || d < bestDistance) {
+            best = int(i);
+            bestDistance = d;
+        }
+    }
+    return best;
+}
 
 std::optional<AudioFormat> audioFormatAt(int index) {
     if (index < 0 || index >= kAudioFormatCount) return std::nullopt;

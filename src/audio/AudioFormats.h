@@ -41,6 +41,13 @@ struct QualityInfo {
 // The qualities of a format, smallest first.
 const std::vector<QualityInfo>& qualitiesFor(AudioFormat format);
 
+// An entry's name as the quality list shows it (`name`), or in English.
+QString qualityLabel(const QualityInfo& quality, bool russian);
+
+// The entry a format takes when no quality is chosen: the one nearest to 22 kHz mono at
+// 16 bits or 64 kbit/s, enough for speech.
+int defaultQualityFor(AudioFormat format);
+
 // "WAV", "MP3", ...: the name of the format list and the files' extension in capitals.
 QString audioFormatName(AudioFormat format);
 

@@ -42,6 +42,9 @@ struct Loaded {
 #define ZV_FFMPEG_FIND(name) find(functions.name, #name);
         ZV_FFMPEG_FUNCTIONS(ZV_FFMPEG_FIND)
 #undef ZV_FFMPEG_FIND
+        // FFmpeg tells on standard error what its encoders did ("[aac @ ...] Qavg: ..."),
+        // which is nothing to the user; its errors still show.
+        if (error.isEmpty()) functions.av_log_set_level(AV_LOG_ERROR);
         // The libraries stay loaded for the life of the process: their functions may be
         // called from any thread at any time.
     }

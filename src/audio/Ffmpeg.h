@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/mem.h>
 }
@@ -34,6 +35,7 @@ extern "C" {
     X(av_free)                                                                              \
     X(av_freep)                                                                             \
     X(av_interleaved_write_frame)                                                           \
+    X(av_log_set_level)                                                                     \
     X(av_malloc)                                                                            \
     X(av_mallocz)                                                                           \
     X(av_new_packet)                                                                        \
@@ -73,7 +75,7 @@ struct Library {
 };
 
 // The libraries of the FFmpeg version the program was built with, loaded once for the whole
-// process. Throws zv::Error when they cannot be loaded.
+// process, saying only their errors. Throws zv::Error when they cannot be loaded.
 const Library& library();
 
 #define ZV_FFMPEG_FORWARD(name)                                                               \

@@ -26,6 +26,29 @@ QString formatList() {
     return names.join(u'|');
 }
 
+// Qt's own options, which the window's application takes (see Qt's QGuiApplication and
+// QApplication): those that take the next argument as their value, and those that do not.
+// Either may be written "-name" or "--name", and those with a value also "-name=value".
+constexpr const char* kQtOptionsWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+    "qwindowicon", "qwindowtitle", "session", "display", "geometry", "style", "stylesheet",
+    "qmljsdebugger", "dialogs", "fontengine"};
+constexpr const char* kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// 1 + the values the Qt option at args[i] takes (so what the window gets), or 0 when it
+// is none of Qt's.
+int qtOptionLength(const QString& arg) {
+    QStringView name(arg);
+    name = name.mid(name.startsWith(u"--") ? 2 : 1);
+    const bool inlineValue = name.contains(u'=');
+    if (inlineValue) name = name.left(name.indexOf(u'='));
+    for (const char* o : kQtOptionsWithValue)
+        if (name == QLatin1String(o)) return inlineValue ? 1 : 2;
+    for (const char* o : kQtFlags)
+        if (name == QLatin1String(o) && !inlineValue) return 1;
+    return 0;
+}
+
 struct Parser {
     const QStringList& args;
     qsizetype i = 0;
@@ -83,9 +106,23 @@ struct Parser {
         QStringList positional;
         for (; i < args.size() && out.error.isEmpty(); ++i) {
             const QString& arg = args.at(i);
-            if (!arg.startsWith(QLatin1String("--")) || arg == QLatin1String("--")) {
+            if (arg == QLatin1String("-h")) {
+                setAction(A::Help, arg);
+                continue;
+            }
+            if (const int qt = qtOptionLength(arg)) {
+                // Qt's own: the window takes it, with its value.
+                for (int k = 0; k < qt && i < args.size(); ++k) positional << args.at(i++);
+                --i;
+                continue;
+            }
+            if (!arg.startsWith(u'-') || arg == QLatin1String("-") || arg == QLatin1String("--")) {
                 positional << arg;
                 continue;
+            }
+            if (!arg.startsWith(QLatin1String("--"))) {
+                out.error = localized("Неизвестный параметр: %1", "Unknown option: %1").arg(arg);
+                break;
             }
             const qsizetype eq = arg.indexOf(u'=');
             const QString name = eq < 0 ? arg : arg.left(eq);
@@ -110,6 +147,9 @@ struct Parser {
             } else if (name == QLatin1String("--list-voices")) {
                 flag();
                 setAction(A::ListVoices, name);
+            } else if (name == QLatin1String("--list-formats")) {
+                flag();
+                setAction(A::ListFormats, name);
             } else if (name == QLatin1String("--record")) {
                 setAction(A::Record, name);
                 if (const auto v = value(name, inline_)) o.book = *v;
@@ -224,13 +264,15 @@ QString helpText(bool russian) {
         return QStringLiteral(
                    "Использование: zvuchar [КНИГА]\n"
                    "       zvuchar --record КНИГА [параметры]\n"
-                   "       zvuchar --help | --version | --list-voices | --spoken-text ФАЙЛ\n"
+                   "       zvuchar --help | --version | --list-voices | --list-formats\n"
+                   "       zvuchar --spoken-text ФАЙЛ\n"
                    "\n"
                    "Без параметров открывается окно программы (с КНИГОЙ, если она задана).\n"
                    "\n"
-                   "  --help               эта справка\n"
+                   "  -h, --help           эта справка\n"
                    "  --version            версия программы и её синтезаторов речи\n"
                    "  --list-voices        голоса: номер, имя, язык, синтезатор\n"
+                   "  --list-formats       форматы и их качества: номер, название\n"
                    "  --spoken-text ФАЙЛ   текст ФАЙЛА в том виде, в каком он будет произнесён\n"
                    "  --record КНИГА       записать книгу в звуковые файлы без окна; КНИГА —\n"
                    "                       текст, книга или файл проекта (.zvc), с которого\n"
@@ -240,7 +282,9 @@ QString helpText(bool russian) {
                    "  --out ПАПКА          куда записывать (по умолчанию папка книги)\n"
                    "  --voice ИМЯ|НОМЕР    голос (см. --list-voices)\n"
                    "  --format ФОРМАТ      %1\n"
-                   "  --quality НОМЕР      качество в списке формата, с 0\n"
+                   "  --quality НОМЕР      качество в списке формата, с 0 (см. --list-formats);\n"
+                   "                       без него для другого формата — ближайшее к 22 кГц\n"
+                   "                       моно, 16 бит или 64 кбит/с\n"
                    "  --fragment СИМВОЛЫ   запись фрагментами примерно этой длины\n"
                    "  --single             запись одним файлом\n"
                    "  --start СИМВОЛ       с какой позиции начать (0 — записать заново)\n"
@@ -250,7 +294,8 @@ QString helpText(bool russian) {
                    "  --rate N             темп, от %2 до %3\n"
                    "  --pitch N            высота, от %4 до %5\n"
                    "  --volume N           громкость, от %6 до %7\n"
-                   "  --jobs N             число процессов синтеза\n"
+                   "  --jobs N             число процессов синтеза, не больше числа\n"
+                   "                       процессоров (больше не запускается)\n"
                    "  --by-chapters        фрагменты по главам книги\n"
                    "  --progress=json      ход записи строками JSON (иначе на терминале —\n"
                    "                       одна обновляемая строка)\n"
@@ -268,13 +313,15 @@ QString helpText(bool russian) {
     return QStringLiteral(
                "Usage: zvuchar [BOOK]\n"
                "       zvuchar --record BOOK [options]\n"
-               "       zvuchar --help | --version | --list-voices | --spoken-text FILE\n"
+               "       zvuchar --help | --version | --list-voices | --list-formats\n"
+               "       zvuchar --spoken-text FILE\n"
                "\n"
                "Without options the program's window opens (with BOOK, when given).\n"
                "\n"
-               "  --help               this help\n"
+               "  -h, --help           this help\n"
                "  --version            the program's version and its speech engines'\n"
                "  --list-voices        the voices: index, name, language, engine\n"
+               "  --list-formats       the formats and their qualities: index, name\n"
                "  --spoken-text FILE   the text of FILE as it will be spoken\n"
                "  --record BOOK        record the book into audio files without a window;\n"
                "                       BOOK is a text, a book or a project file (.zvc),\n"
@@ -284,7 +331,9 @@ QString helpText(bool russian) {
                "  --out DIR            where the files go (default: the book's folder)\n"
                "  --voice NAME|INDEX   the voice (see --list-voices)\n"
                "  --format FORMAT      %1\n"
-               "  --quality INDEX      the quality in the format's list, from 0\n"
+               "  --quality INDEX      the quality in the format's list, from 0 (see\n"
+               "                       --list-formats); without it another format takes the\n"
+               "                       one nearest to 22 kHz mono, 16 bit or 64 kbit/s\n"
                "  --fragment CHARS     record in fragments of about this length\n"
                "  --single             record into one file\n"
                "  --start CHAR         the position to begin at (0: record anew)\n"
@@ -294,7 +343,8 @@ QString helpText(bool russian) {
                "  --rate N             rate, %2 to %3\n"
                "  --pitch N            pitch, %4 to %5\n"
                "  --volume N           volume, %6 to %7\n"
-               "  --jobs N             synthesis processes\n"
+               "  --jobs N             synthesis processes, at most one a processor (no\n"
+               "                       more are started)\n"
                "  --by-chapters        fragments by the book's chapters\n"
                "  --progress=json      progress as JSON lines (otherwise, on a terminal,\n"
                "                       one line redrawn in place)\n"

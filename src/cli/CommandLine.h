@@ -12,7 +12,7 @@
 namespace zv {
 
 struct CommandLineOptions {
-    enum class Action { Window, Help, Version, ListVoices, Record, SpokenText };
+    enum class Action { Window, Help, Version, ListVoices, ListFormats, Record, SpokenText };
     Action action = Action::Window;
     QStringList windowArguments;  // Action::Window: what the window gets (a book to open)
 
@@ -44,8 +44,9 @@ struct ParsedCommandLine {
     QString error;
 };
 
-// The arguments after the program's name. Arguments that are no option of this program
-// (no leading "--") leave it to the window, as do none at all.
+// The arguments after the program's name. Arguments that are no option (no leading "-")
+// and Qt's own options leave it to the window, as do none at all; "-h" is "--help", and
+// any other argument that begins with "-" is an unknown option.
 ParsedCommandLine parseCommandLine(const QStringList& arguments);
 
 // Russian when the locale's messages are (LC_ALL, else LC_MESSAGES, else LANG).

@@ -17,6 +17,7 @@
 #include "RecordProgress.h"
 #include "RecordingLock.h"
 #include "RecordingResume.h"
+#include "RunTexts.h"
 #include "Run.h"
 #include "SettingsFile.h"
 #include "SignalPipe.h"
@@ -32,6 +33,7 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <limits>
 #include <unistd.h>
 
 namespace zv {
@@ -160,7 +162,7 @@ public:
     ProgressOverlay& overlay() override { return *this; }
     // The power-off countdown's captions go to standard error.
     void setCaption(const QString& caption) override {
-        if (caption != lastCaption_) say(caption);
+        if (caption != lastCaption_) say(inLocale(caption));
         lastCaption_ = caption;
     }
     void setVisible(bool) override {}
@@ -168,7 +170,7 @@ public:
     void processPendingMessages() override { QCoreApplication::processEvents(); }
 
     // The run's closing words come after its last progress line.
-    void showInformation(const QString& text) override { information << text; }
+    void showInformation(const QString& text) override { information << inLocale(text); }
     QStringList information;
     void showPowerOffFailure(const QString& title) override {
         say(QStringLiteral("Exit Error: ") + title);
@@ -230,8 +232,14 @@ int badArgument(const QString& message) {
 }
 
 int failure(const QString& message) {
-    printErr(QStringLiteral("zvuchar: ") + plain(message));
+    printErr(QStringLiteral("zvuchar: ") + plain(inLocale(message)));
     return kExitError;
+}
+
+// A value from a file, short enough for a message.
+QString elided(const QString& value) {
+    constexpr qsizetype kShown = 40;
+    return value.size() <= kShown ? value : value.left(kShown) + QStringLiteral("…");
 }
 
 QStringList voiceNames(TCTextToSpeech& speech) {
@@ -285,6 +293,19 @@ int listVoices() {
     return kExitOk;
 }
 
+int listFormats() {
+    const bool russian = russianLocale();
+    QString out;
+    for (AudioFormat f : kAudioFormats) {
+        out += audioFormatName(f) + u'\n';
+        const std::vector<QualityInfo>& list = qualitiesFor(f);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            out += QStringLiteral("%1\t%2\n").arg(i).arg(qualityLabel(list[i], russian));
+    }
+    printOut(out);
+    return kExitOk;
+}
+
 int printVersion() {
     QString out = QStringLiteral("zvuchar ") + QLatin1String(kVersion) + u'\n';
     CombinedEngine engine;
@@ -317,7 +338,8 @@ int recordBook(const CommandLineOptions& o) {
     if (lock.outcome() == RecordingLock::Outcome::Busy) return failure(lock.refusal(russianLocale()));
 
     // Defaults from the settings file, read as the window reads it; never written here.
-    const SettingsRecord settings = readSettings(IniFile::read(settingsFileLocation()));
+    const QString settingsFile = settingsFileLocation();
+    const SettingsRecord settings = readSettings(IniFile::read(settingsFile));
 
     TCTextToSpeech speech(nullptr);
     Book book;
@@ -347,8 +369,8 @@ int recordBook(const CommandLineOptions& o) {
             const std::optional<int> f = formatNamed(*o.format);
             if (!f) return badArgument(localized("Нет такого формата: --format %1", "No such format: --format %1").arg(*o.format));
             format = *f;
-            // Another format starts at its first quality, as the window's list does.
-            if (format != settings.Format) quality = 0;
+            // Another format than the settings' takes an entry that suits speech.
+            if (format != settings.Format) quality = defaultQualityFor(kAudioFormats[size_t(format)]);
         }
         if (o.quality) quality = *o.quality;
         const std::optional<AudioFormat> af = audioFormatAt(format);
@@ -360,6 +382,22 @@ int recordBook(const CommandLineOptions& o) {
                                    .arg(qualities));
         if (!af) return failure(localized("Формат из файла настроек (%1) неизвестен; задайте --format",
                                           "The settings file's format (%1) is unknown; give --format").arg(format));
+        // The settings' own indexes, which the window would leave unselected and fail on
+        // when the recording begins: said before anything is done.
+        if (quality < 0 || quality >= qualities)
+            return failure(localized("Качества из файла настроек (%1) нет у формата %2 (у него их "
+                                     "%3); задайте --quality (см. --list-formats)",
+                                     "The settings file's quality (%1) is not one of %2's (it has "
+                                     "%3); give --quality (see --list-formats)")
+                               .arg(quality)
+                               .arg(audioFormatName(*af))
+                               .arg(qualities));
+        if (voice < 0 || voice >= voices.size())
+            return failure(localized("Голоса из файла настроек (%1) нет в списке голосов; задайте "
+                                     "--voice (см. --list-voices)",
+                                     "The settings file's voice (%1) is not in the voice list; "
+                                     "give --voice (see --list-voices)")
+                               .arg(voice));
 
         // The text, formatted as the window shows it.
         LoadReport report;
@@ -410,10 +448,25 @@ int recordBook(const CommandLineOptions& o) {
     host.start = QString::number(book.start);
     host.powerOff = o.powerOff;
     host.byChapters = o.byChapters || settings.ByChapters;
-    if (host.cut && strToInt(host.step) < 1)
-        return badArgument(localized("Размер фрагмента из файла настроек (%1) меньше 1; задайте --fragment",
-                                     "The settings file's fragment size (%1) is below 1; give --fragment")
-                               .arg(host.step));
+    // The fragment size as the window's record command reads it: a whole number of at
+    // least 1, else the recording does not begin.
+    int step = 1;
+    if (host.cut) {
+        std::optional<int> number;
+        try {
+            number = strToInt(host.step);
+        } catch (const Error&) {
+        }
+        if (!number || *number < 1)
+            return failure(localized("Размер фрагмента в файле настроек ([File] Step=%1 в %2) — не "
+                                     "целое число от 1 до %3; задайте --fragment или исправьте файл",
+                                     "The fragment size in the settings file ([File] Step=%1 in "
+                                     "%2) is not a whole number from 1 to %3; give --fragment or "
+                                     "mend the file")
+                               .arg(elided(host.step), settingsFile)
+                               .arg(std::numeric_limits<int>::max()));
+        step = *number;
+    }
 
     // The folders: the files' and the project's, both writable before anything is made.
     const QString out = o.outDir ? QFileInfo(*o.outDir).absoluteFilePath()
@@ -430,7 +483,8 @@ int recordBook(const CommandLineOptions& o) {
     if (host.cut && !lock.taken()) return failure(lock.refusal(russianLocale()));
     host.folder = out.endsWith(u'/') ? out : out + u'/';
 
-    if (o.jobs) speech.recordingWorkers()->setCount(*o.jobs);
+    // More workers than processors would only wait for one, each with its engine in memory.
+    if (o.jobs) speech.recordingWorkers()->setCount(std::min(*o.jobs, availableProcessors()));
     try {
         speech.setDictionaryFileName(settings.ElanDic_FileName);
         speech.setVoice(voice);
@@ -455,7 +509,6 @@ int recordBook(const CommandLineOptions& o) {
     // Progress: where the run is, at each fragment and as its words are recorded.
     TRunState& st = run.state();
     st.TextLength = std::int32_t(book.text.size());
-    const int step = std::max(1, strToInt(host.step));
 
     // Where the recording begins: the project's position when it is the same recording
     // still, else anew; a recording that has come to the end is not made again.

@@ -18,6 +18,8 @@ int recordBook(const CommandLineOptions& options);
 
 // The voice list as the window has it: "index<TAB>name<TAB>language<TAB>engine" lines.
 int listVoices();
+// Each format's name, then its qualities: "index<TAB>name" lines.
+int listFormats();
 // The program's version and its engines'.
 int printVersion();
 

@@ -25,16 +25,12 @@ using pipeline::Pipeline;
 using pipeline::threadCpuSeconds;
 using pipeline::WorkerPool;
 
-namespace {
-
-int processors() {
+int availableProcessors() {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
     return std::max(1, int(std::thread::hardware_concurrency()));
 }
-
-}  // namespace
 
 RecordingWorkers::RecordingWorkers(std::chrono::milliseconds idleTime)
     : pool_(std::make_unique<WorkerPool>(idleTime)) {}
@@ -58,7 +54,7 @@ int RecordingWorkers::countFor(std::size_t textBytes, AudioFormat format, int qu
     // state of the engine, so that the same text always gives the same samples.
     if (textBytes < pipeline::kMinimumText) return 1;
     const int configured = count_.load();
-    const int workers = configured > 0 ? configured : processors() - 1;
+    const int workers = configured > 0 ? configured : availableProcessors() - 1;
     return int(std::clamp<std::size_t>(textBytes / pipeline::kMinimumPiece, 1,
                                        std::size_t(std::max(workers, 1))));
 }

@@ -83,6 +83,9 @@ private:
     std::unique_ptr<pipeline::WorkerPool> pool_;
 };
 
+// The processors this program may run on.
+int availableProcessors();
+
 class ParallelRecording {
 public:
     // Checks the name, folder, format and quality and creates the temporary file. Throws

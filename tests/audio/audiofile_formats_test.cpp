@@ -212,6 +212,37 @@ TEST(AudioFileQualities, ListsAreRealAndSmallestFirst) {
     EXPECT_FALSE(zv::audioFormatAt(zv::kAudioFormatCount).has_value());
 }
 
+// Without a chosen quality a format takes the entry nearest to 22 kHz mono at 16 bits
+// (uncompressed) or 64 kbit/s: never the 8 kHz telephone entries that lead two lists.
+TEST(AudioFileQualities, TheDefaultIsTheEntryNearestTo22KhzMono) {
+    struct Case {
+        AudioFormat format;
+        int rate, channels, kbps;
+        zv::AudioCodec codec;
+    } cases[] = {
+        {AudioFormat::Wav, 22050, 1, 353, zv::AudioCodec::Pcm16},
+        {AudioFormat::Mp3, 22050, 1, 64, zv::AudioCodec::Mp3},
+        {AudioFormat::Wma, 22050, 1, 48, zv::AudioCodec::Wmav2},  // 64 kbit/s only in stereo
+        {AudioFormat::Ogg, 22050, 1, 64, zv::AudioCodec::Vorbis},
+        {AudioFormat::Vox, 11025, 1, 44, zv::AudioCodec::VoxAdpcm},
+        {AudioFormat::Au, 22050, 1, 353, zv::AudioCodec::Pcm16},
+        {AudioFormat::Aiff, 22050, 1, 353, zv::AudioCodec::Pcm16},
+        {AudioFormat::M4b, 24000, 1, 64, zv::AudioCodec::Aac},
+    };
+    for (const Case& c : cases) {
+        const int index = zv::defaultQualityFor(c.format);
+        const auto& list = zv::qualitiesFor(c.format);
+        ASSERT_GE(index, 0);
+        ASSERT_LT(size_t(index), list.size());
+        const zv::QualityInfo& q = list[size_t(index)];
+        const std::string name = zv::audioFormatName(c.format).toStdString();
+        EXPECT_EQ(q.sampleRate, c.rate) << name;
+        EXPECT_EQ(q.channels, c.channels) << name;
+        EXPECT_EQ(q.bitrateKbps, c.kbps) << name;
+        EXPECT_EQ(q.codec, c.codec) << name;
+    }
+}
+
 }  // namespace
 
 namespace {

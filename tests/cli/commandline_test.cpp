@@ -1,6 +1,7 @@
 // The command line's parser: which action the arguments ask for, the recording options
 // it fills in, and the bad arguments it refuses with a message naming the argument.
 #include "CommandLine.h"
+#include "RunTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,10 @@ TEST(CommandLine, ActionsAndWindowArguments) {
         {"", A::Window},
         {"book.txt", A::Window},
         {"-platform offscreen book.txt", A::Window},  // Qt's own options stay the window's
+        {"-style=fusion -reverse --display :1 book.txt", A::Window},
         {"--help", A::Help},
+        {"-h", A::Help},
+        {"--list-formats", A::ListFormats},
         {"--version", A::Version},
         {"--list-voices", A::ListVoices},
         {"--record book.txt", A::Record},
@@ -34,6 +38,9 @@ TEST(CommandLine, ActionsAndWindowArguments) {
         EXPECT_EQ(p.options.action, c.action) << c.args;
     }
     EXPECT_EQ(parseCommandLine(split("book.txt")).options.windowArguments, split("book.txt"));
+    // A Qt option's value is its own, not the book, however it looks.
+    EXPECT_EQ(parseCommandLine(split("-qwindowtitle -x book.txt")).options.windowArguments,
+              split("-qwindowtitle -x book.txt"));
 }
 
 TEST(CommandLine, RecordingOptionsInBothSpellings) {
@@ -71,6 +78,9 @@ TEST(CommandLine, BadArgumentsNameTheArgument) {
         const char* named;  // what the message must contain
     } cases[] = {
         {"--frobnicate", "--frobnicate"},
+        {"-x book.txt", "-x"},  // one dash: no book, an option this program does not know
+        {"book.txt -platformx", "-platformx"},
+        {"-reverse=1", "-reverse"},
         {"--record", "--record"},
         {"--record b.txt --fragment 0", "--fragment"},
         {"--record b.txt --fragment -5", "--fragment"},
@@ -128,9 +138,27 @@ TEST(CommandLine, HelpLanguageFollowsTheLocaleVariablesInTheirOrder) {
     for (const char* option :
          {"--record", "--out", "--voice", "--format", "--quality", "--fragment", "--single",
           "--start", "--book", "--rate", "--pitch", "--volume", "--jobs", "--by-chapters",
-          "--progress", "--power-off", "--spoken-text", "--list-voices", "--version"})
+          "--progress", "--power-off", "--spoken-text", "--list-voices", "--list-formats",
+          "--version", "-h"})
         for (bool russian : {true, false})
             EXPECT_TRUE(helpText(russian).contains(QLatin1String(option))) << option << russian;
+}
+
+// The run's Russian words in English, their numbers and names carried over; a text that
+// is not one of them stays as it is.
+TEST(CommandLine, TheRunsWordsInEnglish) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Запись завершена", "Recording finished"},
+        {"Авто ВЫКЛЮЧЕНИЕ Компьютера через 7 сек", "Switching the computer off in 7 s"},
+        {"Недопустимое имя книги «a/b»: оно не может содержать «/» и не может быть «.» или «..», "
+         "иначе файлы записи легли бы вне папки текста",
+         "Invalid book name 'a/b': it may not contain '/' nor be '.' or '..', or the recording's "
+         "files would lie outside the text's folder"},
+        {"Запись завершена.", "Запись завершена."},  // only the whole text
+        {"Другое", "Другое"},
+    };
+    for (const auto& [russian, english] : cases)
+        EXPECT_EQ(runTextInEnglish(QString::fromUtf8(russian)), QString::fromUtf8(english));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The options that need no display, run as the real program with no DISPLAY and no
 // WAYLAND_DISPLAY: what they print, in which language, and their exit statuses.
+#include "AudioFormats.h"
 #include "CliRun.h"
+#include "CommandLine.h"
 #include "DictionaryFile.h"
 #include "EngineFamilies.h"
 #include "Version.h"
@@ -14,13 +16,15 @@ namespace {
 
 TEST(CliOptions, HelpInTheLocalesLanguage) {
     struct Case {
+        const char* option;
         const char* lang;
         const char* first;
-    } cases[] = {{"LANG=ru_RU.UTF-8", "Использование: zvuchar"},
-                 {"LANG=en_US.UTF-8", "Usage: zvuchar"},
-                 {"LANG=C", "Usage: zvuchar"}};
+    } cases[] = {{"--help", "LANG=ru_RU.UTF-8", "Использование: zvuchar"},
+                 {"--help", "LANG=en_US.UTF-8", "Usage: zvuchar"},
+                 {"--help", "LANG=C", "Usage: zvuchar"},
+                 {"-h", "LANG=C", "Usage: zvuchar"}};
     for (const Case& c : cases) {
-        const ProcessResult r = runCli(programPath(), {QStringLiteral("--help")},
+        const ProcessResult r = runCli(programPath(), {QString::fromUtf8(c.option)},
                                        {QString::fromUtf8(c.lang), QStringLiteral("LC_ALL"),
                                         QStringLiteral("LC_MESSAGES")});
         EXPECT_EQ(r.exitCode, 0) << c.lang << r.err.toStdString();
@@ -65,6 +69,7 @@ TEST(CliOptions, BadArgumentsExitTwoNamingTheArgument) {
         const char* named;
     } cases[] = {
         {{QStringLiteral("--no-such-option")}, "--no-such-option"},
+        {{QStringLiteral("-x"), QStringLiteral("book.txt")}, "-x"},
         {{QStringLiteral("--record")}, "--record"},
         {{QStringLiteral("--list-voices"), QStringLiteral("--fragment=3")}, "--fragment"},
     };
@@ -73,6 +78,63 @@ TEST(CliOptions, BadArgumentsExitTwoNamingTheArgument) {
         EXPECT_EQ(r.exitCode, 2) << c.named;
         EXPECT_TRUE(r.err.contains(c.named)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+}
+
+// Without a display the window cannot open: the program says so and how to record the
+// book instead, in the locale's language, where Qt would abort.
+TEST(CliOptions, TheWindowWithoutADisplaySaysHowToRecord) {
+    struct Case {
+        QStringList args;
+        const char* lang;
+        const char* says[2];
+    } cases[] = {
+        {{QStringLiteral("Книга.txt")}, "LANG=C", {"no display", "zvuchar --record Книга.txt"}},
+        {{QStringLiteral("my book.txt")}, "LANG=C", {"no display", "zvuchar --record 'my book.txt'"}},
+        {{}, "LANG=ru_RU.UTF-8", {"не найден дисплей", "zvuchar --record КНИГА"}},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = runCli(programPath(), c.args,
+                                       {QString::fromUtf8(c.lang), QStringLiteral("LC_ALL"),
+                                        QStringLiteral("LC_MESSAGES")});
+        EXPECT_EQ(r.exitCode, 1) << c.says[1] << ": " << r.err.toStdString();
+        for (const char* text : c.says)
+            EXPECT_TRUE(QString::fromUtf8(r.err).contains(QString::fromUtf8(text)))
+                << text << " not in: " << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+}
+
+// Each format's name, then its qualities as "index<TAB>name", in the list's order, named
+// in the locale's language.
+TEST(CliOptions, ListFormatsGivesEveryFormatWithItsQualities) {
+    for (const bool russian : {true, false}) {
+        const ProcessResult r = runCli(
+            programPath(), {QStringLiteral("--list-formats")},
+            {russian ? QStringLiteral("LANG=ru_RU.UTF-8") : QStringLiteral("LANG=C"),
+             QStringLiteral("LC_ALL"), QStringLiteral("LC_MESSAGES")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QStringList expected;
+        for (AudioFormat f : kAudioFormats) {
+            expected << audioFormatName(f);
+            const std::vector<QualityInfo>& list = qualitiesFor(f);
+            for (std::size_t i = 0; i < list.size(); ++i)
+                expected << QStringLiteral("%1\t%2").arg(i).arg(qualityLabel(list[i], russian));
+        }
+        EXPECT_EQ(QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts), expected)
+            << r.out.toStdString();
+        EXPECT_EQ(QString::fromUtf8(r.out).contains(QStringLiteral("кбит/с")), russian);
+    }
+    EXPECT_EQ(qualityLabel(qualitiesFor(AudioFormat::Wav)[0], true), qualitiesFor(AudioFormat::Wav)[0].name);
+    EXPECT_EQ(qualityLabel(qualitiesFor(AudioFormat::Ogg)[2], false), QStringLiteral("≈ 64 kbit/s, 22 kHz, mono"));
+    // --quality's help sends the reader there.
+    for (const bool russian : {true, false}) {
+        const QString help = helpText(russian);
+        const qsizetype quality = help.indexOf(QStringLiteral("  --quality"));
+        const qsizetype next = help.indexOf(QStringLiteral("  --fragment"), quality);
+        ASSERT_GT(quality, 0);
+        EXPECT_TRUE(help.mid(quality, next - quality).contains(QStringLiteral("--list-formats")))
+            << help.mid(quality, next - quality).toStdString();
     }
 }
 
