@@ -168,6 +168,8 @@ void WorkerSlot::serve() {
 }
 
 bool WorkerSlot::ask(std::size_t k, std::size_t limit) {
+    // Kept across the schedule's unlocks (see PieceSchedule.h): what is read here never
+    // changes once the piece is taken, as this thread did.
     const Piece& piece = schedule_.piece(k);
     const Job& job = schedule_.jobOf(k);
     const bool last = k + 1 == job.first + job.count;
@@ -188,6 +190,8 @@ bool WorkerSlot::ask(std::size_t k, std::size_t limit) {
 }
 
 void WorkerSlot::receive(std::size_t k) {
+    // Kept across the schedule's unlocks (see PieceSchedule.h): the piece stays until it is
+    // written, which is after this; its encoded audio is this thread's until it is done.
     Piece& piece = schedule_.piece(k);
     std::optional<PieceEncoding> encoding;
     if (apart_) encoding.emplace(setup_, quality_, piece, k == schedule_.jobOf(k).first);
