@@ -82,6 +82,10 @@ StateDifference compareWithState(const RunHost& host, std::int32_t step, const P
     if (state.format != host.formatName() || state.folder != absoluteFolder(host.outputFolder()) ||
         state.voice != host.voiceName())
         return StateDifference::Settings;
+    return recordedPartChange(host, step, state);
+}
+
+StateDifference recordedPartChange(const RunHost& host, std::int32_t step, const ProjectState& state) {
     const std::optional<RecordedDigest::Digests> now =
         RecordedDigest(host.mainText(), fragmentCutOf(host, step)).at(state.position);
     if (!now || now->text != state.textDigest) return StateDifference::Text;
@@ -104,7 +108,7 @@ RecordStart checkRecordStart(const RunHost& host) {
         if (const std::optional<ProjectState> state =
                 readProjectState(projectPathFor(host.sourceFileName()))) {
             // Another format, folder or voice is the user's choice, seen in the window.
-            switch (compareWithState(host, step, *state)) {
+            switch (recordedPartChange(host, step, *state)) {
             case StateDifference::Text:
                 return {kTextChangedQuestion,
                         QStringLiteral("Текст книги изменился до позиции %1, с которой "

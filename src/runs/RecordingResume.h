@@ -62,7 +62,10 @@ enum class StateDifference {
     Text,      // the text before the state's position is not the one recorded
     Plan,      // the same text, cut into other fragments
 };
+// Settings when the format, folder or voice is not the state's; else as recordedPartChange.
 StateDifference compareWithState(const RunHost& host, std::int32_t step, const ProjectState& state);
+// Text or Plan when the part recorded is no longer the host's text as it would cut it.
+StateDifference recordedPartChange(const RunHost& host, std::int32_t step, const ProjectState& state);
 
 // The window's record command, before it records in fragments: a question to ask first
 // when the recording has finished or the book has changed under it, and a note for the

@@ -87,16 +87,21 @@ TEST(RecordAgainWindow, ABookChangedBeforeItsResumePointAsksAndTellsInPanelOne) 
         QMessageBox::StandardButton answer;
         QString question;      // empty: none is asked
         const char* firstWord;  // in the first text recorded
+        int format = 0;         // chosen before recording again
     } cases[] = {
         {"grown", kText + tail, QMessageBox::Yes, {}, "пять"},
         {"edited, No", cp1251("сто два\r\nтри четыре\r\n") + tail, QMessageBox::No,
          kTextChangedQuestion, "пять"},
         {"edited, Yes", cp1251("сто два\r\nтри четыре\r\n") + tail, QMessageBox::Yes,
          kTextChangedQuestion, "сто"},
+        // Another format is the user's choice; the changed text is still told.
+        {"edited, other format", cp1251("сто два\r\nтри четыре\r\n") + tail, QMessageBox::No,
+         kTextChangedQuestion, "пять", 5},
     };
     for (const Case& c : cases) {
         Recorded r;
         r.f.MemoMane->setText(c.text);
+        if (c.format != 0) zv::test::chooseFormat(r.f, c.format, 0);
         r.answer = c.answer;
         const qsizetype before = r.fx.spoken().size();
         r.f.TTS_Read_FileExecute();
