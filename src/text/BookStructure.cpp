@@ -24,7 +24,7 @@ void takeCover(BookInfo& info, QByteArray bytes, QStringList* notes) {
     if (mime.isEmpty())
         note = QStringLiteral("Обложка пропущена: это не изображение JPEG или PNG");
     else if (bytes.size() > kMaxCoverBytes)
-        note = QStringLiteral("Обложка пропущена: она больше 10 МБ");
+        note = kCoverTooLarge;
     if (!note.isEmpty()) {
         if (notes) notes->append(note);
         return;

@@ -16,6 +16,8 @@ namespace zv {
 // Covers larger than this are not kept: no player needs them, and they would be copied
 // into every recorded file.
 constexpr qsizetype kMaxCoverBytes = 10LL * 1024 * 1024;
+// The note for a cover over that size.
+inline const QString kCoverTooLarge = QStringLiteral("Обложка пропущена: она больше 10 МБ");
 
 // "image/jpeg" or "image/png" when the bytes begin as such a file does; empty otherwise.
 QString imageMimeOf(const QByteArray& bytes);

@@ -8,6 +8,7 @@
 #include "TextFile.h"
 #include "ZipArchive.h"
 
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <algorithm>
 
@@ -37,13 +38,10 @@ bool isNoteLink(const QXmlStreamReader& r) {
 struct SectionTitles {
     std::vector<BookChapter>* chapters = nullptr;
     std::vector<bool> titled;  // for each open section: whether it has made a chapter
+    int titledLevels = 0;      // how many of them have: kept, not counted, for deep books
     qsizetype titleStart = -1;  // where the title being read began
     int titleDepth = 0;         // the element depth of that title
 };
-
-int titledLevels(const SectionTitles& s) {
-    return static_cast<int>(std::count(s.titled.begin(), s.titled.end(), true));
-}
 
 // The main body from its start tag to its end tag.
 void readBody(QXmlStreamReader& r, ParagraphText& text, SectionTitles& sections) {
@@ -77,11 +75,13 @@ void readBody(QXmlStreamReader& r, ParagraphText& text, SectionTitles& sections)
                 const QString title = text.textSince(sections.titleStart);
                 if (!title.isEmpty() && sections.chapters) {
                     sections.chapters->push_back(
-                        {title, sections.titleStart, titledLevels(sections)});
+                        {title, sections.titleStart, sections.titledLevels});
                     sections.titled.back() = true;
+                    ++sections.titledLevels;
                 }
                 sections.titleStart = -1;
             } else if (r.name() == u"section" && !sections.titled.empty()) {
+                if (sections.titled.back()) --sections.titledLevels;
                 sections.titled.pop_back();
             }
             --depth;
@@ -174,6 +174,45 @@ void readTitleInfo(QXmlStreamReader& r, BookInfo& info, QString& coverId) {
     }
 }
 
+// The document without the text of the binaries too large for a cover (base64 of more than
+// kMaxCoverBytes), and the ids of those cut. The parser would hold such a text several
+// times over (as UTF-16, as the element's text, decoded) only for it to be dropped: cut
+// from the bytes, it is never decoded. Returns `document` itself when nothing is cut.
+QByteArray withoutLargeBinaries(const QByteArray& document, QStringList& cut) {
+    const auto isNameEnd = [](char c) {
+        return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    };
+    QByteArray kept;
+    qsizetype copied = 0;  // document[0, copied) is in kept
+    qsizetype at = 0;
+    while ((at = document.indexOf('<', at)) >= 0) {
+        qsizetype nameEnd = at + 1;
+        while (nameEnd < document.size() && !isNameEnd(document[nameEnd])) ++nameEnd;
+        const QByteArrayView name(document.constData() + at + 1, nameEnd - at - 1);
+        const qsizetype colon = name.lastIndexOf(':');  // a namespace prefix
+        const qsizetype tagEnd = document.indexOf('>', nameEnd);
+        if (name.sliced(colon + 1) != "binary" || tagEnd < 0 || document[tagEnd - 1] == '/') {
+            ++at;
+            continue;
+        }
+        const qsizetype textEnd = document.indexOf('<', tagEnd);
+        if (textEnd < 0) break;
+        qsizetype letters = 0;  // base64 holds 3 bytes in 4 letters; line ends do not count
+        for (qsizetype i = tagEnd + 1; i < textEnd; ++i)
+            letters += static_cast<unsigned char>(document[i]) > ' ';
+        if (letters / 4 * 3 > kMaxCoverBytes + 3) {
+            static const QRegularExpression id(QStringLiteral("\\bid\\s*=\\s*[\"']([^\"']*)"));
+            cut << id.match(QString::fromUtf8(document.mid(at, tagEnd - at))).captured(1);
+            kept += QByteArrayView(document.constData() + copied, tagEnd + 1 - copied);
+            copied = textEnd;
+        }
+        at = textEnd;
+    }
+    if (copied == 0) return document;
+    kept += QByteArrayView(document.constData() + copied, document.size() - copied);
+    return kept;
+}
+
 void readDescription(QXmlStreamReader& r, BookInfo& info, QString& coverId) {
     while (r.readNextStartElement()) {
         if (r.name() == u"title-info")
@@ -190,7 +229,8 @@ std::string fb2Text(const QByteArray& document, const QString& name, qsizetype* 
     QXmlStreamReader r;
     HtmlEntities entities;
     r.setEntityResolver(&entities);
-    startXml(r, document);
+    QStringList tooLarge;  // the ids of binaries cut unread
+    startXml(r, withoutLargeBinaries(document, tooLarge));
     ParagraphText text;
     BookInfo book;
     QString coverId;
@@ -211,6 +251,11 @@ std::string fb2Text(const QByteArray& document, const QString& name, qsizetype* 
             readDescription(r, book, coverId);
         } else if (info && r.name() == u"binary" && !coverId.isEmpty() && cover.isEmpty() &&
                    r.attributes().value(QLatin1String("id")) == coverId) {
+            if (tooLarge.contains(coverId)) {
+                r.skipCurrentElement();
+                if (notes) notes->append(kCoverTooLarge);
+                continue;
+            }
             cover = QByteArray::fromBase64(r.readElementText().toLatin1());
             if (cover.isEmpty() && notes)
                 notes->append(QStringLiteral("Обложка пропущена: она пуста"));

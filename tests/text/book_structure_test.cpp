@@ -44,7 +44,7 @@ void expectAtTitles(const Loaded& l) {
 
 const char kPng[] = "\x89PNG\r\n\x1A\nrest-of-picture";
 
-std::string fb2(const QByteArray& cover) {
+std::string fb2(const QByteArray& cover, const std::string& binariesBefore = {}) {
     return std::string(
                "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\" "
@@ -61,8 +61,8 @@ std::string fb2(const QByteArray& cover) {
                "<section><title><p>Часть 2</p></title><p>В октябре 1805 года.</p></section>"
                "</section><section><p>Без заглавия.</p>"
                "<section><title><p>Эпилог</p></title><p>Прошло семь лет.</p></section></section>"
-               "</body><body name=\"notes\"><section><title><p>1</p></title><p>Ну, князь.</p></section></body>"
-               "<binary id=\"cover.png\" content-type=\"image/png\">") +
+               "</body><body name=\"notes\"><section><title><p>1</p></title><p>Ну, князь.</p></section></body>") +
+           binariesBefore + "<binary id=\"cover.png\" content-type=\"image/png\">" +
            cover.toBase64().toStdString() + "</binary></FictionBook>";
 }
 
@@ -103,6 +103,40 @@ TEST(BookStructure, ACoverThatIsNoImageIsSkippedWithANote) {
     ASSERT_EQ(l.notes.size(), 1);
     EXPECT_TRUE(l.notes[0].startsWith(QString::fromUtf8("Обложка пропущена")));
     EXPECT_EQ(l.book.chapters.size(), 4u);  // the rest of the book is read as ever
+}
+
+// A cover over the limit is skipped with a note (without being decoded); one at the limit
+// is kept, and so is a cover after a picture too large to be one.
+TEST(BookStructure, ACoverOverTheLimitIsSkippedAndTheRestRead) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("book.fb2");
+    const auto png = [](qsizetype size) {
+        QByteArray bytes(kPng, sizeof kPng - 1);
+        bytes.resize(size, 'x');
+        return bytes;
+    };
+    const std::string big = "<binary id=\"big.png\" content-type=\"image/png\">\n" +
+                            png(kMaxCoverBytes + 1).toBase64(QByteArray::Base64Encoding).toStdString() +
+                            "\n</binary>";
+    struct Case {
+        const char* name;
+        QByteArray cover;
+        std::string before;
+        bool kept;
+    } cases[] = {
+        {"at the limit", png(kMaxCoverBytes), {}, true},
+        {"over it", png(kMaxCoverBytes + 1), {}, false},
+        {"after a large picture", png(100), big, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zv::test::writeBytes(path, fb2(c.cover, c.before));
+        const Loaded l = load(path);
+        EXPECT_EQ(l.book.cover.size(), c.kept ? c.cover.size() : 0);
+        EXPECT_EQ(l.notes, c.kept ? QStringList() : QStringList{kCoverTooLarge});
+        EXPECT_EQ(l.book.title, QString::fromUtf8("Война и мир"));
+        EXPECT_EQ(l.book.chapters.size(), 4u);
+    }
 }
 
 TEST(BookStructure, PlainTextHeadingLines) {
