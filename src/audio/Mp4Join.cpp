@@ -39,7 +39,8 @@ struct Input {
 
 }  // namespace
 
-void joinMp4Files(const QStringList& parts, const QString& target) {
+void joinMp4Files(const QStringList& parts, const QString& target,
+                  const std::function<bool()>& stopped) {
     if (parts.isEmpty()) fail(target, QStringLiteral("нет фрагментов"));
     AudioTags tags;
     if (!readMp4Tags(parts.front(), tags))
@@ -85,6 +86,7 @@ void joinMp4Files(const QStringList& parts, const QString& target) {
             bool started = false;
             double start = 0;  // where the fragment's own time 0 falls in the whole
             for (;;) {
+                if (stopped && stopped()) fail(target, QStringLiteral("объединение прервано"));
                 const int rc = ff::av_read_frame(in.ic, packet);
                 if (rc == AVERROR_EOF) break;
                 if (rc < 0)

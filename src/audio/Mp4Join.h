@@ -4,12 +4,15 @@
 // first fragment's tags for the book.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace zv {
 
 // Writes `target` (atomically: it appears only when complete and checked) from `parts`,
 // in order. Its playing time must be the sum of theirs and it must hold every chapter,
-// else nothing is left under its name. Throws zv::Error naming `target`.
-void joinMp4Files(const QStringList& parts, const QString& target);
+// else nothing is left under its name. Throws zv::Error naming `target`, also when
+// `stopped` (asked between packets) says to stop.
+void joinMp4Files(const QStringList& parts, const QString& target,
+                  const std::function<bool()>& stopped = {});
 
 }  // namespace zv

@@ -595,12 +595,18 @@ int recordBook(const CommandLineOptions& o) {
         endLine();
         return failure(e.message());
     }
-    if (interrupted) {
+    if (interrupted && run.ending() != TRun::Ending::Finished) {
         endLine();
-        printErr(localized("Запись прервана; та же команда продолжит её",
-                           "Recording interrupted; the same command resumes it"));
+        printErr(run.ending() == TRun::Ending::JoinCutShort
+                     ? localized("Объединение фрагментов в одну книгу прервано; фрагменты "
+                                 "сохранены, та же команда объединит их",
+                                 "Joining the fragments into one book interrupted; they are "
+                                 "kept, and the same command joins them")
+                     : localized("Запись прервана; та же команда продолжит её",
+                                 "Recording interrupted; the same command resumes it"));
         return kExitInterrupted;
     }
+    // A signal that came once the book was recorded (and joined) interrupted nothing.
     report(st.TextLength, true);
     endLine();
     for (const QString& text : host.information) printErr(plain(text));

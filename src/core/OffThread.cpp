@@ -7,7 +7,7 @@
 
 namespace zv {
 
-void runOffThread(const std::function<void()>& work) {
+void runOffThread(const std::function<void()>& work, const std::function<void()>& onQuit) {
     std::exception_ptr error;
     std::unique_ptr<QThread> thread(QThread::create([&] {
         try {
@@ -20,7 +20,9 @@ void runOffThread(const std::function<void()>& work) {
     QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
     thread->start();
     loop.exec();
-    thread->wait();  // the loop may have ended early, by the application quitting
+    // The loop may have ended early, by the application quitting.
+    if (onQuit && !thread->isFinished()) onQuit();
+    thread->wait();
     if (error) std::rethrow_exception(error);
 }
 

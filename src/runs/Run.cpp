@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <atomic>
 #include <thread>
 
 namespace zv {
@@ -148,7 +149,11 @@ void TRun::recordToFile() {
                                                    fragmentCutOf(host_, st.ChunkStep));
         while (st.ChunkStart < st.TextLength && !st.StopRequested)
             if (!recordFragment()) return endCutShort();
-        if (st.ChunkStart >= st.TextLength) joinBookFragments();
+        if (st.ChunkStart >= st.TextLength && !joinBookFragments()) {
+            endCutShort();
+            ending_ = Ending::JoinCutShort;
+            return;
+        }
     }
     endRecording();
 }
@@ -240,24 +245,34 @@ std::vector<ChapterMark> TRun::chapterMarks(qsizetype from, qsizetype to) const 
     return marks;
 }
 
-void TRun::joinBookFragments() {
-    if (host_.formatName().compare(QStringLiteral("M4B"), Qt::CaseInsensitive) != 0) return;
+bool TRun::joinBookFragments() {
+    if (host_.formatName().compare(QStringLiteral("M4B"), Qt::CaseInsensitive) != 0) return true;
     const QString folder = host_.outputFolder();
     const QString book = host_.bookName();
     QStringList parts;
     for (const QString& name : bookFragments(folder, book, host_.formatName()))
         parts << (folder.isEmpty() ? name : QDir(folder).filePath(name));
-    if (parts.isEmpty()) return;
+    if (parts.isEmpty()) return true;
     const QString target = singleFileName(folder, book, host_.formatName());
     // Copying a long book's audio takes a while: off the window's thread, which goes on
     // with its messages meanwhile. A failed join leaves the fragments as they are: the
-    // book is still there.
-    runOffThread([&] { joinMp4Files(parts, target); });
+    // book is still there. The application quitting meanwhile (Ctrl+C on the command
+    // line) stops the join too, rather than finish it unasked.
+    std::atomic<bool> quit{false};
+    try {
+        runOffThread([&] { joinMp4Files(parts, target, [&] { return quit.load(); }); },
+                     [&] { quit = true; });
+    } catch (...) {
+        if (quit) return false;
+        throw;
+    }
     for (const QString& p : parts) QFile::remove(p);
     QFile::remove(playlistPath(folder, book));  // it listed the fragments
+    return true;
 }
 
 void TRun::endRecording() {
+    ending_ = Ending::Finished;
     host_.stopSpeech();
     state_.StopRequested = true;
     releaseLockAfterRun();
@@ -271,6 +286,7 @@ void TRun::endRecording() {
 }
 
 void TRun::endCutShort() {
+    ending_ = Ending::CutShort;
     state_.StopRequested = true;
     releaseLockAfterRun();
 }

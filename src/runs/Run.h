@@ -34,6 +34,12 @@ public:
     // ends with "Запись завершена" or the power-off countdown.
     void recordToFile();
 
+    // How the last recordToFile ended: with the book recorded (and joined), or cut short by
+    // the application quitting, in a fragment or in the join of the fragments (they then
+    // stay, for the next recording to join).
+    enum class Ending { Finished, CutShort, JoinCutShort };
+    Ending ending() const { return ending_; }
+
     // Stop: a reading is stopped at once; a recording finishes the file being written.
     void stop();
     // Pause and resume in turn.
@@ -57,7 +63,8 @@ private:
     void endRecording();
     // A book recorded in M4B fragments ends as one M4B with every chapter: the fragments
     // are joined once the last one is written and go only when the book is complete.
-    void joinBookFragments();
+    // False when the application quit meanwhile and the join stopped, the fragments kept.
+    bool joinBookFragments();
     // The chapters that begin in [from, to) of the text, as marks for the file recorded from
     // `from`.
     std::vector<ChapterMark> chapterMarks(qsizetype from, qsizetype to) const;
@@ -71,6 +78,7 @@ private:
     std::unique_ptr<class RecordedDigest> digest_;
     int trackCount_ = 0;
     bool active_ = false;
+    Ending ending_ = Ending::Finished;
 };
 
 }  // namespace zv

@@ -7,6 +7,7 @@
 #include "Mp4Atoms.h"
 #include "RunRig.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -109,6 +110,41 @@ TEST(RecordM4bJoin, AFailedJoinKeepsTheFragmentsAndNamesTheFile) {
                            QString::fromUtf8("Книга.m3u8"), QString::fromUtf8("Книга.zvc"),
                            QString::fromUtf8("Книга.zvc.state")}));
     EXPECT_TRUE(QFileInfo(book).isDir());
+}
+
+// Quitting (Ctrl+C on the command line) while the fragments are joined stops the join:
+// no book is made, the fragments, their playlist and the project stay, and the run says
+// it was cut short in the join; the next recording joins them. Last in the file: the
+// quit ends every event loop until a new start of the application's own loop.
+TEST(RecordM4bJoin, QuittingDuringTheJoinKeepsTheFragmentsForTheNextRun) {
+    QTemporaryDir dir;
+    {
+        const auto rig = bookRig(dir.path(), "0");
+        // The application quits once the last fragment is written, so during the join.
+        rig->afterFile = [](const QString& file) {
+            if (file.contains(QString::fromUtf8("26-36 "))) QCoreApplication::exit(130);
+        };
+        rig->run->recordToFile();
+        EXPECT_EQ(rig->run->ending(), TRun::Ending::JoinCutShort);
+        EXPECT_TRUE(rig->logOf({"info:"}).isEmpty());
+    }
+    EXPECT_EQ(filesIn(dir.path()),
+              (QStringList{QString::fromUtf8("00-12 Книга.M4B"), QString::fromUtf8("13-25 Книга.M4B"),
+                           QString::fromUtf8("26-36 Книга.M4B"), QString::fromUtf8("Книга.m3u8"),
+                           QString::fromUtf8("Книга.zvc"), QString::fromUtf8("Книга.zvc.state")}));
+
+    // As a new start of the program: the application's loop runs again.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    {
+        const auto rig = bookRig(dir.path(), "37");
+        rig->run->recordToFile();
+        EXPECT_EQ(rig->run->ending(), TRun::Ending::Finished);
+        EXPECT_TRUE(rig->log.contains(QString::fromUtf8("info:Запись завершена")));
+    }
+    EXPECT_EQ(filesIn(dir.path()),
+              (QStringList{QString::fromUtf8("Книга.M4B"), QString::fromUtf8("Книга.zvc"),
+                           QString::fromUtf8("Книга.zvc.state")}));
 }
 
 }  // namespace

@@ -102,7 +102,9 @@ struct RunRig final : RunHost, ProgressOverlay {
     bool speakToFile(const std::string& t, const QString& file) override {
         spokenChunks.push_back(t);
         log << QStringLiteral("file:") + file;
-        return speech->SpeakToFile(t, file, 0);
+        const bool whole = speech->SpeakToFile(t, file, 0);
+        if (afterFile) afterFile(file);
+        return whole;
     }
     void stopSpeech() override {
         log << QStringLiteral("stop");
@@ -166,6 +168,8 @@ struct RunRig final : RunHost, ProgressOverlay {
     }
     // Runs where the window would handle its pending messages.
     std::function<void()> onProcess;
+    // Runs when speakToFile has returned.
+    std::function<void(const QString& file)> afterFile;
     BookInfo info;  // what the book says of itself: none by default, as a plain text
     bool byChapters = false;
 };
