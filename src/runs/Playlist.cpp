@@ -8,6 +8,9 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zv {
 namespace {
@@ -49,11 +52,21 @@ QStringList inLabelOrder(Fragments fragments) {
     return names;
 }
 
-// The listed files of an existing playlist and their times.
+// The listed files of an existing playlist and their times. Only a playlist of our own
+// is read: a link planted at its name in a shared folder could lead to any file (one
+// that never ends, a pipe that never answers), and what it lists is measured anew.
 QHash<QString, double> listedSeconds(const QString& path) {
     QHash<QString, double> seconds;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return seconds;
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0) return seconds;
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return seconds;
+    }
     double pending = -1;
     bool havePending = false;
     for (const QByteArray& raw : file.readAll().split('\n')) {

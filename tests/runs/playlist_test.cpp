@@ -7,6 +7,7 @@
 #include "Playlist.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -98,6 +99,24 @@ TEST(Playlist, LabelsOfDifferentWidthsSortAsNumbers) {
     EXPECT_EQ(readBytes(dir.filePath(kBook + ".m3u8")), head(0) + entry(-1, "0000-0998") +
                                                             entry(-1, "999-1200") +
                                                             entry(-1, "1201-1500"));
+}
+
+// A link planted at the playlist's name is neither read nor written through: the times
+// it would give are measured anew, and its target stays as it was.
+TEST(Playlist, ALinkAtItsNameIsNotReadButReplaced) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString list = dir.filePath(kBook + ".m3u8");
+    const QString victim = dir.filePath(QStringLiteral("victim.m3u8"));
+    const std::string planted = "#EXTM3U\n" + entry(999, "0000-0499");
+    writeBytes(victim, planted);
+    ASSERT_TRUE(QFile::link(victim, list));
+    recordSeconds(dir.filePath(fragment("0000-0499")), 1);
+    recordSeconds(dir.filePath(fragment("0500-0999")), 1);
+    writePlaylist(dir.path(), kBook, "MP3", fragment("0500-0999"), measure);
+    EXPECT_FALSE(QFileInfo(list).isSymLink());
+    EXPECT_EQ(readBytes(list), head(2) + entry(1, "0000-0499") + entry(1, "0500-0999"));
+    EXPECT_EQ(readBytes(victim), planted);
 }
 
 }  // namespace
