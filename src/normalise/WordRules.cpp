@@ -70,6 +70,21 @@ int SpokenBuilder::acronym(const Word& w) {
         return w.end;
     }
     if (pronounceable(upper) || NounLexicon::instance().analyse(w.lower).found) return w.end;
+    // A word in capitals with vowels among others in capitals is a heading or a shout
+    // ("ЧАСТЬ ВТОРАЯ", "ОН УШЁЛ"), and a long one is rarely spelled: both stay words.
+    int vowels = 0;
+    for (const char c : upper) vowels += v.vowels.find(c) != std::string::npos;
+    if (vowels > 0) {
+        const auto capitals = [&](const Word& n) {
+            if (!n || n.end - n.start < 2) return false;
+            for (int k = n.start; k < n.end; ++k)
+                if (!((at(k) >= 0xC0 && at(k) <= 0xDF) || at(k) == 0xA8)) return false;
+            return true;
+        };
+        if (length > 5 || (length > 3 && vowels > 1) || capitals(wordBefore(w.start)) ||
+            capitals(wordAfter(w.end)))
+            return w.end;
+    }
     std::string words;
     for (int k = w.start; k < w.end; ++k) {
         if (k > w.start) words.push_back('-');
