@@ -1,6 +1,7 @@
 #include "BookTags.h"
 
 #include "Chunking.h"
+#include "TextOps.h"
 
 #include <algorithm>
 
@@ -71,6 +72,13 @@ FragmentPlan::FragmentPlan(const BookInfo& book, const QString& bookName, std::s
     cutFrom(start, 0, true);
     partsOf_.assign(chapters_.size() + 1, 0);
     for (Fragment& f : fragments_) f.part = ++partsOf_[size_t(f.chapter + 1)];
+}
+
+std::vector<std::pair<std::int32_t, std::int32_t>> FragmentPlan::fragmentsWithText() const {
+    std::vector<std::pair<std::int32_t, std::int32_t>> out;
+    for (const Fragment& f : fragments_)
+        if (!rangeView(text_, f.start, f.end).empty()) out.emplace_back(f.start, f.end);
+    return out;
 }
 
 const FragmentPlan::Fragment* FragmentPlan::find(std::int32_t chunkStart) const {

@@ -40,6 +40,9 @@ public:
 
     // The fragments the run makes from its start.
     int runFragments() const { return runFragments_; }
+    // The book's fragments that hold text, and so have a file, in order ([start, end] as
+    // the run labels them): the earlier runs' as the same cut made them, then this run's.
+    std::vector<std::pair<std::int32_t, std::int32_t>> fragmentsWithText() const;
     // Where the fragment beginning at chunkStart ends.
     std::int32_t endOf(std::int32_t chunkStart) const;
     // The title of the fragment beginning at chunkStart (1-based, as the run counts).

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <atomic>
 #include <thread>
 
@@ -249,11 +250,20 @@ bool TRun::joinBookFragments() {
     if (host_.formatName().compare(QStringLiteral("M4B"), Qt::CaseInsensitive) != 0) return true;
     const QString folder = host_.outputFolder();
     const QString book = host_.bookName();
+    const QString format = host_.formatName();
+    const QString target = singleFileName(folder, book, format);
+    // Exactly the fragments of this recording's plan, in its order: other files of the
+    // book in the folder (another cut's, another run's) are no part of it and stay.
     QStringList parts;
-    for (const QString& name : bookFragments(folder, book, host_.formatName()))
-        parts << (folder.isEmpty() ? name : QDir(folder).filePath(name));
+    for (const auto& [start, end] : plan_->fragmentsWithText())
+        parts << fragmentFileName(folder, fragmentLabel(start, end, state_.TextLength), book, format);
     if (parts.isEmpty()) return true;
-    const QString target = singleFileName(folder, book, host_.formatName());
+    // A book with a fragment missing is not the book: nothing is joined or removed.
+    for (const QString& p : parts)
+        if (!QFileInfo(p).isFile())
+            throw Error(QStringLiteral("Не удалось объединить фрагменты в файл «%1»: нет фрагмента "
+                                       "«%2», фрагменты оставлены как есть")
+                            .arg(target, p));
     // Copying a long book's audio takes a while: off the window's thread, which goes on
     // with its messages meanwhile. A failed join leaves the fragments as they are: the
     // book is still there. The application quitting meanwhile (Ctrl+C on the command

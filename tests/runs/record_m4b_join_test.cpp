@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -89,6 +90,56 @@ TEST(RecordM4bJoin, AResumedRecordingEndsInOneFileWithEveryChapter) {
     EXPECT_EQ(tags.value("title"), QString::fromUtf8("Книга"));
     EXPECT_EQ(tags.value("track"), "1/1");
     EXPECT_EQ(tags.value("media_type"), "2");
+}
+
+// The join takes the fragments this recording's plan names, and no other file of the book
+// in the folder: a fragment of another cut stays, and is no part of the book.
+TEST(RecordM4bJoin, TakesOnlyThisRecordingsFragments) {
+    QTemporaryDir dir, other;
+    bookRig(other.path(), "0")->run->recordToFile();
+    // Real M4B files under names of another cut of the same book.
+    const QStringList foreign{QString::fromUtf8("00-25 Книга.M4B"), QString::fromUtf8("13-13 Книга.M4B")};
+    for (const QString& name : foreign)
+        ASSERT_TRUE(QFile::copy(other.filePath(QString::fromUtf8("Книга.M4B")), dir.filePath(name)));
+
+    bookRig(dir.path(), "0")->run->recordToFile();
+    const QString book = dir.filePath(QString::fromUtf8("Книга.M4B"));
+    EXPECT_EQ(filesIn(dir.path()), (QStringList{foreign[0], foreign[1], QString::fromUtf8("Книга.M4B"),
+                                                QString::fromUtf8("Книга.zvc"),
+                                                QString::fromUtf8("Книга.zvc.state")}));
+    const std::vector<ProbedChapter> chapters = ffprobeChapters(book);
+    ASSERT_EQ(chapters.size(), 3u);
+    EXPECT_EQ(chapters[2].title, QString::fromUtf8("Третья"));
+    EXPECT_NEAR(ffprobe(book)[QStringLiteral("format")].toObject()[QStringLiteral("duration")]
+                    .toString()
+                    .toDouble(),
+                7 * kWordMs / 1000.0, 3 * 1024.0 / 24000 + 0.02);
+}
+
+// A planned fragment that is missing (removed, or never recorded by the earlier run) leaves
+// no book under the name, only a message naming it; what is there stays.
+TEST(RecordM4bJoin, AMissingFragmentJoinsNothing) {
+    QTemporaryDir dir;
+    QString next;
+    {
+        const auto rig = bookRig(dir.path(), "0");
+        QTimer::singleShot(30, [&] { rig->run->stop(); });
+        rig->run->recordToFile();
+        next = rig->start;
+    }
+    ASSERT_TRUE(QFile::remove(dir.filePath(QString::fromUtf8("00-12 Книга.M4B"))));
+    const auto rig = bookRig(dir.path(), next);
+    QString message;
+    try {
+        rig->run->recordToFile();
+    } catch (const Error& e) {
+        message = e.message();
+    }
+    EXPECT_TRUE(message.contains(QString::fromUtf8("00-12 Книга.M4B"))) << message.toStdString();
+    EXPECT_EQ(filesIn(dir.path()),
+              (QStringList{QString::fromUtf8("13-25 Книга.M4B"), QString::fromUtf8("26-36 Книга.M4B"),
+                           QString::fromUtf8("Книга.m3u8"), QString::fromUtf8("Книга.zvc"),
+                           QString::fromUtf8("Книга.zvc.state")}));
 }
 
 TEST(RecordM4bJoin, AFailedJoinKeepsTheFragmentsAndNamesTheFile) {
