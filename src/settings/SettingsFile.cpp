@@ -146,13 +146,14 @@ SettingKeys changedKeys(const SettingsRecord& a, const SettingsRecord& b) {
 }
 
 void saveSettingsFile(const QString& path, const SettingsRecord& settings,
-                      const SettingKeys& keys) {
+                      const SettingKeys& keys, const std::function<void(IniFile&)>& alsoWrite) {
     // The file as it is now: another run, or the user, may have changed it meanwhile.
     const QFileInfo existing(path);
     if (existing.exists() && !existing.isReadable())
         throw Error(QStringLiteral("Unable to write to %1").arg(path));
     IniFile ini = IniFile::read(path);
     writeSettings(ini, settings, keys);
+    if (alsoWrite) alsoWrite(ini);
     ini.save(path);
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <bitset>
+#include <functional>
 
 namespace zv {
 
@@ -97,8 +98,10 @@ void writeSettings(IniFile& ini, const SettingsRecord& settings, const SettingKe
 SettingKeys changedKeys(const SettingsRecord& a, const SettingsRecord& b);
 
 // Writes the keys into the file as it is now on disk, all at once (IniFile::save); the
-// other lines of the file stay. Raises Error("Unable to write to <path>").
-void saveSettingsFile(const QString& path, const SettingsRecord& settings, const SettingKeys& keys);
+// other lines of the file stay; `alsoWrite` adds what else is kept there, in the same write.
+// Raises Error("Unable to write to <path>").
+void saveSettingsFile(const QString& path, const SettingsRecord& settings, const SettingKeys& keys,
+                      const std::function<void(IniFile&)>& alsoWrite = {});
 
 // The folders an installed program lives under: /usr, /opt and /bin.
 QStringList defaultSystemFolders();

@@ -47,6 +47,7 @@ TForm1::TForm1(QWidget* parent, EngineFactory engineFactory)
     createActions();
     createFileDialogs();
     createTrayIcon();
+    createDesktopIntegration();
     bindEvents();
     SettingsFile = settingsFileLocation();
     guarded([this] { FormCreate(this); });

@@ -24,6 +24,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMenuBar;
 class QProgressBar;
 class QPushButton;
@@ -160,6 +161,9 @@ public:
     QAction* Font = nullptr;
     QAction* Lexicon1 = nullptr;
     QAction* Color = nullptr;
+    // «Файл»: the books and projects opened last, and the folder of this session's recording.
+    QMenu* RecentBooks = nullptr;
+    QAction* OpenRecordFolder = nullptr;
 
     TFileDialogOnDemand OpenDialog;
     TFileDialogOnDemand SaveDialog;
@@ -238,6 +242,16 @@ public:
     // The open command's work on a path already chosen: from the dialog, or named on the
     // command line at start-up.
     void OpenTextOrProject(const QString& P);
+    // Files dropped on the window or a text pane: the first opens as the open command opens it.
+    void FilesDropped(const QStringList& paths);
+
+    // ---- The desktop ----------------------------------------------------------------------
+    // The books and projects opened last, newest first; the settings file keeps them.
+    QStringList RecentFiles;
+    // Where the folder command opens a folder; tests replace it so that nothing is started.
+    std::function<void(const QString&)> OpenFolder;
+    void OpenRecordFolderExecute(QObject* Sender = nullptr);
+
     // Reopens the last project when LoadLastProject is checked: the last step of FormCreate.
     void LoadLastProjectAtStart();
     // Where the open and save dialogs begin: the folder of the book (or else of the last
@@ -261,7 +275,12 @@ private:
     // Opens a project: by the open command, which also makes it the current project, or
     // by the autoload at start-up. The project file is read once.
     enum class ProjectOpening { ByCommand, AtStart };
-    void openProject(const QString& path, ProjectOpening how);
+    bool openProject(const QString& path, ProjectOpening how);
+    void createDesktopIntegration();  // the recent books, the drops, the desktop's services
+    void fillRecentBooks();           // RecentBooks from RecentFiles
+    void noteOpened(const QString& path);
+    QStringList recentFilesAtStart_;
+    QString recordFolder_;  // where this session's last recording went
     // Formats a loaded text into MemoMane and tells in the status bar what it replaced.
     void showLoadedText(std::string loaded, const LoadReport& report);
     void layoutOverlay();      // keeps InfoPanel's centre at the same fraction of the client area

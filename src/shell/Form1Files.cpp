@@ -241,22 +241,23 @@ void TForm1::OpenTextOrProject(const QString& P) {
         setWindowTitle(captionFor(P));
         proposeFileName(SaveDialog, savedTextNameFor(P));
         showLoadedText(std::move(loaded), report);
+        noteOpened(P);
     } else if (E == QLatin1String(".zvc")) {
-        openProject(P, ProjectOpening::ByCommand);
+        if (openProject(P, ProjectOpening::ByCommand)) noteOpened(P);
     } else {
         // Nothing this program reads: the text becomes empty.
         showLoadedText({}, {});
     }
 }
 
-void TForm1::openProject(const QString& path, ProjectOpening how) {
+bool TForm1::openProject(const QString& path, ProjectOpening how) {
     std::optional<OpenedProject> project;
     if (const std::optional<ProjectLines> read = readProjectFile(path, messageBoxes(this))) {
         OpenedProject opened{*read, {}, {}};
         opened.text = loadText(this, opened.lines.sourcePath, &opened.report);
         if (!opened.report.fileMissing) project = std::move(opened);
     }
-    if (!project) return;  // a missing project or text keeps the text as it is
+    if (!project) return false;  // a missing project or text keeps the text as it is
     const ProjectLines& lines = project->lines;
     // At start-up the text is shown first, then the fields; the command sets the fields,
     // the project's name, and shows the text last.
@@ -270,6 +271,7 @@ void TForm1::openProject(const QString& path, ProjectOpening how) {
         ProjectFileName = path;
         showLoadedText(std::move(project->text), project->report);
     }
+    return true;
 }
 
 void TForm1::showLoadedText(std::string loaded, const LoadReport& report) {

@@ -6,6 +6,7 @@
 #include "ErrorReport.h"
 #include "Lexicon.h"
 #include "Memo.h"
+#include "RecentFiles.h"
 #include "SpokenInput.h"
 #include "StressEditorVoice.h"
 #include "TextToSpeech.h"
@@ -175,7 +176,10 @@ void TForm1::setTrackBarFromCode(QSlider* bar, int position, void (TForm1::*chan
 
 void TForm1::LoadSettings() {
     settingsRead_.reset();
-    const SettingsRecord s = readSettings(IniFile::read(SettingsFile));
+    const IniFile ini = IniFile::read(SettingsFile);
+    const SettingsRecord s = readSettings(ini);
+    RecentFiles = recentFilesAtStart_ = readRecentFiles(ini);
+    fillRecentBooks();
     auto applied = [this](SettingKey key) { settingsRead_.add(key); };
 
     // The voice by its name when it is installed, so that engines installed or removed
@@ -298,8 +302,11 @@ void TForm1::SaveSettings() {
     // value, unless the user changed that setting during the run.
     const SettingsRecord now = currentSettings();
     const SettingKeys keys = settingsRead_ | changedKeys(settingsAtStart_, now);
-    if (keys.none()) return;
-    saveSettingsFile(SettingsFile, now, keys);
+    const bool recentChanged = RecentFiles != recentFilesAtStart_;
+    if (keys.none() && !recentChanged) return;
+    saveSettingsFile(SettingsFile, now, keys, [&](IniFile& ini) {
+        if (recentChanged) writeRecentFiles(ini, RecentFiles);
+    });
 }
 
 }  // namespace zv

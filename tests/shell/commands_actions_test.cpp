@@ -104,7 +104,7 @@ TEST(CommandsActions, MenuBarAndToolBarInTheirOrders) {
         const char* items;
     };
     const Menu expected[] = {
-        {"Файл", "Open_File Save_File - Exit"},
+        {"Файл", "Open_File Save_File - RecentBooks OpenRecordFolder - Exit"},
         {"Вид", "Search Search_again - V_Nastroiki V_MemoTemp V_NastroikiTage - LoadLastProject - "
                 "Auto_off_PC ByChaptersItem NormaliseItem - Font Color"},
         {"Управление", "TTS_Read_File - TTS_Read TTS_Pause TTS_Stop"},
