@@ -281,6 +281,7 @@ private:
     void noteOpened(const QString& path);
     QStringList recentFilesAtStart_;
     QString recordFolder_;  // where this session's last recording went
+    void recordingEnded();  // a recording has run, to its end or not
     // Formats a loaded text into MemoMane and tells in the status bar what it replaced.
     void showLoadedText(std::string loaded, const LoadReport& report);
     void layoutOverlay();      // keeps InfoPanel's centre at the same fraction of the client area

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -138,6 +139,13 @@ void TForm1::FilesDropped(const QStringList& paths) {
     OpenTextOrProject(paths.first());
     if (paths.size() > 1)
         StatusBar1->setPanelText(1, QStringLiteral("Открыт только первый из перетащенных файлов"));
+}
+
+void TForm1::recordingEnded() {
+    const QString folder = runWindow_->outputFolder();
+    recordFolder_ = folder.isEmpty() ? QFileInfo(SourceFileName).absolutePath()
+                                     : QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    OpenRecordFolder->setEnabled(true);
 }
 
 void TForm1::OpenRecordFolderExecute(QObject*) {

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSlider>
 
 #include <cstdio>
@@ -109,6 +110,11 @@ void TForm1::TTS_Read_FileExecute(QObject*) {
         else if (check.finished)
             return;
     }
+    const QDateTime before = RunState.SessionStartTime;
+    // Also when the recording ends in an error: what it wrote is in the folder.
+    const auto ended = qScopeGuard([&] {
+        if (RunState.SessionStartTime != before) recordingEnded();
+    });
     Runs->recordToFile();
 }
 

@@ -5,6 +5,7 @@
 #include "IniFile.h"
 #include "RecentFiles.h"
 #include "StatusBar.h"
+#include "WindowRecording.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -162,6 +163,26 @@ TEST_F(Drops, DuringARunADropIsRefused) {
     EXPECT_NE(f.SourceFileName, other);
     // Once the run has ended the window takes drops again.
     EXPECT_TRUE(dropOn(&f, {other}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesktopData, TheRecordFolderOpensOnceARecordingHasBeenMade) {
+    FormFixture fx;
+    TForm1& f = *fx.form;
+    QStringList opened;
+    f.OpenFolder = [&](const QString& folder) { opened << folder; };
+    EXPECT_FALSE(f.OpenRecordFolder->isEnabled());
+    f.SourceFileName = dir.filePath(QStringLiteral("книга.txt"));
+    f.MemoMane->setText("one two\r\n");
+    zv::test::chooseSmallWavFragments(f);
+    f.TTS_Read_FileExecute();
+    ASSERT_EQ(fx.messageTexts(), QStringList{QStringLiteral("Запись завершена")});
+    EXPECT_TRUE(f.OpenRecordFolder->isEnabled());
+    f.OpenRecordFolder->trigger();
+    EXPECT_EQ(opened, QStringList{dir.path()}) << opened.join(u' ').toStdString();
 }
 
 }  // namespace
