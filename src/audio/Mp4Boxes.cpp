@@ -314,14 +314,9 @@ ChapterTables readChapterTables(const QString& path) {
 }
 
 namespace {
-// What Nero's table keeps of a title: at most 255 bytes, cut at a character's start.
-QByteArray neroTitle(const QString& title) {
-    QByteArray bytes = title.toUtf8();
-    if (bytes.size() <= 255) return bytes;
-    qsizetype n = 255;
-    while (n > 0 && (std::uint8_t(bytes[n]) & 0xC0) == 0x80) --n;
-    return bytes.left(n);
-}
+// What Nero's table keeps of a title: its first 255 bytes, as the muxer cuts them (inside
+// a character, maybe: both sides are read alike).
+QByteArray neroTitle(const QString& title) { return title.toUtf8().left(255); }
 }  // namespace
 
 void checkChapterTables(const QString& path, const std::vector<ChapterMark>& expected,

@@ -268,4 +268,32 @@ TEST(M4bFile, HoldsChaptersTagsCoverAndItsIndexAtTheFront) {
     }
 }
 
+// More chapters than Nero's table can count, and a title longer than it keeps: the
+// QuickTime track holds them all whole, Nero's the first 255 with the title cut, and the
+// check after writing takes that for complete.
+TEST(M4bFile, ManyChaptersAndLongTitles) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Книга.M4B"));
+    const std::vector<int16_t> silence(22050 * 3, 0);
+    std::vector<ChapterMark> chapters;
+    for (int i = 0; i < 300; ++i)
+        chapters.push_back({QStringLiteral("Глава %1").arg(i + 1), i * 0.01, 0});
+    chapters[1].title = QString(200, QChar(0x0436));  // 400 bytes of UTF-8
+    {
+        AudioFileWriter writer(path, AudioFormat::M4b, 2, 22050);
+        writer.setChapters(chapters);
+        writeAll(writer, silence);
+        writer.complete();
+        writer.commit();
+    }
+    const std::vector<ChapterMark> written = chaptersForFile(chapters, 3.0);
+    EXPECT_NO_THROW(mp4::checkChapterTables(path, written, path));
+    const mp4::ChapterTables tables = mp4::readChapterTables(path);
+    EXPECT_EQ(tables.quicktime.size(), 300u);
+    EXPECT_EQ(tables.nero.size(), 255u);
+    ASSERT_GT(tables.quicktime.size(), 1u);
+    EXPECT_EQ(tables.quicktime[1].title, chapters[1].title);
+    expectChapterTrack(path, 300);
+}
+
 }  // namespace
