@@ -10,6 +10,7 @@
 //   fb2_structure_bench --peak FILE     read FILE once and print the peak memory in MB
 #include "BookFormats.h"
 #include "BookInfo.h"
+#include "Measures.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -55,11 +56,6 @@ double secondsToRead(const QByteArray& doc) {
     return s;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double peakMb(const QString& program, const QString& file) {
     QProcess p;
     p.start(program, {QStringLiteral("--peak"), file});
@@ -74,12 +70,7 @@ int main(int argc, char** argv) {
         QFile f(QString::fromLocal8Bit(argv[2]));
         if (!f.open(QIODevice::ReadOnly)) return 1;
         secondsToRead(f.readAll());
-        // VmHWM: this program's own peak (getrusage's would carry the parent's from fork).
-        QFile status(QStringLiteral("/proc/self/status"));
-        status.open(QIODevice::ReadOnly);
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:"))
-                std::printf("%.0f\n", line.mid(6).trimmed().split(' ').front().toDouble() / 1024);
+        std::printf("%.0f\n", zv::bench::peakResidentMb());
         return 0;
     }
     constexpr int kRounds = 5;
@@ -91,7 +82,7 @@ int main(int argc, char** argv) {
         ratios.push_back(d / f);
         std::printf("deep round %d: nested %.2f s, flat %.2f s, ratio %.2f\n", r + 1, d, f, d / f);
     }
-    std::printf("deep: median ratio %.2f (goal: under 2)\n", median(ratios));
+    std::printf("deep: median ratio %.2f (goal: under 2)\n", zv::bench::median(ratios));
 
     QTemporaryDir dir;
     const QByteArray base64 = QByteArray(75 * 1024 * 1024, '\x5a').toBase64();
@@ -99,8 +90,8 @@ int main(int argc, char** argv) {
     const QString withCover = dir.filePath(QStringLiteral("cover.fb2"));
     const QString without = dir.filePath(QStringLiteral("plain.fb2"));
     for (const auto& [path, doc] :
-         {std::pair{withCover, book(text, "<binary id=\"c\" content-type=\"image/jpeg\">" +
-                                              base64 + "</binary>")},
+         {std::pair{withCover, book(text, "<binary id=\"c\" content-type=\"image/jpeg\">" + base64 +
+                                              "</binary>")},
           std::pair{without, book(text, {})}}) {
         QFile f(path);
         f.open(QIODevice::WriteOnly);
@@ -115,6 +106,7 @@ int main(int argc, char** argv) {
                     covers.back(), plains.back());
     }
     std::printf("cover: median peak %.0f MB against %.0f MB (the file is %.0f MB)\n",
-                median(covers), median(plains), double(base64.size()) / (1024 * 1024));
+                zv::bench::median(covers), zv::bench::median(plains),
+                double(base64.size()) / (1024 * 1024));
     return 0;
 }

@@ -5,6 +5,7 @@
 // (goal: none beyond the anchor's).
 //   m4b_join_memory_bench                  3 rounds
 //   m4b_join_memory_bench --join N FILE    join N copies of FILE once, print the peak in MB
+#include "Measures.h"
 #include "Mp4Join.h"
 
 #include <QCoreApplication>
@@ -18,20 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-double peakMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
-    return -1;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -42,7 +30,7 @@ int main(int argc, char** argv) {
         QStringList parts;
         for (int i = 0; i < n; ++i) parts << fragment;  // the same file, read once per place
         zv::joinMp4Files(parts, dir.filePath(QStringLiteral("book.m4b")));
-        std::printf("%.0f\n", peakMb());
+        std::printf("%.0f\n", zv::bench::peakResidentMb());
         return 0;
     }
     QTemporaryDir dir;
@@ -76,8 +64,8 @@ int main(int argc, char** argv) {
         }
         std::printf("\n");
     }
-    const double one = median(peaks[0]), sixteen = median(peaks[2]);
+    const double one = zv::bench::median(peaks[0]), sixteen = zv::bench::median(peaks[2]);
     std::printf("median: 1 h %.0f MB, 4 h %.0f MB, 16 h %.0f MB; growth %.1f MB per hour\n", one,
-                median(peaks[1]), sixteen, (sixteen - one) / 15);
+                zv::bench::median(peaks[1]), sixteen, (sixteen - one) / 15);
     return 0;
 }

@@ -8,6 +8,7 @@
 // printed for each, since it is the part of the run that does not spread over the cores.
 #include "Cp1251.h"
 #include "GeneratedBook.h"
+#include "Measures.h"
 #include "Mp4Join.h"
 #include "ParallelRecording.h"
 #include "SpeechEngine.h"
@@ -40,10 +41,6 @@ double record(TCTextToSpeech& speech, int format, int quality, const std::string
     return seconds(t);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 }  // namespace
 
@@ -106,11 +103,11 @@ int main(int argc, char** argv) {
         for (const QString& p : parts) QFile::remove(p);
         QFile::remove(dir.filePath("joined.M4B"));
     }
-    const double m = median(ratio);
+    const double m = zv::bench::median(ratio);
     std::printf("book %zu KB, %d rounds, medians: MP3 %.2f s, M4B %.2f s, M4B/MP3 %.3f "
                 "(goal <= 1.2: %s); joining thread MP3 %.2f s, M4B %.2f s; the final join of "
                 "the fragments %.3f s, %.2f %% of the fragment run\n",
-                kb, rounds, median(mp3), median(m4b), m, m <= 1.2 ? "met" : "NOT met",
-                median(mp3Joining), median(m4bJoining), median(join), 100 * median(share));
+                kb, rounds, zv::bench::median(mp3), zv::bench::median(m4b), m, m <= 1.2 ? "met" : "NOT met",
+                zv::bench::median(mp3Joining), zv::bench::median(m4bJoining), zv::bench::median(join), 100 * zv::bench::median(share));
     return m <= 1.2 ? 0 : 1;
 }
