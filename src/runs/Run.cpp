@@ -8,6 +8,7 @@
 #include "Mp4Join.h"
 #include "OffThread.h"
 #include "Playlist.h"
+#include "ReadingJumps.h"
 #include "ProjectFile.h"
 #include "RecordNames.h"
 #include "RecordingLock.h"
@@ -81,6 +82,8 @@ void TRun::readAloud() {
             if (!host_.speak(ChunkText)) return endCutShort();
         }
         st.ChunkStart = st.ChunkEnd + 1;  // the LF after the chunk's CR
+        if (jumpTo_ && !st.StopRequested) st.ChunkStart = *jumpTo_;
+        jumpTo_.reset();
         host_.setChunkText({});
     }
 
@@ -320,6 +323,21 @@ void TRun::pause() {
         host_.resumeSpeech();
         state_.IsPaused = false;
     }
+}
+
+bool TRun::canJump(bool forward) const {
+    return active_ && state_.IsReading && !state_.IsRecording && !state_.StopRequested &&
+           readingJump(host_.mainText(), host_.bookInfo(), state_.ChunkStart, state_.ChunkEnd,
+                       forward);
+}
+
+bool TRun::jump(bool forward) {
+    if (!canJump(forward)) return false;
+    jumpTo_ = readingJump(host_.mainText(), host_.bookInfo(), state_.ChunkStart, state_.ChunkEnd,
+                          forward);
+    if (state_.IsPaused) pause();
+    host_.stopSpeech();  // the chunk's speech returns, and the loop goes on from there
+    return true;
 }
 
 void TRun::speechStarted() { host_.setLockedControlsEnabled(false); }

@@ -14,6 +14,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zv {
 
@@ -44,6 +45,10 @@ public:
     void stop();
     // Pause and resume in turn.
     void pause();
+    // During a reading: goes on from the next or previous paragraph, or chapter when the
+    // book has chapters; a paused reading resumes there. False when there is nowhere to go.
+    bool jump(bool forward);
+    bool canJump(bool forward) const;
 
     // The speech component's events.
     void speechStarted();
@@ -79,6 +84,7 @@ private:
     int trackCount_ = 0;
     bool active_ = false;
     Ending ending_ = Ending::Finished;
+    std::optional<std::int32_t> jumpTo_;  // where the reading goes on once its speech stops
 };
 
 }  // namespace zv

@@ -250,6 +250,9 @@ public:
     QStringList RecentFiles;
     // Where the folder command opens a folder; tests replace it so that nothing is started.
     std::function<void(const QString&)> OpenFolder;
+    // The desktop's player controls; its name is empty without a session bus.
+    class MediaPlayerService* MediaPlayer = nullptr;
+    QString coverUrlForPlayer();  // the book's cover as a file in the cache folder, or empty
     void OpenRecordFolderExecute(QObject* Sender = nullptr);
 
     // Reopens the last project when LoadLastProject is checked: the last step of FormCreate.
@@ -281,6 +284,9 @@ private:
     void noteOpened(const QString& path);
     QStringList recentFilesAtStart_;
     QString recordFolder_;  // where this session's last recording went
+    void createMediaPlayer();  // the desktop's player controls, on the session bus
+    QByteArray coverWritten_;
+    QString coverUrl_;
     void recordingEnded();  // a recording has run, to its end or not
     // Formats a loaded text into MemoMane and tells in the status bar what it replaced.
     void showLoadedText(std::string loaded, const LoadReport& report);

@@ -106,6 +106,7 @@ void TForm1::createDesktopIntegration() {
     installEventFilter(drops);
     for (TMemo* memo : {MemoMane, MemoTemp}) memo->viewport()->installEventFilter(drops);
     fillRecentBooks();
+    createMediaPlayer();
 }
 
 void TForm1::fillRecentBooks() {

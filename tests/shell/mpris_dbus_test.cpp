@@ -1,0 +1,200 @@
+// The desktop's player controls on a private session bus: the window owns the MPRIS name,
+// reads and pauses from it by the commands' own handlers, and tells what the run does.
+#include "FormFixture.h"
+#include "MediaPlayer.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusPendingCall>
+#include <QDBusReply>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace zv;
+using zv::test::FormFixture;
+
+namespace {
+
+const QString kName = QStringLiteral("org.mpris.MediaPlayer2.zvuchar");
+const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
+
+// A player that does nothing, for the service alone.
+struct Idle final : MediaPlayerControls {
+    MediaPlayerState mediaState() const override { return {}; }
+    void mediaPlayPause() override {}
+    void mediaPlay() override {}
+    void mediaPause() override {}
+    void mediaStop() override {}
+    void mediaNext() override {}
+    void mediaPrevious() override {}
+    void mediaRaise() override {}
+    void mediaQuit() override {}
+};
+
+// An engine that speaks a word every 40 ms, in real time.
+ScriptedEngine::Options wordsOf40ms() {
+    ScriptedEngine::Options o;
+    o.wordMs = 40;
+    o.realTime = true;
+    return o;
+}
+
+// Runs the event loop until `done` holds or `ms` have passed; whether it holds.
+template <class Done>
+bool waitFor(Done done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// The PlaybackStatus values the player signalled, in their order.
+class StatusRecorder : public QObject {
+    Q_OBJECT
+public:
+    QStringList statuses;
+    QList<QVariantMap> changes;
+public slots:
+    void changed(const QString& interface, const QVariantMap& properties, const QStringList&) {
+        if (interface != kPlayer) return;
+        changes << properties;
+        if (properties.contains(QStringLiteral("PlaybackStatus")))
+            statuses << properties.value(QStringLiteral("PlaybackStatus")).toString();
+    }
+};
+
+// One session bus for the whole executable: the window's connection to it is made once.
+class Mpris : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        daemon = new QProcess;
+        daemon->start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                       QStringLiteral("--print-address=1")});
+        if (!daemon->waitForStarted(5000)) return;
+        for (int i = 0; i < 100 && !daemon->canReadLine(); ++i) daemon->waitForReadyRead(100);
+        address = QString::fromUtf8(daemon->readLine()).trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    }
+    static void TearDownTestSuite() {
+        daemon->kill();
+        daemon->waitForFinished();
+        delete daemon;
+    }
+    void SetUp() override {
+        ASSERT_FALSE(address.isEmpty()) << "dbus-daemon did not start";
+        client = QDBusConnection::connectToBus(address, QStringLiteral("test-client"));
+        ASSERT_TRUE(client.isConnected());
+    }
+    void TearDown() override { QDBusConnection::disconnectFromBus(QStringLiteral("test-client")); }
+
+    QVariant property(const QString& name) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            kName, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        call << kPlayer << name;
+        QDBusPendingCall pending = client.asyncCall(call);
+        if (!waitFor([&] { return pending.isFinished(); }, 5000)) return {};
+        const QDBusMessage reply = pending.reply();
+        if (reply.type() != QDBusMessage::ReplyMessage) return {};
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+    void send(const QString& method) {
+        client.asyncCall(QDBusMessage::createMethodCall(kName, kPath, kPlayer, method));
+    }
+
+    static inline QProcess* daemon = nullptr;
+    static inline QString address;
+    QDBusConnection client{QString()};
+};
+
+TEST_F(Mpris, TheWindowOwnsTheNameAndGivesTheBooksTitle) {
+    FormFixture fx;
+    TForm1& f = *fx.form;
+    ASSERT_EQ(f.MediaPlayer->serviceName(), kName);
+    f.Book.title = QStringLiteral("Война и мир");
+    f.Book.authors = {QStringLiteral("Лев Толстой")};
+    f.Book.chapters = {{QStringLiteral("Том первый"), 0, 0}};
+    EXPECT_EQ(property(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+    const QVariant metadata = property(QStringLiteral("Metadata"));
+    QVariantMap map;
+    metadata.value<QDBusArgument>() >> map;
+    EXPECT_EQ(map.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("Война и мир"));
+    EXPECT_EQ(map.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Том первый"));
+    EXPECT_EQ(map.value(QStringLiteral("xesam:artist")).toStringList(),
+              QStringList{QStringLiteral("Лев Толстой")});
+
+    // A second instance, on a connection of its own, leaves the first its name.
+    Idle idle;
+    MediaPlayerService second(idle, client);
+    EXPECT_EQ(second.serviceName(),
+              kName + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid()));
+    EXPECT_EQ(f.MediaPlayer->serviceName(), kName);
+}
+
+TEST_F(Mpris, PlayPauseReadsPausesAndResumesAndEachChangeIsSignalled) {
+    FormFixture fx(wordsOf40ms());
+    TForm1& f = *fx.form;
+    f.MemoMane->setText("one two three four five six seven eight\r\n"
+                        "nine ten eleven twelve thirteen fourteen fifteen sixteen\r\n");
+    f.MemoMane->Select(0, 0);
+    StatusRecorder recorder;
+    ASSERT_TRUE(client.connect(kName, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                               QStringLiteral("PropertiesChanged"), &recorder,
+                               SLOT(changed(QString, QVariantMap, QStringList))));
+    // Paused once the status has been told (it is told four times a second).
+    int words = 0, pausedAt = -1, wordsWhilePaused = -1;
+    QObject::connect(f.Speech, &TCTextToSpeech::OnTTSWord, &f, [&](int, int) {
+        ++words;
+        if (words == 10) {
+            send(QStringLiteral("PlayPause"));  // pause
+            pausedAt = words;
+            QTimer::singleShot(800, &f, [&] {
+                wordsWhilePaused = words;
+                send(QStringLiteral("PlayPause"));  // resume
+            });
+        }
+    });
+    send(QStringLiteral("PlayPause"));  // nothing runs: reading starts at the caret
+    EXPECT_TRUE(waitFor([&] { return recorder.statuses.size() >= 4; }, 10000));
+    EXPECT_EQ(recorder.statuses, (QStringList{QStringLiteral("Playing"), QStringLiteral("Paused"),
+                                              QStringLiteral("Playing"), QStringLiteral("Stopped")}))
+        << recorder.statuses.join(u' ').toStdString();
+    // While paused the sink had no word; after it, the rest of the text was read.
+    EXPECT_LE(wordsWhilePaused - pausedAt, 1);
+    EXPECT_EQ(words, 16);
+    EXPECT_TRUE(fx.messageTexts().contains(QStringLiteral("Чтение завершено")));
+}
+
+TEST_F(Mpris, NextCutsTheParagraphShortAndTheReadingGoesOnWithTheNext) {
+    FormFixture fx(wordsOf40ms());
+    TForm1& f = *fx.form;
+    f.MemoMane->setText("one two three four five six seven eight\r\nnine ten\r\n");
+    f.MemoMane->Select(0, 0);
+    QStringList heard;
+    QObject::connect(f.Speech, &TCTextToSpeech::OnTTSWord, &f, [&](int start, int length) {
+        heard << QString::fromStdString(f.MemoTemp->Text().substr(std::size_t(start), std::size_t(length)));
+        if (heard.size() == 1) send(QStringLiteral("Next"));
+    });
+    EXPECT_FALSE(property(QStringLiteral("CanGoNext")).toBool());  // nothing read
+    f.TTS_ReadExecute();
+    EXPECT_LT(heard.size(), 6) << heard.join(u' ').toStdString();
+    EXPECT_EQ(heard.mid(heard.size() - 2), (QStringList{QStringLiteral("nine"), QStringLiteral("ten")}))
+        << heard.join(u' ').toStdString();
+}
+
+TEST(MprisWithoutBus, NothingIsRegisteredAndNothingFails) {
+    Idle idle;
+    MediaPlayerService none(idle, QDBusConnection::connectToBus(
+                                      QStringLiteral("unix:path=/nonexistent/zvuchar-no-bus"),
+                                      QStringLiteral("no-bus")));
+    EXPECT_TRUE(none.serviceName().isEmpty());
+    none.update();
+}
+
+}  // namespace
+
+#include "mpris_dbus_test.moc"
