@@ -6,6 +6,7 @@
 #include "ErrorReport.h"
 #include "FileIO.h"
 #include "FileNames.h"
+#include "LauncherProgress.h"
 #include "MediaPlayer.h"
 #include "Memo.h"
 
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QUrl>
+#include <memory>
 
 namespace zv {
 
@@ -81,11 +83,19 @@ void TForm1::createMediaPlayer() {
     auto* player = new WindowPlayer(*this);
     MediaPlayer = new MediaPlayerService(*player, QDBusConnection::sessionBus(), this);
     connect(MediaPlayer, &QObject::destroyed, [player] { delete player; });
-    if (MediaPlayer->serviceName().isEmpty()) return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    auto launcher = std::make_shared<LauncherProgress>(bus);
     // The run has no signals of its own: what it does is told at most four times a second.
     auto* watch = new QTimer(this);
-    watch->setInterval(250);
-    connect(watch, &QTimer::timeout, this, [this] { MediaPlayer->update(); });
+    watch->setInterval(LauncherProgress::kMinIntervalMs);
+    connect(watch, &QTimer::timeout, this, [this, launcher] {
+        MediaPlayer->update();
+        if (RunState.IsRecording && RunState.TextLength > 0)
+            launcher->show(double(RunState.ChunkStart) / RunState.TextLength);
+        else
+            launcher->hide();
+    });
     watch->start();
 }
 

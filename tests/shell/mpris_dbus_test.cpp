@@ -2,6 +2,7 @@
 // reads and pauses from it by the commands' own handlers, and tells what the run does.
 #include "FormFixture.h"
 #include "MediaPlayer.h"
+#include "WindowRecording.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -10,6 +11,7 @@
 #include <QDBusReply>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -64,6 +66,26 @@ public slots:
         changes << properties;
         if (properties.contains(QStringLiteral("PlaybackStatus")))
             statuses << properties.value(QStringLiteral("PlaybackStatus")).toString();
+    }
+};
+
+// The launcher entry's Update signals: (elapsed ms, progress, visible).
+class LauncherRecorder : public QObject {
+    Q_OBJECT
+public:
+    struct Update {
+        qint64 at;
+        double progress;
+        bool visible;
+    };
+    std::vector<Update> updates;
+    QString uri;
+    QElapsedTimer clock;
+public slots:
+    void update(const QString& appUri, const QVariantMap& properties) {
+        uri = appUri;
+        updates.push_back({clock.elapsed(), properties.value(QStringLiteral("progress")).toDouble(),
+                           properties.value(QStringLiteral("progress-visible")).toBool()});
     }
 };
 
@@ -184,6 +206,38 @@ TEST_F(Mpris, NextCutsTheParagraphShortAndTheReadingGoesOnWithTheNext) {
     EXPECT_LT(heard.size(), 6) << heard.join(u' ').toStdString();
     EXPECT_EQ(heard.mid(heard.size() - 2), (QStringList{QStringLiteral("nine"), QStringLiteral("ten")}))
         << heard.join(u' ').toStdString();
+}
+
+TEST_F(Mpris, ARecordingShowsItsProgressOnTheLauncherAndHidesItAtTheEnd) {
+    FormFixture fx(wordsOf40ms());
+    TForm1& f = *fx.form;
+    QTemporaryDir dir;
+    f.SourceFileName = dir.filePath(QStringLiteral("book.txt"));
+    std::string text;
+    for (int i = 0; i < 6; ++i) text += "one two three four\r\n";
+    f.MemoMane->setText(text);
+    zv::test::chooseSmallWavFragments(f);
+    LauncherRecorder recorder;
+    recorder.clock.start();
+    ASSERT_TRUE(client.connect(QString(), QStringLiteral("/io/github/zvuchar/Launcher"),
+                               QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                               QStringLiteral("Update"), &recorder,
+                               SLOT(update(QString, QVariantMap))));
+    f.TTS_Read_FileExecute();
+    EXPECT_TRUE(waitFor([&] { return !recorder.updates.empty() && !recorder.updates.back().visible; }, 3000));
+    ASSERT_GE(recorder.updates.size(), 3u);
+    EXPECT_EQ(recorder.uri, QStringLiteral("application://zvuchar.desktop"));
+    for (std::size_t i = 0; i + 1 < recorder.updates.size(); ++i) {
+        const auto& u = recorder.updates[i];
+        EXPECT_TRUE(u.visible) << i;
+        EXPECT_GE(u.progress, 0.0);
+        EXPECT_LE(u.progress, 1.0);
+        if (i > 0) {
+            EXPECT_GE(u.at - recorder.updates[i - 1].at, 200) << "more than 4 a second";
+            EXPECT_GT(u.progress, recorder.updates[i - 1].progress);
+        }
+    }
+    EXPECT_FALSE(recorder.updates.back().visible);
 }
 
 TEST(MprisWithoutBus, NothingIsRegisteredAndNothingFails) {
