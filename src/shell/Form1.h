@@ -252,6 +252,9 @@ public:
     std::function<void(const QString&)> OpenFolder;
     // The desktop's player controls; its name is empty without a session bus.
     class MediaPlayerService* MediaPlayer = nullptr;
+    // A recording that took longer than this, ended while the window was not active, ends
+    // in a desktop notification as well.
+    int NoticeAfterMs = 60000;
     QString coverUrlForPlayer();  // the book's cover as a file in the cache folder, or empty
     void OpenRecordFolderExecute(QObject* Sender = nullptr);
 
@@ -287,7 +290,9 @@ private:
     void createMediaPlayer();  // the desktop's player controls, on the session bus
     QByteArray coverWritten_;
     QString coverUrl_;
-    void recordingEnded();  // a recording has run, to its end or not
+    // A recording has run, to its end or not (then with the error's text).
+    void recordingEnded(const QString& error);
+    class RecordingNotice* recordingNotice_ = nullptr;
     // Formats a loaded text into MemoMane and tells in the status bar what it replaced.
     void showLoadedText(std::string loaded, const LoadReport& report);
     void layoutOverlay();      // keeps InfoPanel's centre at the same fraction of the client area

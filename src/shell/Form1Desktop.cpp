@@ -5,9 +5,12 @@
 #include "ErrorReport.h"
 #include "Memo.h"
 #include "RecentFiles.h"
+#include "RecordingNotice.h"
 #include "StatusBar.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -142,11 +145,35 @@ void TForm1::FilesDropped(const QStringList& paths) {
         StatusBar1->setPanelText(1, QStringLiteral("Открыт только первый из перетащенных файлов"));
 }
 
-void TForm1::recordingEnded() {
+void TForm1::recordingEnded(const QString& error) {
     const QString folder = runWindow_->outputFolder();
     recordFolder_ = folder.isEmpty() ? QFileInfo(SourceFileName).absolutePath()
                                      : QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     OpenRecordFolder->setEnabled(true);
+
+    if (RunState.sessionElapsedMs() <= NoticeAfterMs || isActiveWindow()) return;
+    if (!recordingNotice_)
+        recordingNotice_ = new RecordingNotice(QDBusConnection::sessionBus(),
+                                               [this](const QString& f) { OpenFolder(f); }, this);
+    if (!error.isEmpty()) {
+        recordingNotice_->send(error, recordFolder_, true);
+        return;
+    }
+    // The files this recording wrote: the book's, in its format, since it began.
+    const QString book = Edit_File->text();
+    const QString ext = ComboBoxFormat->currentText();
+    const auto seconds = runWindow_->recordedSeconds();
+    int files = 0;
+    double total = 0;
+    for (const QFileInfo& file : QDir(recordFolder_).entryInfoList(QDir::Files)) {
+        if (!file.fileName().contains(book) ||
+            file.suffix().compare(ext, Qt::CaseInsensitive) != 0 ||
+            file.lastModified() < RunState.SessionStartTime.addSecs(-1))
+            continue;
+        ++files;
+        total += seconds(file.absoluteFilePath());
+    }
+    recordingNotice_->send(recordingNoticeBody(files, total, recordFolder_), recordFolder_);
 }
 
 void TForm1::OpenRecordFolderExecute(QObject*) {

@@ -2,6 +2,7 @@
 // and what the runs see of the window.
 #include "Form1.h"
 
+#include "Error.h"
 #include "Memo.h"
 #include "Messages.h"
 #include "RecordingResume.h"
@@ -112,10 +113,16 @@ void TForm1::TTS_Read_FileExecute(QObject*) {
     }
     const QDateTime before = RunState.SessionStartTime;
     // Also when the recording ends in an error: what it wrote is in the folder.
+    QString error;
     const auto ended = qScopeGuard([&] {
-        if (RunState.SessionStartTime != before) recordingEnded();
+        if (RunState.SessionStartTime != before) recordingEnded(error);
     });
-    Runs->recordToFile();
+    try {
+        Runs->recordToFile();
+    } catch (const Error& e) {
+        error = e.message();
+        throw;
+    }
 }
 
 void TForm1::SpeechTTSWord(QObject*, int nStart, int nLength) {

@@ -10,6 +10,8 @@
 #include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -238,6 +240,57 @@ TEST_F(Mpris, ARecordingShowsItsProgressOnTheLauncherAndHidesItAtTheEnd) {
         }
     }
     EXPECT_FALSE(recorder.updates.back().visible);
+}
+
+TEST_F(Mpris, ALongRecordingEndsInANotificationWhoseActionOpensTheFolder) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("notifications.log"));
+    QProcess mock;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    mock.setProcessEnvironment(env);
+    mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    mock.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
+                QStringLiteral("notification_daemon"), QStringLiteral("-l"), log});
+    ASSERT_TRUE(mock.waitForStarted(5000));
+    const QString service = QStringLiteral("org.freedesktop.Notifications");
+    ASSERT_TRUE(waitFor([&] { return client.interface()->isServiceRegistered(service).value(); }, 10000))
+        << "the notification daemon mock did not appear";
+
+    FormFixture fx;
+    TForm1& f = *fx.form;
+    QStringList opened;
+    f.OpenFolder = [&](const QString& folder) { opened << folder; };
+    f.NoticeAfterMs = 0;  // as if it had taken more than a minute
+    f.SourceFileName = dir.filePath(QStringLiteral("book.txt"));
+    f.Edit_File->setText(QStringLiteral("book"));
+    f.MemoMane->setText("one two\r\nthree four\r\n");
+    zv::test::chooseSmallWavFragments(f);
+    f.TTS_Read_FileExecute();
+    // The window's own box comes as well.
+    EXPECT_EQ(fx.messageTexts(), QStringList{QStringLiteral("Запись завершена")});
+    const auto logged = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    EXPECT_TRUE(waitFor([&] { return logged().contains(QStringLiteral("Notify")); }, 5000));
+    const QString call = logged();
+    EXPECT_TRUE(call.contains(QStringLiteral("Запись завершена"))) << call.toStdString();
+    EXPECT_TRUE(call.contains(QStringLiteral("Файлов: 2"))) << call.toStdString();
+    EXPECT_TRUE(call.contains(dir.path())) << call.toStdString();
+
+    // The daemon's first notice is number 1; its action opens the folder.
+    QDBusMessage emitAction = QDBusMessage::createMethodCall(
+        service, QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("EmitSignal"));
+    emitAction << service << QStringLiteral("ActionInvoked") << QStringLiteral("us")
+               << QVariantList{uint(1), QStringLiteral("open-folder")};
+    client.asyncCall(emitAction);
+    EXPECT_TRUE(waitFor([&] { return !opened.isEmpty(); }, 5000));
+    EXPECT_EQ(opened, QStringList{dir.path()});
+    mock.terminate();
+    mock.waitForFinished(5000);
 }
 
 TEST(MprisWithoutBus, NothingIsRegisteredAndNothingFails) {
