@@ -205,6 +205,10 @@ struct Parser {
                 recording();
                 flag();
                 o.powerOff = true;
+            } else if (name == QLatin1String("--notify")) {
+                recording();
+                flag();
+                o.notify = true;
             } else if (name == QLatin1String("--progress")) {
                 recording();
                 const std::optional<QString> v = value(name, inline_);
@@ -300,6 +304,7 @@ QString helpText(bool russian) {
                    "  --progress=json      ход записи строками JSON (иначе на терминале —\n"
                    "                       одна обновляемая строка)\n"
                    "  --power-off          выключить компьютер по окончании записи\n"
+                   "  --notify             уведомление на рабочем столе по окончании записи\n"
                    "\n"
                    "Коды завершения: 0 — успех, 1 — ошибка, 2 — неверные аргументы,\n"
                    "130 — запись прервана (повторите ту же команду, чтобы продолжить).\n")
@@ -349,6 +354,7 @@ QString helpText(bool russian) {
                "  --progress=json      progress as JSON lines (otherwise, on a terminal,\n"
                "                       one line redrawn in place)\n"
                "  --power-off          switch the computer off when the recording ends\n"
+               "  --notify             a desktop notification when the recording ends\n"
                "\n"
                "Exit status: 0 success, 1 error, 2 bad arguments,\n"
                "130 recording interrupted (run the same command again to resume).\n")

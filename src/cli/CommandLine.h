@@ -33,6 +33,7 @@ struct CommandLineOptions {
     // --by-chapters: the recording's fragments follow the book's chapters.
     bool byChapters = false;
     bool powerOff = false;            // --power-off
+    bool notify = false;              // --notify
     // --resume-anyway: a project goes on even where the book's text or cut has changed.
     bool resumeAnyway = false;
     enum class Progress { Auto, Json } progress = Progress::Auto;

@@ -16,6 +16,7 @@
 #include "ProjectState.h"
 #include "RecordProgress.h"
 #include "RecordingLock.h"
+#include "RecordingNotice.h"
 #include "RecordingResume.h"
 #include "RunTexts.h"
 #include "Run.h"
@@ -593,6 +594,7 @@ int recordBook(const CommandLineOptions& o) {
         run.recordToFile();
     } catch (const Error& e) {
         endLine();
+        if (o.notify) RecordingNotice::sendAndWait(QDBusConnection::sessionBus(), e.message(), true);
         return failure(e.message());
     }
     if (interrupted && run.ending() != TRun::Ending::Finished) {
@@ -610,6 +612,13 @@ int recordBook(const CommandLineOptions& o) {
     report(st.TextLength, true);
     endLine();
     for (const QString& text : host.information) printErr(plain(text));
+    if (o.notify) {
+        const QString folder = absoluteFolder(host.outputFolder());
+        const RecordedFiles made = recordedSince(folder, host.bookName(), host.formatName(),
+                                                 st.SessionStartTime, host.recordedSeconds());
+        RecordingNotice::sendAndWait(QDBusConnection::sessionBus(),
+                                     recordingNoticeBody(made.files, made.seconds, folder));
+    }
     return host.powerOffFailed ? kExitError : kExitOk;
 }
 

@@ -1,6 +1,8 @@
 #include "RecordingNotice.h"
 
 #include <QDBusMessage>
+#include <QDir>
+#include <QFileInfo>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QVariantMap>
@@ -31,15 +33,45 @@ RecordingNotice::RecordingNotice(QDBusConnection bus, std::function<void(const Q
                      SLOT(actionInvoked(uint, QString)));
 }
 
-bool RecordingNotice::send(const QString& body, const QString& folder, bool failed) {
-    if (!bus_.isConnected()) return false;
+namespace {
+
+QDBusMessage notifyCall(const QString& body, const QStringList& actions, bool failed) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
-    const QStringList actions{kOpenAction, QStringLiteral("Открыть папку")};
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("zvuchar"));
     call << QStringLiteral("Звучарь") << uint(0) << QStringLiteral("zvuchar")
          << (failed ? QStringLiteral("Запись прервана ошибкой") : QStringLiteral("Запись завершена"))
-         << body << (folder.isEmpty() ? QStringList() : actions) << hints << -1;
+         << body << actions << hints << -1;
+    return call;
+}
+
+}  // namespace
+
+RecordedFiles recordedSince(const QString& folder, const QString& book, const QString& format,
+                            const QDateTime& since,
+                            const std::function<double(const QString&)>& secondsOf) {
+    RecordedFiles out;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
+        if (!file.fileName().contains(book) ||
+            file.suffix().compare(format, Qt::CaseInsensitive) != 0 ||
+            file.lastModified() < since.addSecs(-1))
+            continue;
+        ++out.files;
+        if (secondsOf) out.seconds += secondsOf(file.absoluteFilePath());
+    }
+    return out;
+}
+
+bool RecordingNotice::sendAndWait(QDBusConnection bus, const QString& body, bool failed) {
+    if (!bus.isConnected()) return false;
+    return bus.call(notifyCall(body, {}, failed), QDBus::Block, 2000).type() ==
+           QDBusMessage::ReplyMessage;
+}
+
+bool RecordingNotice::send(const QString& body, const QString& folder, bool failed) {
+    if (!bus_.isConnected()) return false;
+    const QStringList actions{kOpenAction, QStringLiteral("Открыть папку")};
+    const QDBusMessage call = notifyCall(body, folder.isEmpty() ? QStringList() : actions, failed);
     // The window does not wait for the answer: it only names the notice for its action.
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, folder] {

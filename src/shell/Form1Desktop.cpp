@@ -160,20 +160,9 @@ void TForm1::recordingEnded(const QString& error) {
         return;
     }
     // The files this recording wrote: the book's, in its format, since it began.
-    const QString book = Edit_File->text();
-    const QString ext = ComboBoxFormat->currentText();
-    const auto seconds = runWindow_->recordedSeconds();
-    int files = 0;
-    double total = 0;
-    for (const QFileInfo& file : QDir(recordFolder_).entryInfoList(QDir::Files)) {
-        if (!file.fileName().contains(book) ||
-            file.suffix().compare(ext, Qt::CaseInsensitive) != 0 ||
-            file.lastModified() < RunState.SessionStartTime.addSecs(-1))
-            continue;
-        ++files;
-        total += seconds(file.absoluteFilePath());
-    }
-    recordingNotice_->send(recordingNoticeBody(files, total, recordFolder_), recordFolder_);
+    const RecordedFiles made = recordedSince(recordFolder_, Edit_File->text(), ComboBoxFormat->currentText(),
+                                             RunState.SessionStartTime, runWindow_->recordedSeconds());
+    recordingNotice_->send(recordingNoticeBody(made.files, made.seconds, recordFolder_), recordFolder_);
 }
 
 void TForm1::OpenRecordFolderExecute(QObject*) {

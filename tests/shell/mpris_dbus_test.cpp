@@ -2,6 +2,7 @@
 // reads and pauses from it by the commands' own handlers, and tells what the run does.
 #include "FormFixture.h"
 #include "MediaPlayer.h"
+#include "SessionBus.h"
 #include "WindowRecording.h"
 
 #include <QDBusConnection>
@@ -19,6 +20,9 @@
 
 using namespace zv;
 using zv::test::FormFixture;
+using zv::test::fileText;
+using zv::test::startNotificationMock;
+using zv::test::startSessionBus;
 
 namespace {
 
@@ -96,12 +100,7 @@ class Mpris : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         daemon = new QProcess;
-        daemon->start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                       QStringLiteral("--print-address=1")});
-        if (!daemon->waitForStarted(5000)) return;
-        for (int i = 0; i < 100 && !daemon->canReadLine(); ++i) daemon->waitForReadyRead(100);
-        address = QString::fromUtf8(daemon->readLine()).trimmed();
+        address = startSessionBus(*daemon);
         qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
     }
     static void TearDownTestSuite() {
@@ -246,14 +245,7 @@ TEST_F(Mpris, ALongRecordingEndsInANotificationWhoseActionOpensTheFolder) {
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("notifications.log"));
     QProcess mock;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-    mock.setProcessEnvironment(env);
-    mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    mock.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-                QStringLiteral("notification_daemon"), QStringLiteral("-l"), log});
-    ASSERT_TRUE(mock.waitForStarted(5000));
+    ASSERT_TRUE(startNotificationMock(mock, address, log));
     const QString service = QStringLiteral("org.freedesktop.Notifications");
     ASSERT_TRUE(waitFor([&] { return client.interface()->isServiceRegistered(service).value(); }, 10000))
         << "the notification daemon mock did not appear";
@@ -270,10 +262,7 @@ TEST_F(Mpris, ALongRecordingEndsInANotificationWhoseActionOpensTheFolder) {
     f.TTS_Read_FileExecute();
     // The window's own box comes as well.
     EXPECT_EQ(fx.messageTexts(), QStringList{QStringLiteral("Запись завершена")});
-    const auto logged = [&] {
-        QFile file(log);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    };
+    const auto logged = [&] { return fileText(log); };
     EXPECT_TRUE(waitFor([&] { return logged().contains(QStringLiteral("Notify")); }, 5000));
     const QString call = logged();
     EXPECT_TRUE(call.contains(QStringLiteral("Запись завершена"))) << call.toStdString();
