@@ -2,6 +2,7 @@
 
 #include "AudioFileSink.h"
 #include "Error.h"
+#include "MessageTranslation.h"
 #include "Mp4Output.h"
 #include "PlanarFrames.h"
 
@@ -21,7 +22,7 @@ int64_t targetBitrate(const QualityInfo& q) {
 }
 
 [[noreturn]] void codecError(int rc) {
-    throw Error(QStringLiteral("Ошибка кодировщика AAC (%1)").arg(mp4::avText(rc)));
+    throw Error(Messages::tr("Ошибка кодировщика AAC (%1)").arg(mp4::avText(rc)));
 }
 
 }  // namespace
@@ -151,13 +152,13 @@ PacketWriter::PacketWriter(const QualityInfo& quality, AudioFileSink& sink)
     // every piece encoder's.
     int rc = 0;
     AVCodecContext* probe = openCodec(quality, rc);
-    if (!probe) mux_->out.check(rc, QStringLiteral("кодировщик AAC"));
+    if (!probe) mux_->out.check(rc, Messages::tr("кодировщик AAC"));
     frameSize_ = probe->frame_size;
     mux_->stream = mux_->out.addStream();
     rc = ff::avcodec_parameters_from_context(mux_->stream->codecpar, probe);
     mux_->stream->time_base = probe->time_base;
     ff::avcodec_free_context(&probe);
-    mux_->out.check(rc, QStringLiteral("кодировщик AAC"));
+    mux_->out.check(rc, Messages::tr("кодировщик AAC"));
     mux_->out.writeHeader();
     mux_->packet = ff::av_packet_alloc();
     if (!mux_->packet) mux_->out.check(AVERROR(ENOMEM), {});
@@ -173,7 +174,7 @@ void PacketWriter::write(const Packets& packets, std::size_t from, std::size_t t
         const std::int64_t pts = origin + packets.pts[i];
         // A join that put a packet twice or out of order would be heard: it is a fault.
         if (pts <= last_)
-            mux_->out.check(AVERROR_BUG, QStringLiteral("пакет AAC не по порядку"));
+            mux_->out.check(AVERROR_BUG, Messages::tr("пакет AAC не по порядку"));
         last_ = pts;
         const int rc = ff::av_new_packet(p, int(packets.ends[i] - packets.begin(i)));
         mux_->out.check(rc, {});
@@ -185,7 +186,7 @@ void PacketWriter::write(const Packets& packets, std::size_t from, std::size_t t
         p->stream_index = mux_->stream->index;
         p->flags |= AV_PKT_FLAG_KEY;
         mux_->out.check(ff::av_interleaved_write_frame(mux_->out.context(), p),
-                        QStringLiteral("запись звука"));
+                        Messages::tr("запись звука"));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "AudioChapters.h"
 
 #include "Error.h"
+#include "MessageTranslation.h"
 
 #include <QFile>
 #include <algorithm>
@@ -62,7 +63,7 @@ void writeMp3Chapters(const QString& path, const std::vector<ChapterMark>& given
                       double totalSeconds, const QString& shown) {
     const std::vector<ChapterMark> chapters = chaptersForFile(given, totalSeconds);
     const auto fail = [&](const QString& what) {
-        throw Error(QStringLiteral("Не удалось записать главы в файл «%1»: %2").arg(shown, what));
+        throw Error(Messages::tr("Не удалось записать главы в файл «%1»: %2").arg(shown, what));
     };
     const auto ms = [&](double s) {
         return unsigned(std::llround(std::clamp(s, 0.0, std::max(totalSeconds, 0.0)) * 1000));
@@ -70,7 +71,7 @@ void writeMp3Chapters(const QString& path, const std::vector<ChapterMark>& given
     {  // closed before it is read back: TagLib's writes are buffered until then
         TagLib::MPEG::File file(QFile::encodeName(path).constData());
         if (!file.isValid() || file.firstFrameOffset() < 0)
-            fail(QStringLiteral("файл не читается как MP3"));
+            fail(Messages::tr("файл не читается как MP3"));
         TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
         tag->removeFrames("CTOC");
         tag->removeFrames("CHAP");
@@ -98,7 +99,7 @@ void writeMp3Chapters(const QString& path, const std::vector<ChapterMark>& given
         }
         // The version and the other tags as the file's tag writer leaves them.
         if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v3))
-            fail(QStringLiteral("файл MP3 не удалось сохранить"));
+            fail(Messages::tr("файл MP3 не удалось сохранить"));
     }
 
     // Read back as a player would: the table of contents lists every chapter, in order,
@@ -115,7 +116,7 @@ void writeMp3Chapters(const QString& path, const std::vector<ChapterMark>& given
     const std::size_t listed = toc ? toc->entryCount() : 0;
     if ((toc ? tocs.size() : 0) != (chapters.empty() ? 0u : 1u) || listed != chapters.size() ||
         chaps.size() != chapters.size())
-        fail(QStringLiteral("в оглавлении %1 глав, в файле %2 из %3")
+        fail(Messages::tr("в оглавлении %1 глав, в файле %2 из %3")
                  .arg(listed)
                  .arg(chaps.size())
                  .arg(chapters.size()));
@@ -126,7 +127,7 @@ void writeMp3Chapters(const QString& path, const std::vector<ChapterMark>& given
         if (!chap || toc->childElements()[unsigned(i)] != chap->elementID() || titles.isEmpty() ||
             QString::fromStdString(titles.front()->toString().to8Bit(true)) != chapters[i].title ||
             chap->startTime() != ms(chapters[i].startSeconds))
-            fail(QStringLiteral("глава %1 записана не так").arg(i + 1));
+            fail(Messages::tr("глава %1 записана не так").arg(i + 1));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "AudioFileSink.h"
 
 #include "Error.h"
+#include "MessageTranslation.h"
 #include "ReplacingFile.h"
 
 #include <QDir>
@@ -17,42 +18,42 @@ namespace zv {
 
 QString systemErrorText(int err) {
     switch (err) {
-    case ENOSPC: return QStringLiteral("нет места на диске");
-    case EDQUOT: return QStringLiteral("превышена дисковая квота");
+    case ENOSPC: return Messages::tr("нет места на диске");
+    case EDQUOT: return Messages::tr("превышена дисковая квота");
     case EACCES:
-    case EPERM: return QStringLiteral("нет прав на запись в папку");
-    case EROFS: return QStringLiteral("папка доступна только для чтения");
+    case EPERM: return Messages::tr("нет прав на запись в папку");
+    case EROFS: return Messages::tr("папка доступна только для чтения");
     case ENOENT:
-    case ENOTDIR: return QStringLiteral("папка не существует");
-    case ENAMETOOLONG: return QStringLiteral("слишком длинное имя файла");
-    case EISDIR: return QStringLiteral("под этим именем уже есть папка");
-    case EIO: return QStringLiteral("ошибка ввода-вывода");
-    case EFBIG: return QStringLiteral("файл слишком велик");
+    case ENOTDIR: return Messages::tr("папка не существует");
+    case ENAMETOOLONG: return Messages::tr("слишком длинное имя файла");
+    case EISDIR: return Messages::tr("под этим именем уже есть папка");
+    case EIO: return Messages::tr("ошибка ввода-вывода");
+    case EFBIG: return Messages::tr("файл слишком велик");
     default: return QString::fromLocal8Bit(std::strerror(err));
     }
 }
 
 QString audioFileError(const QString& path, const QString& reason) {
-    return QStringLiteral("Не удалось записать файл «%1»: %2").arg(path, reason);
+    return Messages::tr("Не удалось записать файл «%1»: %2").arg(path, reason);
 }
 
 AudioFileSink::AudioFileSink(const QString& finalPath) : finalPath_(finalPath) {
     const QFileInfo info(finalPath);
     if (finalPath.isEmpty() || finalPath.endsWith(QLatin1Char('/')) || info.fileName().isEmpty())
-        fail(QStringLiteral("не указано имя файла"));
+        fail(Messages::tr("не указано имя файла"));
     // A symbolic link at the name is replaced like any file: only a real folder is in the way.
     if (info.isDir() && !info.isSymLink()) fail(systemErrorText(EISDIR));
     const QString folder = info.absolutePath();
-    if (!QFileInfo(folder).isDir()) fail(QStringLiteral("папка «%1» не существует").arg(folder));
+    if (!QFileInfo(folder).isDir()) fail(Messages::tr("папка «%1» не существует").arg(folder));
     // The reasons the temporary file cannot be made, in words.
     if (::access(QFile::encodeName(folder).constData(), W_OK) != 0) fail(systemErrorText(errno));
     if (info.exists() && !info.isSymLink() && !info.isWritable())
-        fail(QStringLiteral("нет прав на запись в файл"));
+        fail(Messages::tr("нет прав на запись в файл"));
 
     file_ = std::make_unique<ReplacingFile>(QFile::encodeName(finalPath));
     if (file_->fd() < 0)
         fail(file_->error() != 0 ? systemErrorText(file_->error())
-                                 : QStringLiteral("не удалось создать временный файл"));
+                                 : Messages::tr("не удалось создать временный файл"));
     fd_ = file_->fd();
 }
 

@@ -4,6 +4,7 @@
 #include "AudioFileSink.h"
 #include "AudioFormats.h"
 #include "Error.h"
+#include "MessageTranslation.h"
 #include "SampleConverter.h"
 
 #include <condition_variable>
@@ -26,7 +27,7 @@ const QualityInfo& checkedQuality(const QString& path, AudioFormat format, int q
     const std::vector<QualityInfo>& list = qualitiesFor(format);
     if (quality < 0 || size_t(quality) >= list.size())
         throw Error(
-            audioFileError(path, QStringLiteral("качество записи %1 недоступно для формата %2")
+            audioFileError(path, Messages::tr("качество записи %1 недоступно для формата %2")
                                      .arg(quality)
                                      .arg(audioFormatName(format))));
     return list[size_t(quality)];
@@ -177,7 +178,7 @@ AudioFileWriter::AudioFileWriter(const QString& finalPath, AudioFormat format, i
     d->quality = checkedQuality(finalPath, format, quality);
     if (inputRate <= 0)
         throw Error(audioFileError(
-            finalPath, QStringLiteral("неверная частота звука (%1 Гц)").arg(inputRate)));
+            finalPath, Messages::tr("неверная частота звука (%1 Гц)").arg(inputRate)));
     d->sink = std::make_unique<AudioFileSink>(finalPath);
     d->encoder = makeEncoder(format, d->quality, *d->sink);
     if (d->quality.sampleRate != inputRate || d->quality.channels != 1) {
@@ -194,7 +195,7 @@ AudioFileWriter::~AudioFileWriter() = default;
 
 void AudioFileWriter::write(const int16_t* samples, size_t count) {
     if (d->finished)
-        throw Error(audioFileError(d->sink->finalPath(), QStringLiteral("файл уже закрыт")));
+        throw Error(audioFileError(d->sink->finalPath(), Messages::tr("файл уже закрыт")));
     while (count > 0) {
         const size_t n = std::min(count, kPiece);
         {
@@ -252,13 +253,13 @@ void AudioFileWriter::complete() {
 
 void AudioFileWriter::amend(const std::function<void(const QString& openPath)>& change) {
     if (!d->finished)
-        throw Error(audioFileError(d->sink->finalPath(), QStringLiteral("запись не завершена")));
+        throw Error(audioFileError(d->sink->finalPath(), Messages::tr("запись не завершена")));
     d->sink->amend(change);
 }
 
 void AudioFileWriter::commit(const std::function<void(const QString& openPath)>& beforeRename) {
     if (!d->finished)
-        throw Error(audioFileError(d->sink->finalPath(), QStringLiteral("запись не завершена")));
+        throw Error(audioFileError(d->sink->finalPath(), Messages::tr("запись не завершена")));
     if (d->committed) return;
     d->sink->commit(beforeRename);
     d->committed = true;

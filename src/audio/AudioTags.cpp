@@ -1,5 +1,6 @@
 #include "AudioTags.h"
 #include "AudioChapters.h"
+#include "MessageTranslation.h"
 
 #include "AudioFormats.h"
 #include "AudioTagsMp4.h"
@@ -157,7 +158,7 @@ void fill(TagLib::ASF::Tag* tag, const AudioTags& tags) { fillAsf(tag, tags); }
 void fill(TagLib::RIFF::Info::Tag* tag, const AudioTags& tags) { fillInfo(tag, tags); }
 
 [[noreturn]] void fail(const QString& path, AudioFormat format, const QString& what) {
-    throw Error(QStringLiteral("Не удалось записать теги в файл «%1»: %2")
+    throw Error(Messages::tr("Не удалось записать теги в файл «%1»: %2")
                     .arg(path, what.arg(audioFormatName(format))));
 }
 
@@ -192,9 +193,9 @@ void tagFile(const QString& path, const QString& shown, AudioFormat format, cons
              Tagger tagOf, Saver save) {
     File file(QFile::encodeName(path).constData());
     if (!isOfItsFormat(file, format))
-        fail(shown, format, QStringLiteral("файл не читается как %1"));
+        fail(shown, format, Messages::tr("файл не читается как %1"));
     fill(tagOf(file), tags);
-    if (!save(file)) fail(shown, format, QStringLiteral("файл %1 не удалось сохранить"));
+    if (!save(file)) fail(shown, format, Messages::tr("файл %1 не удалось сохранить"));
 }
 
 double sndfileSeconds(const QString& path, AudioFormat format, int voxSampleRate) {

@@ -1,6 +1,7 @@
 #include "AudioTagsMp4.h"
 
 #include "Error.h"
+#include "MessageTranslation.h"
 
 #include <QFile>
 #include <mp4file.h>
@@ -21,7 +22,7 @@ QString qText(const TagLib::MP4::Item& item) {
 }
 
 [[noreturn]] void fail(const QString& shown, const QString& what) {
-    throw Error(QStringLiteral("Не удалось записать теги в файл «%1»: %2").arg(shown, what));
+    throw Error(Messages::tr("Не удалось записать теги в файл «%1»: %2").arg(shown, what));
 }
 
 // The demuxer over a file; null when it is not an audio file libavformat reads.
@@ -40,7 +41,7 @@ struct Input {
 
 void writeMp4Tags(const QString& path, const AudioTags& tags, const QString& shown) {
     TagLib::MP4::File file(QFile::encodeName(path).constData());
-    if (!file.isValid() || !file.tag()) fail(shown, QStringLiteral("файл не читается как M4B"));
+    if (!file.isValid() || !file.tag()) fail(shown, Messages::tr("файл не читается как M4B"));
     TagLib::MP4::Tag* tag = file.tag();
     const auto text = [&](const char* key, const QString& value) {
         if (value.isEmpty())
@@ -68,7 +69,7 @@ void writeMp4Tags(const QString& path, const AudioTags& tags, const QString& sho
             kind, TagLib::ByteVector(tags.cover.constData(), unsigned(tags.cover.size()))));
         tag->setItem("covr", TagLib::MP4::Item(covers));
     }
-    if (!file.save()) fail(shown, QStringLiteral("файл M4B не удалось сохранить"));
+    if (!file.save()) fail(shown, Messages::tr("файл M4B не удалось сохранить"));
 }
 
 bool readMp4Tags(const QString& path, AudioTags& tags) {

@@ -1,6 +1,7 @@
 #include "AacPieces.h"
 #include "AudioEncoder.h"
 #include "AudioFileSink.h"
+#include "MessageTranslation.h"
 #include "PlanarFrames.h"
 #include "Mp4Output.h"
 
@@ -56,7 +57,7 @@ private:
         int rc = 0;
         codec_ = aac::openCodec(quality, rc);
         if (!codec_) {
-            if (rc == AVERROR_ENCODER_NOT_FOUND) sink_.fail(QStringLiteral("нет кодировщика AAC"));
+            if (rc == AVERROR_ENCODER_NOT_FOUND) sink_.fail(Messages::tr("нет кодировщика AAC"));
             check(rc);
         }
 
@@ -87,7 +88,7 @@ private:
     void check(int rc) {
         if (rc >= 0) return;
         sink_.throwIfFailed();
-        sink_.fail(QStringLiteral("ошибка кодировщика AAC (%1)").arg(mp4::avText(rc)));
+        sink_.fail(Messages::tr("ошибка кодировщика AAC (%1)").arg(mp4::avText(rc)));
     }
 
     AudioFileSink& sink_;

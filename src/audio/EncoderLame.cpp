@@ -1,5 +1,6 @@
 #include "AudioEncoder.h"
 #include "AudioFileSink.h"
+#include "MessageTranslation.h"
 
 #include <lame/lame.h>
 
@@ -16,8 +17,8 @@ public:
         : sink_(sink), channels_(quality.channels), minimumFrames_(size_t(quality.sampleRate) / 4) {
         int rc = 0;
         lame_ = openLame(quality, true, true, rc);
-        if (!lame_ && rc == 0) sink_.fail(QStringLiteral("не удалось запустить кодировщик MP3"));
-        if (!lame_) sink_.fail(QStringLiteral("кодировщик MP3 отверг настройки (код %1)").arg(rc));
+        if (!lame_ && rc == 0) sink_.fail(Messages::tr("не удалось запустить кодировщик MP3"));
+        if (!lame_) sink_.fail(Messages::tr("кодировщик MP3 отверг настройки (код %1)").arg(rc));
     }
 
     ~LameEncoder() override { lame_close(lame_); }
@@ -51,7 +52,7 @@ public:
 private:
     // The piece LAME made, bytes long from at, goes to the file.
     void output(int bytes, size_t at) {
-        if (bytes < 0) sink_.fail(QStringLiteral("ошибка кодировщика MP3 (код %1)").arg(bytes));
+        if (bytes < 0) sink_.fail(Messages::tr("ошибка кодировщика MP3 (код %1)").arg(bytes));
         if (bytes > 0 && sink_.write(out_.data() + at, bytes) != bytes) sink_.throwIfFailed();
         out_.resize(at);  // written: the buffer stays one piece long
     }

@@ -1,5 +1,6 @@
 #include "AudioEncoder.h"
 #include "AudioFileSink.h"
+#include "MessageTranslation.h"
 
 #include <sndfile.h>
 
@@ -75,7 +76,7 @@ public:
         file_ = sf_open_virtual(&io_, SFM_WRITE, &info, &sink_);
         if (!file_) {
             sink_.throwIfFailed();
-            sink_.fail(QStringLiteral("ошибка кодировщика (%1)")
+            sink_.fail(Messages::tr("ошибка кодировщика (%1)")
                            .arg(QString::fromUtf8(sf_strerror(nullptr))));
         }
         if (format == AudioFormat::Wav) {
@@ -134,7 +135,7 @@ private:
         if (wavFrameBytes_ > 0) {
             if (!rf64_ && wavDataBytes_ + int64_t(count) * wavFrameBytes_ > wavDataLimit.load()) {
                 if (!pcm16_)  // 8 kB a second: more than a hundred hours
-                    sink_.fail(QStringLiteral("файл WAV не может быть больше 4 ГБ"));
+                    sink_.fail(Messages::tr("файл WAV не может быть больше 4 ГБ"));
                 becomeRf64();
             }
             wavDataBytes_ += int64_t(count) * wavFrameBytes_;
@@ -158,20 +159,20 @@ private:
         const int rc = sf_close(file);
         sink_.throwIfFailed();
         if (rc != 0)
-            sink_.fail(QStringLiteral("ошибка кодировщика (%1)")
+            sink_.fail(Messages::tr("ошибка кодировщика (%1)")
                            .arg(QString::fromUtf8(sf_error_number(rc))));
     }
 
     void becomeRf64() {
         closeFile();
         if (sink_.length() != kPlainHeader + wavDataBytes_)
-            sink_.fail(QStringLiteral("неожиданный заголовок WAV"));
+            sink_.fail(Messages::tr("неожиданный заголовок WAV"));
         std::vector<char> block(size_t(1) << 20);
         for (int64_t end = kPlainHeader + wavDataBytes_; end > kPlainHeader;) {
             const int64_t n = std::min<int64_t>(int64_t(block.size()), end - kPlainHeader);
             end -= n;
             if (sink_.readAt(block.data(), n, end) != n)
-                sink_.fail(QStringLiteral("не удалось прочитать записанное"));
+                sink_.fail(Messages::tr("не удалось прочитать записанное"));
             sink_.seek(end + kDs64Chunk, SEEK_SET);
             sink_.write(block.data(), n);
             sink_.throwIfFailed();
@@ -219,7 +220,7 @@ private:
     [[noreturn]] void failNow() {
         sink_.throwIfFailed();
         sink_.fail(
-            QStringLiteral("ошибка кодировщика (%1)").arg(QString::fromUtf8(sf_strerror(file_))));
+            Messages::tr("ошибка кодировщика (%1)").arg(QString::fromUtf8(sf_strerror(file_))));
     }
 
     AudioFileSink& sink_;

@@ -1,5 +1,6 @@
 #include "AudioEncoder.h"
 #include "AudioFileSink.h"
+#include "MessageTranslation.h"
 #include "PlanarFrames.h"
 
 #include "Ffmpeg.h"
@@ -71,7 +72,7 @@ private:
         format_->flags |= AVFMT_FLAG_CUSTOM_IO;
 
         const AVCodec* codec = ff::avcodec_find_encoder(AV_CODEC_ID_WMAV2);
-        if (!codec) sink_.fail(QStringLiteral("нет кодировщика WMA"));
+        if (!codec) sink_.fail(Messages::tr("нет кодировщика WMA"));
         codec_ = ff::avcodec_alloc_context3(codec);
         if (!codec_) check(AVERROR(ENOMEM));
         codec_->sample_fmt = AV_SAMPLE_FMT_FLTP;
@@ -115,7 +116,7 @@ private:
     void check(int rc) {
         if (rc >= 0) return;
         sink_.throwIfFailed();  // a system error says more than the library's code
-        sink_.fail(QStringLiteral("ошибка кодировщика WMA (%1)").arg(avText(rc)));
+        sink_.fail(Messages::tr("ошибка кодировщика WMA (%1)").arg(avText(rc)));
     }
 
     AudioFileSink& sink_;

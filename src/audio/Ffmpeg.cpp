@@ -1,6 +1,7 @@
 #include "Ffmpeg.h"
 
 #include "Error.h"
+#include "MessageTranslation.h"
 
 #include <dlfcn.h>
 #include <iterator>
@@ -55,8 +56,8 @@ struct Loaded {
 const Library& library() {
     static const Loaded loaded;
     if (!loaded.error.isEmpty())
-        throw Error(QStringLiteral("Не удалось загрузить библиотеки FFmpeg, нужные для форматов "
-                                   "WMA и M4B (%1)")
+        throw Error(Messages::tr("Не удалось загрузить библиотеки FFmpeg, нужные для форматов "
+                                 "WMA и M4B (%1)")
                         .arg(loaded.error));
     return loaded.functions;
 }

@@ -1,6 +1,7 @@
 #include "Mp4Boxes.h"
 
 #include "Error.h"
+#include "MessageTranslation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -322,14 +323,14 @@ QByteArray neroTitle(const QString& title) { return title.toUtf8().left(255); }
 void checkChapterTables(const QString& path, const std::vector<ChapterMark>& expected,
                         const QString& shown) {
     const auto fail = [&](const QString& why) {
-        throw Error(QStringLiteral("Не удалось записать главы в файл «%1»: %2").arg(shown, why));
+        throw Error(Messages::tr("Не удалось записать главы в файл «%1»: %2").arg(shown, why));
     };
     const ChapterTables got = readChapterTables(path);
-    if (!got.readable) fail(QStringLiteral("файл не читается как M4B"));
+    if (!got.readable) fail(Messages::tr("файл не читается как M4B"));
     const auto compare = [&](const std::vector<ChapterMark>& table, std::size_t want,
                              const QString& name, bool cut) {
         if (table.size() != want)
-            fail(QStringLiteral("в таблице глав %1 их %2 из %3")
+            fail(Messages::tr("в таблице глав %1 их %2 из %3")
                      .arg(name)
                      .arg(table.size())
                      .arg(want));
@@ -339,7 +340,7 @@ void checkChapterTables(const QString& path, const std::vector<ChapterMark>& exp
             // Times are stored in milliseconds (QuickTime) or 100 ns (Nero).
             if (table[i].title != title ||
                 std::abs(table[i].startSeconds - expected[i].startSeconds) > 0.002)
-                fail(QStringLiteral("глава %1 в таблице %2 не та, что записана")
+                fail(Messages::tr("глава %1 в таблице %2 не та, что записана")
                          .arg(i + 1)
                          .arg(name));
         }

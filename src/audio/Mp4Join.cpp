@@ -2,6 +2,7 @@
 
 #include "AudioChapters.h"
 #include "AudioFileSink.h"
+#include "MessageTranslation.h"
 #include "Mp4Boxes.h"
 #include "AudioTagsMp4.h"
 #include "Error.h"
@@ -17,7 +18,7 @@ namespace zv {
 namespace {
 
 [[noreturn]] void fail(const QString& target, const QString& why) {
-    throw Error(QStringLiteral("Не удалось объединить фрагменты в файл «%1»: %2").arg(target, why));
+    throw Error(Messages::tr("Не удалось объединить фрагменты в файл «%1»: %2").arg(target, why));
 }
 
 struct Input {
@@ -28,7 +29,7 @@ struct Input {
             ic = nullptr;
         if (ic) stream = ff::av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (!ic || stream < 0 || ic->streams[stream]->codecpar->codec_id != AV_CODEC_ID_AAC)
-            fail(target, QStringLiteral("фрагмент «%1» не читается как M4B").arg(path));
+            fail(target, Messages::tr("фрагмент «%1» не читается как M4B").arg(path));
     }
     ~Input() {
         if (ic) ff::avformat_close_input(&ic);
@@ -41,14 +42,14 @@ struct Input {
 
 void joinMp4Files(const QStringList& parts, const QString& target,
                   const std::function<bool()>& stopped) {
-    if (parts.isEmpty()) fail(target, QStringLiteral("нет фрагментов"));
+    if (parts.isEmpty()) fail(target, Messages::tr("нет фрагментов"));
     AudioTags tags;
     if (!readMp4Tags(parts.front(), tags))
-        fail(target, QStringLiteral("фрагмент «%1» не читается как M4B").arg(parts.front()));
+        fail(target, Messages::tr("фрагмент «%1» не читается как M4B").arg(parts.front()));
     double expected = 0;
     for (const QString& p : parts) {
         const double s = mp4Seconds(p);
-        if (s < 0) fail(target, QStringLiteral("фрагмент «%1» не читается как M4B").arg(p));
+        if (s < 0) fail(target, Messages::tr("фрагмент «%1» не читается как M4B").arg(p));
         expected += s;
     }
 
@@ -77,7 +78,7 @@ void joinMp4Files(const QStringList& parts, const QString& target,
             } else if (source->codecpar->sample_rate != rate ||
                        source->codecpar->ch_layout.nb_channels !=
                            stream->codecpar->ch_layout.nb_channels) {
-                fail(target, QStringLiteral("фрагмент «%1» записан в другом качестве").arg(parts[i]));
+                fail(target, Messages::tr("фрагмент «%1» записан в другом качестве").arg(parts[i]));
             }
             // Each fragment begins with the encoder's start-up frame, which the file's edit
             // list hides. The first fragment's stays (the joined file's edit list hides it);
@@ -86,11 +87,11 @@ void joinMp4Files(const QStringList& parts, const QString& target,
             bool started = false;
             double start = 0;  // where the fragment's own time 0 falls in the whole
             for (;;) {
-                if (stopped && stopped()) fail(target, QStringLiteral("объединение прервано"));
+                if (stopped && stopped()) fail(target, Messages::tr("объединение прервано"));
                 const int rc = ff::av_read_frame(in.ic, packet);
                 if (rc == AVERROR_EOF) break;
                 if (rc < 0)
-                    fail(target, QStringLiteral("фрагмент «%1» не читается (%2)")
+                    fail(target, Messages::tr("фрагмент «%1» не читается (%2)")
                                      .arg(parts[i], mp4::avText(rc)));
                 if (packet->stream_index != in.stream) {
                     ff::av_packet_unref(packet);
@@ -117,7 +118,7 @@ void joinMp4Files(const QStringList& parts, const QString& target,
                 packet->pos = -1;
                 next += duration;
                 out.check(ff::av_interleaved_write_frame(out.context(), packet),
-                          QStringLiteral("запись звука"));
+                          Messages::tr("запись звука"));
             }
             for (unsigned c = 0; c < in.ic->nb_chapters; ++c) {
                 const AVChapter* ch = in.ic->chapters[c];
@@ -145,7 +146,7 @@ void joinMp4Files(const QStringList& parts, const QString& target,
         const double seconds = mp4Seconds(open);
         const double slack = double(parts.size()) * 1024.0 / rate + 0.05;
         if (std::abs(seconds - expected) > slack)
-            fail(target, QStringLiteral("его длительность %1 с, а у фрагментов вместе %2 с")
+            fail(target, Messages::tr("его длительность %1 с, а у фрагментов вместе %2 с")
                              .arg(seconds, 0, 'f', 2)
                              .arg(expected, 0, 'f', 2));
         mp4::checkChapterTables(open, chaptersForFile(chapters, total), target);

@@ -2,6 +2,7 @@
 
 #include "AudioChapters.h"
 #include "AudioFileSink.h"
+#include "MessageTranslation.h"
 
 #include "Ffmpeg.h"
 
@@ -90,7 +91,7 @@ QString avText(int rc) {
 
 Output::Output(AudioFileSink& sink) : sink_(sink) {
     check(ff::avformat_alloc_output_context2(&format_, nullptr, "ipod", nullptr),
-          QStringLiteral("нет формата MP4"));
+          Messages::tr("нет формата MP4"));
     auto* buffer = static_cast<unsigned char*>(ff::av_malloc(kBuffer));
     io_ = ff::avio_alloc_context(buffer, kBuffer, 1, &sink_, nullptr, sinkWrite, sinkSeek);
     if (!io_) {
@@ -123,7 +124,7 @@ void Output::writeHeader() {
     ff::av_dict_set(&options, "movflags", "+faststart", 0);
     const int rc = ff::avformat_write_header(format_, &options);
     ff::av_dict_free(&options);
-    check(rc, QStringLiteral("заголовок MP4"));
+    check(rc, Messages::tr("заголовок MP4"));
 }
 
 void Output::setChapters(const std::vector<ChapterMark>& chapters) {
@@ -152,16 +153,16 @@ void Output::setChapters(const std::vector<ChapterMark>& chapters) {
 
 void Output::finish(const std::vector<ChapterMark>& chapters, double totalSeconds) {
     setChapters(chaptersForFile(chapters, totalSeconds));
-    check(ff::av_write_trailer(format_), QStringLiteral("индекс MP4"));
+    check(ff::av_write_trailer(format_), Messages::tr("индекс MP4"));
     ff::avio_flush(io_);
     sink_.throwIfFailed();
-    if (io_->error < 0) check(io_->error, QStringLiteral("запись MP4"));
+    if (io_->error < 0) check(io_->error, Messages::tr("запись MP4"));
 }
 
 void Output::check(int rc, const QString& what) {
     if (rc >= 0) return;
     sink_.throwIfFailed();  // a system error says more than the library's code
-    sink_.fail(QStringLiteral("ошибка MP4: %1 (%2)").arg(what, avText(rc)));
+    sink_.fail(Messages::tr("ошибка MP4: %1 (%2)").arg(what, avText(rc)));
 }
 
 }  // namespace zv::mp4

@@ -1,6 +1,7 @@
 #include "SampleConverter.h"
 
 #include "Error.h"
+#include "MessageTranslation.h"
 
 #include <soxr.h>
 
@@ -12,7 +13,7 @@ namespace zv {
 namespace {
 
 Error conversionError(soxr_error_t err) {
-    return Error(QStringLiteral("Ошибка преобразования частоты (%1)").arg(QString::fromUtf8(err)));
+    return Error(Messages::tr("Ошибка преобразования частоты (%1)").arg(QString::fromUtf8(err)));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "HeadlessRecording.h"
+#include "MessageTranslation.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -71,6 +72,8 @@ std::optional<int> runCommandLine(int argc, char** argv, const CommandLineHooks&
                         localized("Справка: zvuchar --help\n", "See: zvuchar --help\n"));
         return kExitBadArguments;
     }
+    // The messages of the libraries below are written in Russian, as the window says them.
+    if (!russianLocale()) useEnglishMessages();
     const CommandLineOptions& o = parsed.options;
     if (o.action == A::Help) {
         say(stdout, helpText(russianLocale()));

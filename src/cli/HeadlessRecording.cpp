@@ -10,6 +10,7 @@
 #include "FileNames.h"
 #include "FormatText.h"
 #include "IniFile.h"
+#include "MessageTranslation.h"
 #include "ParallelRecording.h"
 #include "ProjectFile.h"
 #include "RecordNames.h"
@@ -18,7 +19,6 @@
 #include "RecordingLock.h"
 #include "RecordingNotice.h"
 #include "RecordingResume.h"
-#include "RunTexts.h"
 #include "Run.h"
 #include "SettingsFile.h"
 #include "SignalPipe.h"
@@ -121,7 +121,7 @@ public:
     void setChunkText(const std::string&) override {}
 
     bool speak(const std::string&) override {
-        throw Error(QStringLiteral("Чтение вслух без окна не предусмотрено"));
+        throw Error(Messages::tr("Чтение вслух без окна не предусмотрено"));
     }
     bool speakToFile(const std::string& text, const QString& fileName) override {
         return speech_.SpeakToFile(text, fileName, 0);
@@ -163,7 +163,7 @@ public:
     ProgressOverlay& overlay() override { return *this; }
     // The power-off countdown's captions go to standard error.
     void setCaption(const QString& caption) override {
-        if (caption != lastCaption_) say(inLocale(caption));
+        if (caption != lastCaption_) say(caption);
         lastCaption_ = caption;
     }
     void setVisible(bool) override {}
@@ -171,7 +171,7 @@ public:
     void processPendingMessages() override { QCoreApplication::processEvents(); }
 
     // The run's closing words come after its last progress line.
-    void showInformation(const QString& text) override { information << inLocale(text); }
+    void showInformation(const QString& text) override { information << text; }
     QStringList information;
     void showPowerOffFailure(const QString& title) override {
         say(QStringLiteral("Exit Error: ") + title);
@@ -233,7 +233,7 @@ int badArgument(const QString& message) {
 }
 
 int failure(const QString& message) {
-    printErr(QStringLiteral("zvuchar: ") + plain(inLocale(message)));
+    printErr(QStringLiteral("zvuchar: ") + plain(message));
     return kExitError;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The one exception type the program's own layers raise. Its message is shown, as it
 // stands, by the error report; it says what failed in plain words.
+#include "MessageTranslation.h"
+
 #include <QString>
 #include <exception>
 #include <new>
@@ -26,11 +28,11 @@ inline QString errorMessage(const std::exception_ptr& error) {
     } catch (const Error& e) {
         return e.message();
     } catch (const std::bad_alloc&) {
-        return QStringLiteral("Не хватает памяти");
+        return Messages::tr("Не хватает памяти");
     } catch (const std::exception& e) {
-        return QStringLiteral("Внутренняя ошибка программы: %1").arg(QString::fromLocal8Bit(e.what()));
+        return Messages::tr("Внутренняя ошибка программы: %1").arg(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        return QStringLiteral("Внутренняя ошибка программы");
+        return Messages::tr("Внутренняя ошибка программы");
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "FileNames.h"
+#include "MessageTranslation.h"
 #include "ReplacingFile.h"
 
 #include <QFile>
@@ -42,12 +43,12 @@ std::string readFileBytes(const QString& path) {
     const int fd = ::open(fileSystemName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw Error(
-            QStringLiteral("Не удалось открыть файл «%1». %2").arg(path, systemReason(errno)));
+            Messages::tr("Не удалось открыть файл «%1». %2").arg(path, systemReason(errno)));
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         throw Error(
-            QStringLiteral("Не удалось открыть файл «%1». %2").arg(path, file.errorString()));
+            Messages::tr("Не удалось открыть файл «%1». %2").arg(path, file.errorString()));
     }
     std::string bytes;
     bytes.resize(static_cast<size_t>(std::max<qint64>(file.size(), 0)));
@@ -58,7 +59,7 @@ std::string readFileBytes(const QString& path) {
         const qint64 n = file.read(bytes.data() + got, static_cast<qint64>(bytes.size()) - got);
         if (n < 0)
             throw Error(
-                QStringLiteral("Не удалось прочитать файл «%1». %2").arg(path, file.errorString()));
+                Messages::tr("Не удалось прочитать файл «%1». %2").arg(path, file.errorString()));
         if (n == 0) break;
         got += n;
     }
@@ -76,7 +77,7 @@ void writeFileAtomically(const QString& path, std::string_view bytes, LinkAtName
         }
     ReplacingFile file(target);
     if (file.fd() < 0)
-        throw Error(QStringLiteral("Не удалось создать файл «%1». %2")
+        throw Error(Messages::tr("Не удалось создать файл «%1». %2")
                         .arg(path, systemReason(file.error())));
     std::size_t done = 0;
     int error = 0;
@@ -88,7 +89,7 @@ void writeFileAtomically(const QString& path, std::string_view bytes, LinkAtName
     if (!error) error = file.commit();
     if (error)
         throw Error(
-            QStringLiteral("Не удалось записать файл «%1». %2").arg(path, systemReason(error)));
+            Messages::tr("Не удалось записать файл «%1». %2").arg(path, systemReason(error)));
 }
 
 }  // namespace zv

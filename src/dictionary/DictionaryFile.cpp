@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "FileIO.h"
 #include "FileNames.h"
+#include "MessageTranslation.h"
 
 #include <QDir>
 #include <QFile>
@@ -155,7 +156,7 @@ std::string formatDictionary(const std::vector<TRecord>& entries) {
 
 std::string readDictionaryBytes(const QString& path) {
     auto failed = [&](const QString& why) {
-        return Error(QStringLiteral("Не удалось прочитать файл словаря «%1». %2").arg(path, why));
+        return Error(Messages::tr("Не удалось прочитать файл словаря «%1». %2").arg(path, why));
     };
     auto systemError = [&](int err) {
         return failed(QString::fromLocal8Bit(std::strerror(err)));
@@ -168,8 +169,8 @@ std::string readDictionaryBytes(const QString& path) {
     } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0) throw systemError(errno);
-    if (!S_ISREG(st.st_mode)) throw failed(QStringLiteral("Это не обычный файл."));
-    const QString tooLarge = QStringLiteral("Словарь больше 256 МБ.");
+    if (!S_ISREG(st.st_mode)) throw failed(Messages::tr("Это не обычный файл."));
+    const QString tooLarge = Messages::tr("Словарь больше 256 МБ.");
     if (st.st_size > kMaximumDictionaryBytes) throw failed(tooLarge);
     std::string bytes(size_t(st.st_size), '\0');
     size_t got = 0;
@@ -198,8 +199,8 @@ std::string readDictionaryBytes(const QString& path) {
 }
 
 QString missingDictionaryText(const QString& path) {
-    return QStringLiteral("ВНИМАНИЕ!\rФайл словаря:") + path +
-           QStringLiteral("\r\rНЕ НАЙДЕН!\r\rСоздан пустой файл словаря.");
+    return Messages::tr("ВНИМАНИЕ!\rФайл словаря:%1\r\rНЕ НАЙДЕН!\r\rСоздан пустой файл словаря.")
+        .arg(path);
 }
 
 DictionaryContent LoadDictionary(const QString& path,

@@ -3,6 +3,7 @@
 #include "Error.h"
 #include "EspeakEngine.h"
 #include "Lexicon.h"
+#include "MessageTranslation.h"
 #ifdef ZV_HAVE_RHVOICE
 #include "RhvoiceEngine.h"
 #endif
@@ -99,20 +100,20 @@ EngineRanges CombinedEngine::rangesOf(int voice) const {
 void CombinedEngine::setVoice(int index) {
     if (!connected_) connect();
     const Entry* e = entryAt(index);
-    if (!e) throw Error(QStringLiteral("Голос не выбран"));
+    if (!e) throw Error(Messages::tr("Голос не выбран"));
     e->family->setVoice(e->index);
     voice_ = index;
 }
 
 void CombinedEngine::setParams(const EngineParams& params) {
     const Entry* e = entryAt(voice_);
-    if (!e) throw Error(QStringLiteral("Голос не выбран"));
+    if (!e) throw Error(Messages::tr("Голос не выбран"));
     e->family->setParams(params);
 }
 
 void CombinedEngine::synthesize(const std::string& utf8, SynthesisSink& sink) {
     const Entry* e = entryAt(voice_);
-    if (!e) throw Error(QStringLiteral("Голос не выбран"));
+    if (!e) throw Error(Messages::tr("Голос не выбран"));
     e->family->synthesize(utf8, sink);
 }
 

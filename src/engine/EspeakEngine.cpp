@@ -1,6 +1,7 @@
 #include "EspeakEngine.h"
 
 #include "Error.h"
+#include "MessageTranslation.h"
 #include "SpokenInput.h"
 #include "StressMarks.h"
 
@@ -137,7 +138,7 @@ void EspeakEngine::connect() {
     const int rate =
         espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 20, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0)
-        throw Error(QStringLiteral(
+        throw Error(Messages::tr(
             "Не удалось запустить синтезатор речи espeak-ng: не найдены его данные"));
     sampleRate_ = rate;
     espeak_SetSynthCallback(synthCallback);
@@ -191,9 +192,9 @@ EngineRanges EspeakEngine::ranges() const {
 
 void EspeakEngine::setVoice(int index) {
     if (index == loadedVoice_) return;
-    if (index < 0 || index >= int(entries_.size())) throw Error(QStringLiteral("Голос не выбран"));
+    if (index < 0 || index >= int(entries_.size())) throw Error(Messages::tr("Голос не выбран"));
     if (espeak_SetVoiceByName(entries_[size_t(index)].voiceId.constData()) != EE_OK)
-        throw Error(QStringLiteral("Синтезатор речи не смог загрузить голос «%1»")
+        throw Error(Messages::tr("Синтезатор речи не смог загрузить голос «%1»")
                         .arg(entries_[size_t(index)].description.name));
     loadedVoice_ = index;
     paramsApplied_ = false;  // a new voice starts from its own defaults
@@ -249,12 +250,12 @@ void EspeakEngine::synthesize(const std::string& utf8, SynthesisSink& sink) {
         } catch (const Error&) {
             throw;
         } catch (...) {
-            throw Error(QStringLiteral("Синтезатор речи остановлен: %1")
+            throw Error(Messages::tr("Синтезатор речи остановлен: %1")
                             .arg(errorReason(std::current_exception())));
         }
     }
     if (result != EE_OK && !sink.cancelled())
-        throw Error(QStringLiteral("Синтезатор речи espeak-ng не смог произнести текст"));
+        throw Error(Messages::tr("Синтезатор речи espeak-ng не смог произнести текст"));
 }
 
 }  // namespace zv

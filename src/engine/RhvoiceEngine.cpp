@@ -1,6 +1,7 @@
 #include "RhvoiceEngine.h"
 
 #include "Error.h"
+#include "MessageTranslation.h"
 #include "RhvoiceText.h"
 #include "SpokenInput.h"
 
@@ -87,7 +88,7 @@ int onRate(int rate, void* user) {
         s.rate = rate;
         if (s.expectedRate > 0 && rate != s.expectedRate)
             throw Error(
-                QStringLiteral("Синтезатор речи RHVoice работает с частотой %1 Гц вместо %2 Гц")
+                Messages::tr("Синтезатор речи RHVoice работает с частотой %1 Гц вместо %2 Гц")
                     .arg(rate)
                     .arg(s.expectedRate));
         return true;
@@ -219,7 +220,7 @@ std::vector<VoiceDescription> RhvoiceEngine::voices() const {
 EngineRanges RhvoiceEngine::ranges() const { return {{-100, 0, 100}, {-100, 0, 0}, {-100, 0, 100}}; }
 
 void RhvoiceEngine::setVoice(int index) {
-    if (index < 0 || index >= int(voices_.size())) throw Error(QStringLiteral("Голос не выбран"));
+    if (index < 0 || index >= int(voices_.size())) throw Error(Messages::tr("Голос не выбран"));
     voice_ = index;
     Voice& v = voices_[size_t(index)];
     if (v.loaded) return;
@@ -232,7 +233,7 @@ void RhvoiceEngine::setVoice(int index) {
     RHVoice_message m = lib_->newMessage(lib_->engine, warm, sizeof warm - 1,
                                          RHVoice_message_text, &p, &s);
     if (!m)
-        throw Error(QStringLiteral("Синтезатор речи RHVoice не смог загрузить голос «%1»")
+        throw Error(Messages::tr("Синтезатор речи RHVoice не смог загрузить голос «%1»")
                         .arg(v.description.name));
     lib_->speak(m);
     lib_->deleteMessage(m);
@@ -252,7 +253,7 @@ const Lexicon* RhvoiceEngine::lexicon() {
 }
 
 void RhvoiceEngine::synthesize(const std::string& utf8, SynthesisSink& sink) {
-    if (voice_ < 0) throw Error(QStringLiteral("Голос не выбран"));
+    if (voice_ < 0) throw Error(Messages::tr("Голос не выбран"));
     // Characters, not bytes: marks are character offsets of the text passed. Invalid
     // UTF-8 is replaced here and never reaches RHVoice.
     const QList<uint> ucs4 = QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toUcs4();
@@ -284,7 +285,7 @@ void RhvoiceEngine::synthesize(const std::string& utf8, SynthesisSink& sink) {
         RHVoice_message m =
             lib_->newMessage(lib_->engine, input.data() + offset, unsigned(input.size() - offset),
                              RHVoice_message_text, &p, &s);
-        if (!m) throw Error(QStringLiteral("Синтезатор речи RHVoice не смог принять текст"));
+        if (!m) throw Error(Messages::tr("Синтезатор речи RHVoice не смог принять текст"));
         lib_->speak(m);
         lib_->deleteMessage(m);
         if (s.error) {
@@ -293,7 +294,7 @@ void RhvoiceEngine::synthesize(const std::string& utf8, SynthesisSink& sink) {
             } catch (const Error&) {
                 throw;
             } catch (...) {
-                throw Error(QStringLiteral("Синтезатор речи остановлен: %1")
+                throw Error(Messages::tr("Синтезатор речи остановлен: %1")
                                 .arg(errorReason(std::current_exception())));
             }
         }

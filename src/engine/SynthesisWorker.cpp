@@ -1,5 +1,6 @@
 #include "SynthesisWorker.h"
 
+#include "MessageTranslation.h"
 #include "SpokenInput.h"
 
 #include "WorkerProtocol.h"
@@ -107,7 +108,7 @@ void synthesizeApart(CombinedEngine& engine, Outbox& outbox, const synthesis::Re
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) {
-        sendFailure(outbox, QStringLiteral("Процесс синтеза речи не смог начать текст: %1")
+        sendFailure(outbox, Messages::tr("Процесс синтеза речи не смог начать текст: %1")
                                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
         return;
     }
@@ -124,8 +125,8 @@ void synthesizeApart(CombinedEngine& engine, Outbox& outbox, const synthesis::Re
         sendFailure(
             outbox,
             WIFSIGNALED(status)
-                ? QStringLiteral("Синтез текста прервался (сигнал %1)").arg(WTERMSIG(status))
-                : QStringLiteral("Синтез текста прервался (код %1)").arg(WEXITSTATUS(status)));
+                ? Messages::tr("Синтез текста прервался (сигнал %1)").arg(WTERMSIG(status))
+                : Messages::tr("Синтез текста прервался (код %1)").arg(WEXITSTATUS(status)));
 }
 
 // Discards what a warm-up speaks.
@@ -173,7 +174,7 @@ int runSynthesisWorker(int in, int out, pid_t parent) {
     std::vector<std::int32_t> rates;
     for (int i = 0; i < int(engine.voices().size()); ++i) rates.push_back(engine.sampleRateOf(i));
     if (rates.empty()) {
-        sendFailure(outbox, QStringLiteral("Не установлен ни один голос синтезатора речи"));
+        sendFailure(outbox, Messages::tr("Не установлен ни один голос синтезатора речи"));
         return 1;
     }
     outbox.put(synthesis::Hello, rates.data(), rates.size() * sizeof(std::int32_t));
@@ -187,8 +188,8 @@ int runSynthesisWorker(int in, int out, pid_t parent) {
         if (h.type != synthesis::Request || h.size < sizeof(synthesis::RequestBody)) return 2;
         if (h.size > synthesis::kMaximumFrame) {
             sendFailure(outbox,
-                        QStringLiteral("Процесс синтеза речи получил запрос не по правилам: "
-                                       "%1 байт, больше предела в %2 МБ")
+                        Messages::tr("Процесс синтеза речи получил запрос не по правилам: "
+                                     "%1 байт, больше предела в %2 МБ")
                             .arg(h.size)
                             .arg(synthesis::kMaximumFrameMb));
             return 2;

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "FrameGrid.h"
+#include "MessageTranslation.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -91,7 +92,7 @@ void AacJoiner::add(EncodedPiece& piece, bool last) {
 }
 
 void AacJoiner::finish(const std::vector<ChapterMark>& chapters) {
-    if (written_ == 0) throw Error(QStringLiteral("Кодировщик AAC не выдал ни одного пакета"));
+    if (written_ == 0) throw Error(Messages::tr("Кодировщик AAC не выдал ни одного пакета"));
     writer_.finish(chapters, samples_);
 }
 

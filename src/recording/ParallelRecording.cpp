@@ -5,6 +5,7 @@
 #include "AudioFileWriter.h"
 #include "AudioFormats.h"
 #include "Error.h"
+#include "MessageTranslation.h"
 #include "RecordingPipeline.h"
 #include "StreamJoin.h"
 #include "WorkerPool.h"
@@ -131,7 +132,7 @@ void ParallelRecording::record(const std::string& text, int voice, const QString
     const double joinStart = threadCpuSeconds();
     const QString program = synthesisWorkerProgram();
     if (program.isEmpty())
-        throw Error(QStringLiteral("Не найдена программа синтеза речи zvuchar-synth"));
+        throw Error(Messages::tr("Не найдена программа синтеза речи zvuchar-synth"));
     const pipeline::Setup setup{program,   m.format, m.qualityIndex, m.inputRate,
                                 m.workers, voice,    dictionary};
 

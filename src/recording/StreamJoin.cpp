@@ -4,6 +4,7 @@
 #include "AudioFileSink.h"
 #include "Error.h"
 #include "FrameGrid.h"
+#include "MessageTranslation.h"
 
 #include <lame/lame.h>
 
@@ -133,8 +134,8 @@ PieceEncoder::PieceEncoder(const QualityInfo& quality, bool infoFrame)
     // Every frame self-contained: frames of different encoders can then follow each other.
     int rc = 0;
     lame_ = openLame(quality, infoFrame, false, rc);
-    if (!lame_ && rc == 0) throw Error(QStringLiteral("Не удалось запустить кодировщик MP3"));
-    if (!lame_) throw Error(QStringLiteral("Кодировщик MP3 отверг настройки (код %1)").arg(rc));
+    if (!lame_ && rc == 0) throw Error(Messages::tr("Не удалось запустить кодировщик MP3"));
+    if (!lame_) throw Error(Messages::tr("Кодировщик MP3 отверг настройки (код %1)").arg(rc));
     frameSize_ = lame_get_framesize(lame_);
 }
 
@@ -157,7 +158,7 @@ void PieceEncoder::finish() {
 }
 
 void PieceEncoder::output(int bytes, std::size_t from) {
-    if (bytes < 0) throw Error(QStringLiteral("Ошибка кодировщика MP3 (код %1)").arg(bytes));
+    if (bytes < 0) throw Error(Messages::tr("Ошибка кодировщика MP3 (код %1)").arg(bytes));
     out_.resize(from + std::size_t(bytes));
 }
 
@@ -211,7 +212,7 @@ void Mp3Joiner::add(EncodedPiece& piece, bool last) {
     if (first_) {
         // The first piece's encoder wrote the Info frame; it is completed by finish().
         if (offsets.size() < 2)
-            throw Error(QStringLiteral("Кодировщик MP3 не выдал ни одного кадра"));
+            throw Error(Messages::tr("Кодировщик MP3 не выдал ни одного кадра"));
         first_ = false;
         if (hasInfoTag(piece.bytes.data(), offsets[1])) {
             info_.assign(piece.bytes.begin(), piece.bytes.begin() + std::ptrdiff_t(offsets[1]));
@@ -271,7 +272,7 @@ void Mp3Joiner::add(EncodedPiece& piece, bool last) {
 }
 
 void Mp3Joiner::finish() {
-    if (first_) throw Error(QStringLiteral("Кодировщик MP3 не выдал ни одного кадра"));
+    if (first_) throw Error(Messages::tr("Кодировщик MP3 не выдал ни одного кадра"));
     if (info_.empty()) return;  // a stream without an Info frame
     StreamTotals t;
     t.audioFrames = written_;

@@ -1,5 +1,6 @@
 #include "WorkerProcess.h"
 
+#include "MessageTranslation.h"
 #include "SpokenInput.h"
 
 #include "Error.h"
@@ -63,20 +64,23 @@ int workerSilenceLimitMs() {
 SynthesisProcess::SynthesisProcess(const QString& program) : program_(program) {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
-        throw Error(QStringLiteral("Не удалось запустить процесс синтеза речи: %1")
+        throw Error(Messages::tr("Не удалось запустить процесс синтеза речи: %1")
                         .arg(QString::fromLocal8Bit(std::strerror(errno))));
     // fork and exec rather than a vfork-like start: the child runs only the few calls below
     // (safe in a child of a threaded program), and thread checkers can follow it.
     const QByteArray path = QFile::encodeName(program);
     // The worker compares its parent with this id to know that the program is still there.
     QByteArray parent = QByteArray::number(qint64(::getpid()));
-    char* argv[] = {const_cast<char*>(path.constData()), parent.data(), nullptr};
+    // It says its failures in the program's language.
+    char english[] = "en";
+    char* argv[] = {const_cast<char*>(path.constData()), parent.data(),
+                    englishMessages() ? english : nullptr, nullptr};
     int ready[2];  // closed by a successful exec; carries errno when the exec fails
     if (::pipe2(ready, O_CLOEXEC) != 0) {
         const int err = errno;
         ::close(fds[0]);
         ::close(fds[1]);
-        throw Error(QStringLiteral("Не удалось запустить процесс синтеза речи: %1")
+        throw Error(Messages::tr("Не удалось запустить процесс синтеза речи: %1")
                         .arg(QString::fromLocal8Bit(std::strerror(err))));
     }
     pid_ = ::fork();
@@ -106,7 +110,7 @@ SynthesisProcess::SynthesisProcess(const QString& program) : program_(program) {
     if (rc != 0) {
         ::close(fds[0]);
         pid_ = -1;
-        throw Error(QStringLiteral("Не удалось запустить процесс синтеза речи «%1»: %2")
+        throw Error(Messages::tr("Не удалось запустить процесс синтеза речи «%1»: %2")
                         .arg(program, QString::fromLocal8Bit(std::strerror(rc))));
     }
     fd_ = fds[0];
@@ -133,16 +137,16 @@ int SynthesisProcess::waitReady(int voice) {
         std::string body;
         if (!next(h, body))
             throw Error(
-                QStringLiteral("Процесс синтеза речи не запустился (%1)").arg(exitReason()));
+                Messages::tr("Процесс синтеза речи не запустился (%1)").arg(exitReason()));
         if (h.type == synthesis::Failure)
             throw Error(QString::fromUtf8(body.data(), int(body.size())));
         if (h.type != synthesis::Hello || body.empty() || body.size() % sizeof(std::int32_t) != 0)
-            throw Error(QStringLiteral("Процесс синтеза речи ответил не по правилам"));
+            throw Error(Messages::tr("Процесс синтеза речи ответил не по правилам"));
         rates_.resize(body.size() / sizeof(std::int32_t));
         std::memcpy(rates_.data(), body.data(), body.size());
     }
     if (voice < 0 || voice >= int(rates_.size()))
-        throw Error(QStringLiteral("Процесс синтеза речи не знает голоса с номером %1").arg(voice));
+        throw Error(Messages::tr("Процесс синтеза речи не знает голоса с номером %1").arg(voice));
     return rates_[size_t(voice)];
 }
 
@@ -163,8 +167,8 @@ void SynthesisProcess::request(int voice, const EngineParams& params, bool endPa
     body.params = params;
     const std::size_t size = sizeof body + dictionaryEntries.size() + utf8.size();
     if (size > synthesis::kMaximumFrame)
-        throw Error(QStringLiteral("Текст для процесса синтеза речи со словами словаря занимает "
-                                   "%1 байт, больше предела в %2 МБ")
+        throw Error(Messages::tr("Текст для процесса синтеза речи со словами словаря занимает "
+                                 "%1 байт, больше предела в %2 МБ")
                         .arg(size)
                         .arg(synthesis::kMaximumFrameMb));
     body.dictionaryBytes = std::uint32_t(dictionaryEntries.size());
@@ -175,15 +179,15 @@ void SynthesisProcess::request(int voice, const EngineParams& params, bool endPa
         !writeAll(fd_, utf8.data(), utf8.size())) {
         noteSilence();
         throw Error(
-            QStringLiteral("Процесс синтеза речи перестал отвечать (%1)").arg(exitReason()));
+            Messages::tr("Процесс синтеза речи перестал отвечать (%1)").arg(exitReason()));
     }
 }
 
 bool SynthesisProcess::next(synthesis::Header& header, std::string& body) {
     if (!readAll(&header, sizeof header)) return false;
     if (header.size > synthesis::kMaximumFrame)
-        throw Error(QStringLiteral("Процесс синтеза речи ответил не по правилам: сообщение в %1 "
-                                   "байт, больше предела в %2 МБ")
+        throw Error(Messages::tr("Процесс синтеза речи ответил не по правилам: сообщение в %1 "
+                                 "байт, больше предела в %2 МБ")
                         .arg(header.size)
                         .arg(synthesis::kMaximumFrameMb));
     body.resize(header.size);
@@ -211,9 +215,9 @@ void SynthesisProcess::kill() {
 }
 
 QString SynthesisProcess::exitReason() {
-    if (pid_ <= 0) return QStringLiteral("процесс не запущен");
+    if (pid_ <= 0) return Messages::tr("процесс не запущен");
     if (hung_)
-        return QStringLiteral("завис: %1 с ничего не присылал; процесс %2 «%3» остановлен")
+        return Messages::tr("завис: %1 с ничего не присылал; процесс %2 «%3» остановлен")
             .arg(workerSilenceLimitMs() / 1000.0)
             .arg(pid_)
             .arg(QFileInfo(program_).fileName());
@@ -222,8 +226,8 @@ QString SynthesisProcess::exitReason() {
     siginfo_t info{};
     while (::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {}
     if (info.si_code == CLD_EXITED)
-        return QStringLiteral("процесс завершился с кодом %1").arg(info.si_status);
-    return QStringLiteral("процесс остановлен сигналом %1").arg(info.si_status);
+        return Messages::tr("процесс завершился с кодом %1").arg(info.si_status);
+    return Messages::tr("процесс остановлен сигналом %1").arg(info.si_status);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "Lexicon.h"
+#include "MessageTranslation.h"
 #include "PieceSchedule.h"
 #include "SampleConverter.h"
 #include "SpeechText.h"
@@ -127,7 +128,7 @@ private:
 void WorkerSlot::serve() {
     const int rate = process_.waitReady(setup_.voice);
     if (rate != setup_.inputRate)
-        throw Error(QStringLiteral("Процесс синтеза речи работает с частотой %1 Гц вместо %2 Гц")
+        throw Error(Messages::tr("Процесс синтеза речи работает с частотой %1 Гц вместо %2 Гц")
                         .arg(rate)
                         .arg(setup_.inputRate));
     // Pieces asked of the worker and not yet received, in order. The next one is asked for
@@ -202,7 +203,7 @@ void WorkerSlot::receive(std::size_t k) {
     for (;;) {
         if (!process_.next(h, body)) {
             if (schedule_.over()) return;
-            throw Error(QStringLiteral("Процесс синтеза речи прервал работу (%1)")
+            throw Error(Messages::tr("Процесс синтеза речи прервал работу (%1)")
                             .arg(process_.exitReason()));
         }
         if (h.type == synthesis::Done) break;

@@ -1,5 +1,7 @@
 #include "PowerOff.h"
 
+#include "MessageTranslation.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -27,13 +29,13 @@ int countdownSecondMs() {
 
 void powerOffCountdown(ProgressOverlay& overlay, const Wait& wait) {
     const int second = countdownSecondMs();
-    overlay.setCaption(QStringLiteral("Авто ВЫКЛЮЧЕНИЕ Компьютера через 10 сек"));
+    overlay.setCaption(Messages::tr("Авто ВЫКЛЮЧЕНИЕ Компьютера через 10 сек"));
     overlay.setProgress(0);
     overlay.setVisible(true);
     overlay.processPendingMessages();
     wait(second);
     for (int n = 9; n >= 1; --n) {
-        overlay.setCaption(QStringLiteral("Авто ВЫКЛЮЧЕНИЕ Компьютера через %1 сек").arg(n));
+        overlay.setCaption(Messages::tr("Авто ВЫКЛЮЧЕНИЕ Компьютера через %1 сек").arg(n));
         overlay.setProgress((10 - n) * 10);
         wait(second);
         overlay.processPendingMessages();

@@ -1,6 +1,7 @@
 #include "RecordNames.h"
 
 #include "Error.h"
+#include "MessageTranslation.h"
 #include "ReplacingFile.h"
 #include "TextOps.h"
 
@@ -31,9 +32,9 @@ QString singleFileName(const QString& folder, const QString& bookName, const QSt
 
 void checkBookName(const QString& bookName) {
     if (bookName.contains(u'/') || bookName == u"." || bookName == u"..")
-        throw Error(QStringLiteral("Недопустимое имя книги «%1»: оно не может содержать «/» "
-                                   "и не может быть «.» или «..», иначе файлы записи легли бы "
-                                   "вне папки текста")
+        throw Error(Messages::tr("Недопустимое имя книги «%1»: оно не может содержать «/» "
+                                 "и не может быть «.» или «..», иначе файлы записи легли бы "
+                                 "вне папки текста")
                         .arg(bookName));
 }
 

@@ -5,6 +5,7 @@
 #include "Convert.h"
 #include "Error.h"
 #include "FileNames.h"
+#include "MessageTranslation.h"
 #include "Mp4Join.h"
 #include "OffThread.h"
 #include "Playlist.h"
@@ -89,7 +90,7 @@ void TRun::readAloud() {
 
     host_.stopSpeech();
     stop();  // sends Stop again while the reading flag is up, and releases the lock
-    host_.showInformation(QStringLiteral("Чтение завершено"));
+    host_.showInformation(Messages::tr("Чтение завершено"));
 }
 
 void TRun::recordToFile() {
@@ -98,7 +99,7 @@ void TRun::recordToFile() {
     TRunState& st = state_;
     // A book whose text is empty (a title alone, say) would give an empty file.
     if (!hasTextToRecord(host_.mainText()))
-        throw Error(QStringLiteral("Записывать нечего: в книге нет текста"));
+        throw Error(Messages::tr("Записывать нечего: в книге нет текста"));
     // One recording of a book at a time. A single file needs no project, so it may go on
     // where no lock file can be made beside one.
     const RecordingLock lock = RecordingLock::take(projectPathFor(host_.sourceFileName()));
@@ -136,11 +137,11 @@ void TRun::recordToFile() {
         // Every pass must move forward and no search may start before position 1.
         if (st.ChunkStep < 1)
             throw Error(
-                QStringLiteral("Размер фрагмента должен быть не меньше 1 символа, а задано %1")
+                Messages::tr("Размер фрагмента должен быть не меньше 1 символа, а задано %1")
                     .arg(st.ChunkStep));
         if (st.ChunkStart < 0)
             throw Error(
-                QStringLiteral("Начальная позиция записи не может быть отрицательной, а задано %1")
+                Messages::tr("Начальная позиция записи не может быть отрицательной, а задано %1")
                     .arg(st.ChunkStart));
         checkBookName(host_.bookName());
         removeStaleTemporaryFiles(host_.outputFolder(), host_.bookName(),
@@ -294,7 +295,7 @@ void TRun::endRecording() {
         const QString failed = powerOff();
         if (!failed.isEmpty()) host_.showPowerOffFailure(failed);
     } else {
-        host_.showInformation(QStringLiteral("Запись завершена"));
+        host_.showInformation(Messages::tr("Запись завершена"));
     }
 }
 
@@ -306,7 +307,7 @@ void TRun::endCutShort() {
 
 void TRun::stop() {
     if (state_.IsRecording) {
-        host_.overlay().setCaption(QStringLiteral("Остановка записи текущего фрагмента"));
+        host_.overlay().setCaption(Messages::tr("Остановка записи текущего фрагмента"));
         host_.overlay().setProgress(0);
         host_.overlay().setVisible(true);
     }

@@ -1,6 +1,7 @@
 #include "AudioOutput.h"
 
 #include "Error.h"
+#include "MessageTranslation.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -190,7 +191,7 @@ void AudioOutput::start(int sampleRate) {
     sampleRate_ = sampleRate;
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
-        throw Error(QStringLiteral(
+        throw Error(Messages::tr(
             "Нет устройства вывода звука: звуковой сервер не найден или не отвечает"));
     QAudioFormat format;
     format.setSampleRate(sampleRate);
@@ -203,7 +204,7 @@ void AudioOutput::start(int sampleRate) {
     sink_->start(queue_.get());
     if (sink_->error() != QAudio::NoError || sink_->state() == QAudio::StoppedState) {
         stop();
-        throw Error(QStringLiteral("Не удалось открыть устройство вывода звука"));
+        throw Error(Messages::tr("Не удалось открыть устройство вывода звука"));
     }
     bufferSamples_ = std::int64_t(sink_->bufferSize() / 2);
     paused_ = false;

@@ -6,6 +6,7 @@
 #include "EngineFamilies.h"
 #include "Error.h"
 #include "FileRecording.h"
+#include "MessageTranslation.h"
 #include "ParallelRecording.h"
 #include "PlaybackSink.h"
 #include "SpeechCall.h"
@@ -179,10 +180,10 @@ struct TCTextToSpeech::Impl {
         if (!c || c->endDelivered) return;
         if (c->audio && !c->stopped) {
             if (c->audio->failed())
-                fail(*c, QStringLiteral("Звуковой сервер перестал отвечать во время чтения"));
+                fail(*c, Messages::tr("Звуковой сервер перестал отвечать во время чтения"));
             else if (c->audio->stalled())
                 fail(*c,
-                     QStringLiteral("Звуковой сервер перестал принимать звук: чтение прервано"));
+                     Messages::tr("Звуковой сервер перестал принимать звук: чтение прервано"));
         }
         // A recording's marks come faster than they are spoken: handled in slices of a few
         // milliseconds, with the window's timers and paints in between, rather than all at once.
@@ -328,7 +329,7 @@ struct TCTextToSpeech::Impl {
         } catch (...) {
             // Whatever the engine or the file threw ends this call, not the program.
             error = errorMessage(std::current_exception());
-            if (error.isEmpty()) error = QStringLiteral("Внутренняя ошибка программы");
+            if (error.isEmpty()) error = Messages::tr("Внутренняя ошибка программы");
         }
         if (audio) audio->endInput();
         queue.post({SpeechEvent::Finished, 0, 0, 0, error});
@@ -340,12 +341,12 @@ struct TCTextToSpeech::Impl {
             fileName ? std::exchange(upcomingRecordings, {}) : std::vector<std::string>();
         if (call)
             throw Error(
-                QStringLiteral("Синтезатор речи занят: предыдущий текст ещё не произнесён"));
+                Messages::tr("Синтезатор речи занят: предыдущий текст ещё не произнесён"));
         ensureConnected();
         if (voices.empty())
-            throw Error(QStringLiteral("Не установлен ни один голос синтезатора речи"));
+            throw Error(Messages::tr("Не установлен ни один голос синтезатора речи"));
         if (voice < 0 || voice >= int(voices.size()))
-            throw Error(QStringLiteral("Голос не выбран"));
+            throw Error(Messages::tr("Голос не выбран"));
 
         auto c = std::make_shared<ActiveCall>();
         c->shared = std::make_shared<SpeechCall>(text, paramsFor(voice));
@@ -355,7 +356,7 @@ struct TCTextToSpeech::Impl {
             const std::optional<AudioFormat> f = audioFormatAt(format);
             if (!f)
                 throw Error(audioFileError(
-                    *fileName, QStringLiteral("неизвестный формат записи (%1)").arg(format)));
+                    *fileName, Messages::tr("неизвестный формат записи (%1)").arg(format)));
             // Several synthesis processes at once where the machine and the text allow.
             const int workers = engine->recordsInWorkers()
                                     ? recordingWorkers->countFor(text.size(), *f, quality)
@@ -438,7 +439,7 @@ int TCTextToSpeech::VoiceCount() {
 QString TCTextToSpeech::GetVoiceNameAt(int index) {
     d->ensureConnected();
     if (index < 0 || index >= int(d->voices.size()))
-        throw Error(QStringLiteral("Нет голоса с номером %1").arg(index));
+        throw Error(Messages::tr("Нет голоса с номером %1").arg(index));
     return d->voices[size_t(index)].name;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 #include "FormatText.h"
+#include "MessageTranslation.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -22,9 +23,9 @@ void takeCover(BookInfo& info, QByteArray bytes, QStringList* notes) {
     QString note;
     const QString mime = imageMimeOf(bytes);
     if (mime.isEmpty())
-        note = QStringLiteral("Обложка пропущена: это не изображение JPEG или PNG");
+        note = Messages::tr("Обложка пропущена: это не изображение JPEG или PNG");
     else if (bytes.size() > kMaxCoverBytes)
-        note = kCoverTooLarge;
+        note = coverTooLarge();
     if (!note.isEmpty()) {
         if (notes) notes->append(note);
         return;

@@ -3,6 +3,7 @@
 // year in a date, the chapter headings of a plain text, and the chapters' places carried
 // from the loaded text into the formatted one.
 #include "BookInfo.h"
+#include "MessageTranslation.h"
 #include "ProgressOverlay.h"
 
 #include <QByteArray>
@@ -17,7 +18,7 @@ namespace zv {
 // into every recorded file.
 constexpr qsizetype kMaxCoverBytes = 10LL * 1024 * 1024;
 // The note for a cover over that size.
-inline const QString kCoverTooLarge = QStringLiteral("Обложка пропущена: она больше 10 МБ");
+inline QString coverTooLarge() { return Messages::tr("Обложка пропущена: она больше 10 МБ"); }
 
 // "image/jpeg" or "image/png" when the bytes begin as such a file does; empty otherwise.
 QString imageMimeOf(const QByteArray& bytes);

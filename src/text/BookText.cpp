@@ -1,6 +1,7 @@
 #include "BookText.h"
 
 #include "Cp1251.h"
+#include "MessageTranslation.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -154,7 +155,7 @@ void startXml(QXmlStreamReader& reader, const QByteArray& bytes) {
 }
 
 QString xmlErrorText(const QXmlStreamReader& reader) {
-    return QStringLiteral("строка %1, столбец %2: %3")
+    return Messages::tr("строка %1, столбец %2: %3")
         .arg(reader.lineNumber())
         .arg(reader.columnNumber())
         .arg(reader.errorString());

@@ -1,6 +1,7 @@
 // EPUB: a zip container whose META-INF/container.xml names the package document (OPF);
 // the package's spine lists the content documents (XHTML) in reading order.
 #include "BookFormats.h"
+#include "MessageTranslation.h"
 
 #include "BookStructure.h"
 #include "BookText.h"
@@ -21,18 +22,18 @@ namespace {
 const QLatin1String kOpsNamespace("http://www.idpf.org/2007/ops");
 
 Error damaged(const ZipArchive& zip, const QString& reason) {
-    return Error(QStringLiteral("Книга EPUB «%1» повреждена: %2").arg(zip.path(), reason));
+    return Error(Messages::tr("Книга EPUB «%1» повреждена: %2").arg(zip.path(), reason));
 }
 
 QByteArray readMember(ZipArchive& zip, const QString& name, const QString& role) {
     if (!zip.contains(name))
-        throw damaged(zip, QStringLiteral("в ней нет файла «%1», %2").arg(name, role));
+        throw damaged(zip, Messages::tr("в ней нет файла «%1», %2").arg(name, role));
     return zip.read(name);
 }
 
 void throwIfBroken(const ZipArchive& zip, const QXmlStreamReader& r, const QString& member) {
     if (r.hasError())
-        throw damaged(zip, QStringLiteral("файл «%1» (%2)").arg(member, xmlErrorText(r)));
+        throw damaged(zip, Messages::tr("файл «%1» (%2)").arg(member, xmlErrorText(r)));
 }
 
 // Font obfuscation is the one use of encryption.xml that leaves the text readable.
@@ -61,7 +62,7 @@ bool isProtected(ZipArchive& zip) {
 QString packagePath(ZipArchive& zip) {
     const QString container = QStringLiteral("META-INF/container.xml");
     if (!zip.contains(container))
-        throw Error(QStringLiteral("Файл «%1» не является книгой EPUB: в нём нет «%2»")
+        throw Error(Messages::tr("Файл «%1» не является книгой EPUB: в нём нет «%2»")
                         .arg(zip.path(), container));
     QXmlStreamReader r(zip.read(container));
     QString path;
@@ -70,7 +71,7 @@ QString packagePath(ZipArchive& zip) {
             path = r.attributes().value(QLatin1String("full-path")).toString();
     throwIfBroken(zip, r, container);
     if (path.isEmpty())
-        throw damaged(zip, QStringLiteral("«%1» не называет описание книги").arg(container));
+        throw damaged(zip, Messages::tr("«%1» не называет описание книги").arg(container));
     return path;
 }
 
@@ -105,7 +106,7 @@ QString folderOf(const QString& member) {
 // out, as are spine items that are pictures rather than text.
 Package readPackage(ZipArchive& zip, const QString& opf) {
     const QByteArray bytes =
-        readMember(zip, opf, QStringLiteral("названного в «META-INF/container.xml»"));
+        readMember(zip, opf, Messages::tr("названного в «META-INF/container.xml»"));
     QXmlStreamReader r(bytes);
     Package pkg;
     QStringList spine;
@@ -140,13 +141,13 @@ Package readPackage(ZipArchive& zip, const QString& opf) {
         const auto it = pkg.manifest.constFind(id);
         if (it == pkg.manifest.cend())
             throw damaged(
-                zip, QStringLiteral("порядок чтения называет «%1», которого нет в описании книги")
+                zip, Messages::tr("порядок чтения называет «%1», которого нет в описании книги")
                          .arg(id));
         if (it->mediaType.startsWith(QLatin1String("image/"))) continue;
         pkg.documents << memberOf(pkg.base, it->href);
     }
     if (pkg.documents.isEmpty())
-        throw damaged(zip, QStringLiteral("в порядке чтения нет ни одного документа"));
+        throw damaged(zip, Messages::tr("в порядке чтения нет ни одного документа"));
     return pkg;
 }
 
@@ -229,7 +230,7 @@ void readDocument(DocumentText& doc) {
         }
     }
     if (r.hasError())
-        doc.error = QStringLiteral("файл «%1» (%2)").arg(doc.member, xmlErrorText(r));
+        doc.error = Messages::tr("файл «%1» (%2)").arg(doc.member, xmlErrorText(r));
     else
         doc.text = text.toCp1251(&doc.replaced);
     doc.bytes.clear();
@@ -374,7 +375,7 @@ void readBookInfo(ZipArchive& zip, const Package& pkg, const std::vector<Documen
     if (!coverMember.isEmpty()) {
         const QByteArray cover = bytesOf(coverMember);
         if (cover.isEmpty() && notes)
-            notes->append(QStringLiteral("Обложка пропущена: её файла нет в книге"));
+            notes->append(Messages::tr("Обложка пропущена: её файла нет в книге"));
         takeCover(info, cover, notes);
     }
     info.chapters = placeEntries(navEntries(bytesOf(navMember), navMember), docs, offsets);
@@ -392,7 +393,7 @@ std::string readEpubFile(const QString& path, qsizetype* replaced, BookInfo* inf
                          QStringList* notes) {
     ZipArchive zip(path);
     if (isProtected(zip))
-        throw Error(QStringLiteral(
+        throw Error(Messages::tr(
                         "Книга EPUB «%1» защищена от копирования (DRM) и не может быть прочитана")
                         .arg(path));
     const Package pkg = readPackage(zip, packagePath(zip));
@@ -400,7 +401,7 @@ std::string readEpubFile(const QString& path, qsizetype* replaced, BookInfo* inf
     for (const QString& member : pkg.documents) {
         DocumentText& doc = docs.emplace_back();
         doc.member = member;
-        doc.bytes = readMember(zip, member, QStringLiteral("указанного в порядке чтения"));
+        doc.bytes = readMember(zip, member, Messages::tr("указанного в порядке чтения"));
     }
     readDocuments(docs);
     std::string text;

@@ -1,6 +1,7 @@
 // FictionBook 2: an XML document whose first <body> is the book; further bodies hold
 // notes and comments, <binary> holds pictures.
 #include "BookFormats.h"
+#include "MessageTranslation.h"
 
 #include "BookStructure.h"
 #include "BookText.h"
@@ -225,7 +226,7 @@ void readDescription(QXmlStreamReader& r, BookInfo& info, QString& coverId) {
 
 std::string fb2Text(const QByteArray& document, const QString& name, qsizetype* replaced,
                     BookInfo* info, QStringList* notes) {
-    if (document.isEmpty()) throw Error(QStringLiteral("Файл «%1» пуст").arg(name));
+    if (document.isEmpty()) throw Error(Messages::tr("Файл «%1» пуст").arg(name));
     QXmlStreamReader r;
     HtmlEntities entities;
     r.setEntityResolver(&entities);
@@ -242,7 +243,7 @@ std::string fb2Text(const QByteArray& document, const QString& name, qsizetype* 
         if (r.readNext() != QXmlStreamReader::StartElement) continue;
         if (!rootSeen) {
             if (r.name() != u"FictionBook")
-                throw Error(QStringLiteral("Файл «%1» не является книгой FB2").arg(name));
+                throw Error(Messages::tr("Файл «%1» не является книгой FB2").arg(name));
             rootSeen = true;
         } else if (r.name() == u"body" && !bodySeen && !isNotesBody(r)) {
             bodySeen = true;
@@ -253,19 +254,19 @@ std::string fb2Text(const QByteArray& document, const QString& name, qsizetype* 
                    r.attributes().value(QLatin1String("id")) == coverId) {
             if (tooLarge.contains(coverId)) {
                 r.skipCurrentElement();
-                if (notes) notes->append(kCoverTooLarge);
+                if (notes) notes->append(coverTooLarge());
                 continue;
             }
             cover = QByteArray::fromBase64(r.readElementText().toLatin1());
             if (cover.isEmpty() && notes)
-                notes->append(QStringLiteral("Обложка пропущена: она пуста"));
+                notes->append(Messages::tr("Обложка пропущена: она пуста"));
         } else {
             r.skipCurrentElement();  // notes, other binaries: parsed, not read
         }
     }
     if (r.hasError())
-        throw Error(QStringLiteral("Книга FB2 «%1» повреждена (%2)").arg(name, xmlErrorText(r)));
-    if (!rootSeen) throw Error(QStringLiteral("Файл «%1» не является книгой FB2").arg(name));
+        throw Error(Messages::tr("Книга FB2 «%1» повреждена (%2)").arg(name, xmlErrorText(r)));
+    if (!rootSeen) throw Error(Messages::tr("Файл «%1» не является книгой FB2").arg(name));
     if (info) {
         takeCover(book, std::move(cover), notes);
         *info = std::move(book);
@@ -286,7 +287,7 @@ std::string readZippedFb2File(const QString& path, qsizetype* replaced, BookInfo
     for (const QString& member : zip.names())
         if (member.endsWith(QLatin1String(".fb2"), Qt::CaseInsensitive))
             return fb2Text(zip.read(member), path, replaced, info, notes);
-    throw Error(QStringLiteral("В архиве «%1» нет книги FB2").arg(path));
+    throw Error(Messages::tr("В архиве «%1» нет книги FB2").arg(path));
 }
 
 }  // namespace zv

@@ -1,5 +1,7 @@
 #include "FormatText.h"
 
+#include "MessageTranslation.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -37,7 +39,7 @@ std::string FormatText(ProgressOverlay& overlay, std::string_view source,
                        std::vector<qsizetype>* positions) {
     std::size_t mapped = 0;  // positions before this one are moved already
     const std::size_t toMap = positions ? positions->size() : 0;
-    overlay.setCaption(QStringLiteral("Подождите, идет форматирование текста..."));
+    overlay.setCaption(Messages::tr("Подождите, идет форматирование текста..."));
     overlay.setVisible(true);
     overlay.setProgress(0);
     overlay.processPendingMessages();

@@ -4,6 +4,7 @@
 #include "Cp1251.h"
 #include "Error.h"
 #include "FileNames.h"
+#include "MessageTranslation.h"
 
 #include <QUrl>
 
@@ -23,8 +24,8 @@ QString projectPathFor(const QString& sourcePath) {
 }
 
 QString missingProjectMessage(const QString& projectPath) {
-    return QStringLiteral("Отсутствует файл проекта:\r\r") + projectPath +
-           QStringLiteral("\r\rЗагрузка файла проекта отменена");
+    return Messages::tr("Отсутствует файл проекта:\r\r%1\r\rЗагрузка файла проекта отменена")
+        .arg(projectPath);
 }
 
 std::string encodeProjectPath(const QString& path) {

@@ -4,6 +4,7 @@
 #include "BookStructure.h"
 #include "Error.h"
 #include "FileNames.h"
+#include "MessageTranslation.h"
 #include "WordProcessor.h"
 
 #include <QDir>
@@ -41,7 +42,7 @@ std::string convertDocument(const QString& path, const UserMessages& messages) {
     QTemporaryDir tempDir(QDir::tempPath() + QStringLiteral("/zvuchar-XXXXXX"));
     if (!tempDir.isValid())
         throw Error(
-            QStringLiteral("Не удалось создать временную папку. %1").arg(tempDir.errorString()));
+            Messages::tr("Не удалось создать временную папку. %1").arg(tempDir.errorString()));
     const QString tempFile = tempDir.filePath(QStringLiteral("Zvuchar_Temp.txt"));
     word->FileOpen(path);
     word->FileSaveAs(tempFile, WordProcessor::FormatText);
@@ -89,8 +90,7 @@ QString bookNameOf(const QString& path) {
 }
 
 QString missingFileMessage(const QString& path) {
-    return QStringLiteral("Отсутствует файл:\r\r") + path +
-           QStringLiteral("\r\rЗагрузка файла отменена");
+    return Messages::tr("Отсутствует файл:\r\r%1\r\rЗагрузка файла отменена").arg(path);
 }
 
 std::string LoadTextFile(const QString& path, const UserMessages& messages, LoadReport* report) {

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "FileNames.h"
+#include "MessageTranslation.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -53,13 +54,13 @@ WordProcessor::WordProcessor(QString program, std::unique_ptr<QTemporaryDir> wor
 WordProcessor::~WordProcessor() = default;
 
 void WordProcessor::FileOpen(const QString& path) {
-    if (!work_) throw Error(QStringLiteral("Текстовый процессор уже закрыт"));
+    if (!work_) throw Error(Messages::tr("Текстовый процессор уже закрыт"));
     converted_.clear();
     // A fresh output folder: the converted document is the only file in it.
     QDir outDir(work_->filePath(QStringLiteral("out")));
     outDir.removeRecursively();
     if (!QDir().mkpath(outDir.path()))
-        throw Error(QStringLiteral("Не удалось создать папку «%1»").arg(outDir.path()));
+        throw Error(Messages::tr("Не удалось создать папку «%1»").arg(outDir.path()));
 
     // soffice is handed a link in its private folder rather than the document itself: a
     // link can point at a name that only its bytes can give (see fileSystemName), which
@@ -69,7 +70,7 @@ void WordProcessor::FileOpen(const QString& path) {
     QFile::remove(document);
     const QByteArray target = fileSystemName(QFileInfo(path).absoluteFilePath());
     if (::symlink(target.constData(), QFile::encodeName(document).constData()) != 0)
-        throw Error(QStringLiteral("Не удалось передать файл «%1» текстовому процессору. %2")
+        throw Error(Messages::tr("Не удалось передать файл «%1» текстовому процессору. %2")
                         .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     QProcess office;
     office.setProgram(program_);
@@ -104,7 +105,7 @@ void WordProcessor::FileOpen(const QString& path) {
     });
     office.start();
     if (!office.waitForStarted(30000))
-        throw Error(QStringLiteral("Не удалось запустить текстовый процессор %1: %2")
+        throw Error(Messages::tr("Не удалось запустить текстовый процессор %1: %2")
                         .arg(program_, office.errorString()));
     timer.start(timeoutMs());
     // The window keeps painting meanwhile; input waits until the conversion is done,
@@ -115,35 +116,35 @@ void WordProcessor::FileOpen(const QString& path) {
         if (pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
         office.kill();
         office.waitForFinished(5000);
-        throw Error(QStringLiteral("Текстовый процессор не преобразовал файл «%1» за %2 с")
+        throw Error(Messages::tr("Текстовый процессор не преобразовал файл «%1» за %2 с")
                         .arg(path)
                         .arg(timeoutMs() / 1000));
     }
     const QString said = reportOf(office.readAll());
     if (office.exitStatus() != QProcess::NormalExit || office.exitCode() != 0)
         throw Error(
-            QStringLiteral(
+            Messages::tr(
                 "Текстовый процессор не смог преобразовать файл «%1» (код завершения %2): %3")
                 .arg(path)
                 .arg(office.exitCode())
                 .arg(said));
     const QStringList made = outDir.entryList(QDir::Files);
     if (made.size() != 1)
-        throw Error(QStringLiteral("Текстовый процессор не смог преобразовать файл «%1»: %2")
-                        .arg(path, said.isEmpty() ? QStringLiteral("текст не получен") : said));
+        throw Error(Messages::tr("Текстовый процессор не смог преобразовать файл «%1»: %2")
+                        .arg(path, said.isEmpty() ? Messages::tr("текст не получен") : said));
     converted_ = outDir.filePath(made.front());
 }
 
 void WordProcessor::FileSaveAs(const QString& Name, int Format) {
     if (converted_.isEmpty())
-        throw Error(QStringLiteral("В текстовом процессоре не открыт документ"));
+        throw Error(Messages::tr("В текстовом процессоре не открыт документ"));
     if (Format != FormatText)
-        throw Error(QStringLiteral("Текстовый процессор не сохраняет в формате %1").arg(Format));
+        throw Error(Messages::tr("Текстовый процессор не сохраняет в формате %1").arg(Format));
     QFile::remove(Name);
     QFile converted(converted_);
     if (!converted.rename(Name))
         throw Error(
-            QStringLiteral("Не удалось создать файл «%1». %2").arg(Name, converted.errorString()));
+            Messages::tr("Не удалось создать файл «%1». %2").arg(Name, converted.errorString()));
     converted_.clear();
 }
 

@@ -1,6 +1,7 @@
 #include "ZipArchive.h"
 
 #include "Error.h"
+#include "MessageTranslation.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,14 +20,14 @@ QString zipErrorText(int code) {
 }  // namespace
 
 ZipArchive::ZipArchive(const QString& path) : path_(path) {
-    if (QFileInfo(path).size() == 0) throw Error(QStringLiteral("Файл «%1» пуст").arg(path));
+    if (QFileInfo(path).size() == 0) throw Error(Messages::tr("Файл «%1» пуст").arg(path));
     int code = 0;
     zip_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!zip_) {
         if (code == ZIP_ER_NOZIP)
-            throw Error(QStringLiteral("Файл «%1» не является архивом ZIP").arg(path));
+            throw Error(Messages::tr("Файл «%1» не является архивом ZIP").arg(path));
         throw Error(
-            QStringLiteral("Не удалось открыть архив «%1»: %2").arg(path, zipErrorText(code)));
+            Messages::tr("Не удалось открыть архив «%1»: %2").arg(path, zipErrorText(code)));
     }
 }
 
@@ -49,17 +50,17 @@ bool ZipArchive::contains(const QString& name) const {
 
 QByteArray ZipArchive::read(const QString& name) {
     const zip_int64_t index = zip_name_locate(zip_, name.toUtf8().constData(), 0);
-    if (index < 0) throw Error(QStringLiteral("В архиве «%1» нет файла «%2»").arg(path_, name));
+    if (index < 0) throw Error(Messages::tr("В архиве «%1» нет файла «%2»").arg(path_, name));
     const auto damaged = [&](const QString& reason) {
         return Error(
-            QStringLiteral("Архив «%1» повреждён: файл «%2»: %3").arg(path_, name, reason));
+            Messages::tr("Архив «%1» повреждён: файл «%2»: %3").arg(path_, name, reason));
     };
     const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(
         zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0), zip_fclose);
     if (!file) {
         const int code = zip_error_code_zip(zip_get_error(zip_));
         if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD)
-            throw Error(QStringLiteral("Файл «%2» в архиве «%1» зашифрован").arg(path_, name));
+            throw Error(Messages::tr("Файл «%2» в архиве «%1» зашифрован").arg(path_, name));
         throw damaged(zipErrorText(code));
     }
     const qint64 allowed = kMaxInflatedBytes - inflated_;
@@ -85,7 +86,7 @@ QByteArray ZipArchive::read(const QString& name) {
         if (got == 0) break;
     }
     if (bytes.size() > allowed)
-        throw Error(QStringLiteral(
+        throw Error(Messages::tr(
                         "Файл «%2» в архиве «%1» после распаковки больше %3 МБ: загрузка отменена")
                         .arg(path_, name)
                         .arg(kMaxInflatedBytes / (1024 * 1024)));

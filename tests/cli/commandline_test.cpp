@@ -1,7 +1,6 @@
 // The command line's parser: which action the arguments ask for, the recording options
 // it fills in, and the bad arguments it refuses with a message naming the argument.
 #include "CommandLine.h"
-#include "RunTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -142,23 +141,6 @@ TEST(CommandLine, HelpLanguageFollowsTheLocaleVariablesInTheirOrder) {
           "--version", "-h"})
         for (bool russian : {true, false})
             EXPECT_TRUE(helpText(russian).contains(QLatin1String(option))) << option << russian;
-}
-
-// The run's Russian words in English, their numbers and names carried over; a text that
-// is not one of them stays as it is.
-TEST(CommandLine, TheRunsWordsInEnglish) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"Запись завершена", "Recording finished"},
-        {"Авто ВЫКЛЮЧЕНИЕ Компьютера через 7 сек", "Switching the computer off in 7 s"},
-        {"Недопустимое имя книги «a/b»: оно не может содержать «/» и не может быть «.» или «..», "
-         "иначе файлы записи легли бы вне папки текста",
-         "Invalid book name 'a/b': it may not contain '/' nor be '.' or '..', or the recording's "
-         "files would lie outside the text's folder"},
-        {"Запись завершена.", "Запись завершена."},  // only the whole text
-        {"Другое", "Другое"},
-    };
-    for (const auto& [russian, english] : cases)
-        EXPECT_EQ(runTextInEnglish(QString::fromUtf8(russian)), QString::fromUtf8(english));
 }
 
 }  // namespace

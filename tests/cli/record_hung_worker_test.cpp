@@ -20,8 +20,12 @@ TEST(CliRecordHungWorker, AStoppedWorkerIsKilledAndTheRecordingFailsNamingIt) {
     const QString book = bookIn(folder);
     const QString progress = dir.filePath(QStringLiteral("progress.json"));
     ChildProcess run;
+    // Under a Russian locale: the words checked below are the Russian message's.
     ASSERT_TRUE(run.start(program, recordArgs(book), progress,
-                          kNoDisplay + QStringList{QStringLiteral("ZV_WORKER_SILENCE_MS=1500")}));
+                          kNoDisplay + QStringList{QStringLiteral("ZV_WORKER_SILENCE_MS=1500"),
+                                                   QStringLiteral("LANG=ru_RU.UTF-8"),
+                                                   QStringLiteral("LC_ALL"),
+                                                   QStringLiteral("LC_MESSAGES")}));
     ASSERT_TRUE(reachesFragment(progress, 2)) << "the recording never reached its second fragment";
     const std::vector<pid_t> workers = workersOf(run.pid());
     ASSERT_EQ(workers.size(), 1) << "one worker for --jobs 1";

@@ -214,7 +214,10 @@ TEST_F(PrivateSystemBus, TheCommandLinesPowerOffAsksAsTheWindowsOptionDoes) {
              QStringLiteral("--quality"), QStringLiteral("0"), QStringLiteral("--power-off")},
             {QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS=") + address_,
              QStringLiteral("ZV_POWER_OFF_SECOND_MS=50"), QStringLiteral("DISPLAY"),
-             QStringLiteral("WAYLAND_DISPLAY")});
+             QStringLiteral("WAYLAND_DISPLAY"),
+             // The countdown's Russian words, as the window's option says them.
+             QStringLiteral("LANG=ru_RU.UTF-8"), QStringLiteral("LC_ALL"),
+             QStringLiteral("LC_MESSAGES")});
     };
     const double started = QDateTime::currentMSecsSinceEpoch() / 1000.0;
     const zv::test::ProcessResult done = record();

@@ -133,7 +133,7 @@ TEST(BookStructure, ACoverOverTheLimitIsSkippedAndTheRestRead) {
         zv::test::writeBytes(path, fb2(c.cover, c.before));
         const Loaded l = load(path);
         EXPECT_EQ(l.book.cover.size(), c.kept ? c.cover.size() : 0);
-        EXPECT_EQ(l.notes, c.kept ? QStringList() : QStringList{kCoverTooLarge});
+        EXPECT_EQ(l.notes, c.kept ? QStringList() : QStringList{coverTooLarge()});
         EXPECT_EQ(l.book.title, QString::fromUtf8("Война и мир"));
         EXPECT_EQ(l.book.chapters.size(), 4u);
     }
