@@ -639,5 +639,9 @@
         <source>Чтение вслух без окна не предусмотрено</source>
         <translation>Reading aloud without a window is not provided</translation>
     </message>
+    <message>
+        <source>Не удалось объединить фрагменты в файл «%1»: нет фрагмента «%2», фрагменты оставлены как есть</source>
+        <translation>Cannot join the fragments into the file &apos;%1&apos;: the fragment &apos;%2&apos; is missing; the fragments are left as they are</translation>
+    </message>
 </context>
 </TS>

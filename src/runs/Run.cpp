@@ -265,8 +265,8 @@ bool TRun::joinBookFragments() {
     // A book with a fragment missing is not the book: nothing is joined or removed.
     for (const QString& p : parts)
         if (!QFileInfo(p).isFile())
-            throw Error(QStringLiteral("Не удалось объединить фрагменты в файл «%1»: нет фрагмента "
-                                       "«%2», фрагменты оставлены как есть")
+            throw Error(Messages::tr("Не удалось объединить фрагменты в файл «%1»: нет фрагмента "
+                                     "«%2», фрагменты оставлены как есть")
                             .arg(target, p));
     // Copying a long book's audio takes a while: off the window's thread, which goes on
     // with its messages meanwhile. A failed join leaves the fragments as they are: the
