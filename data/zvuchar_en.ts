@@ -643,5 +643,17 @@
         <source>Не удалось объединить фрагменты в файл «%1»: нет фрагмента «%2», фрагменты оставлены как есть</source>
         <translation>Cannot join the fragments into the file &apos;%1&apos;: the fragment &apos;%2&apos; is missing; the fragments are left as they are</translation>
     </message>
+    <message>
+        <source>Файлов: %1, длительность %2, папка %3</source>
+        <translation>Files: %1, length %2, folder %3</translation>
+    </message>
+    <message>
+        <source>Запись прервана ошибкой</source>
+        <translation>Recording stopped by an error</translation>
+    </message>
+    <message>
+        <source>Открыть папку</source>
+        <translation>Open folder</translation>
+    </message>
 </context>
 </TS>

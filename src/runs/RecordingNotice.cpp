@@ -1,5 +1,7 @@
 #include "RecordingNotice.h"
 
+#include "MessageTranslation.h"
+
 #include <QDBusMessage>
 #include <QDir>
 #include <QFileInfo>
@@ -22,7 +24,7 @@ QString recordingNoticeBody(int files, double seconds, const QString& folder) {
                                .arg(total / 3600)
                                .arg(total / 60 % 60, 2, 10, QLatin1Char('0'))
                                .arg(total % 60, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("Файлов: %1, длительность %2, папка %3").arg(files).arg(length, folder);
+    return Messages::tr("Файлов: %1, длительность %2, папка %3").arg(files).arg(length, folder);
 }
 
 RecordingNotice::RecordingNotice(QDBusConnection bus, std::function<void(const QString&)> openFolder,
@@ -40,7 +42,7 @@ QDBusMessage notifyCall(const QString& body, const QStringList& actions, bool fa
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("zvuchar"));
     call << QStringLiteral("Звучарь") << uint(0) << QStringLiteral("zvuchar")
-         << (failed ? QStringLiteral("Запись прервана ошибкой") : QStringLiteral("Запись завершена"))
+         << (failed ? Messages::tr("Запись прервана ошибкой") : Messages::tr("Запись завершена"))
          << body << actions << hints << -1;
     return call;
 }
@@ -70,7 +72,7 @@ bool RecordingNotice::sendAndWait(QDBusConnection bus, const QString& body, bool
 
 bool RecordingNotice::send(const QString& body, const QString& folder, bool failed) {
     if (!bus_.isConnected()) return false;
-    const QStringList actions{kOpenAction, QStringLiteral("Открыть папку")};
+    const QStringList actions{kOpenAction, Messages::tr("Открыть папку")};
     const QDBusMessage call = notifyCall(body, folder.isEmpty() ? QStringList() : actions, failed);
     // The window does not wait for the answer: it only names the notice for its action.
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);

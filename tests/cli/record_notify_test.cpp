@@ -39,14 +39,26 @@ TEST(CliNotify, TheEndOfTheRecordingIsToldOnlyWhenAsked) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_FALSE(logged().contains(QStringLiteral("Notify"))) << logged().toStdString();
 
-    const QString told = bookIn(dir.filePath(QStringLiteral("told")), 3);
-    r = runCli(program, recordArgs(told) << QStringLiteral("--notify"), {bus});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QString call = logged();
-    EXPECT_TRUE(call.contains(QStringLiteral("Notify"))) << call.toStdString();
-    EXPECT_TRUE(call.contains(QStringLiteral("Запись завершена"))) << call.toStdString();
-    EXPECT_TRUE(call.contains(QStringLiteral("Файлов: 1"))) << call.toStdString();
-    EXPECT_TRUE(call.contains(dir.filePath(QStringLiteral("told")))) << call.toStdString();
+    // The notice speaks the command line's language, as its other messages do.
+    const struct {
+        const char* locale;
+        const char* done;
+        const char* files;
+    } cases[] = {{"LANG=ru_RU.UTF-8", "Запись завершена", "Файлов: 1"},
+                 {"LANG=en_US.UTF-8", "Recording finished", "Files: 1"}};
+    for (const auto& c : cases) {
+        const qsizetype before = logged().size();  // the mock keeps its log open: read what is new
+        const QString folder = dir.filePath(QStringLiteral("told-") + QString::fromLatin1(c.locale + 5));
+        const QString told = bookIn(folder, 3);
+        r = runCli(program, recordArgs(told) << QStringLiteral("--notify"),
+                   {bus, QString::fromLatin1(c.locale)});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QString call = logged().mid(before);
+        EXPECT_TRUE(call.contains(QStringLiteral("Notify"))) << c.locale << call.toStdString();
+        EXPECT_TRUE(call.contains(QString::fromUtf8(c.done))) << c.locale << call.toStdString();
+        EXPECT_TRUE(call.contains(QString::fromUtf8(c.files))) << c.locale << call.toStdString();
+        EXPECT_TRUE(call.contains(folder)) << c.locale << call.toStdString();
+    }
 
     mock.terminate();
     mock.waitForFinished(5000);
