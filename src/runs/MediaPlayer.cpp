@@ -1,5 +1,7 @@
 #include "MediaPlayer.h"
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
@@ -145,7 +147,10 @@ QVariantMap MediaPlayerService::metadata() const {
 }
 
 void MediaPlayerService::later(void (MediaPlayerControls::*request)()) {
-    QTimer::singleShot(0, this, [this, request] { (controls_.*request)(); });
+    // Bound into a plain callable first: GCC's sanitizer build takes a member pointer
+    // captured by the lambda itself for one that may be uninitialised.
+    std::function<void()> call = std::bind(request, &controls_);
+    QTimer::singleShot(0, this, std::move(call));
 }
 
 void MediaPlayerService::update() {
