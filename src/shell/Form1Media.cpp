@@ -48,31 +48,41 @@ public:
     // During a recording only Stop acts.
     void mediaPlayPause() override {
         if (recording()) return;
-        run(reading() ? &TForm1::TTS_PauseExecute : &TForm1::TTS_ReadExecute);
+        if (reading()) pause();
+        else read();
     }
     void mediaPlay() override {
         if (recording()) return;
-        if (!f.Runs->active()) run(&TForm1::TTS_ReadExecute);
-        else if (reading() && f.RunState.IsPaused) run(&TForm1::TTS_PauseExecute);
+        if (!f.Runs->active()) read();
+        else if (reading() && f.RunState.IsPaused) pause();
     }
     void mediaPause() override {
-        if (reading() && !f.RunState.IsPaused) run(&TForm1::TTS_PauseExecute);
+        if (reading() && !f.RunState.IsPaused) pause();
     }
-    void mediaStop() override { run(&TForm1::TTS_StopExecute); }
+    void mediaStop() override {
+        guarded([this] { f.TTS_StopExecute(&f); });
+    }
     void mediaNext() override {
         guarded([this] { f.Runs->jump(true); });
     }
     void mediaPrevious() override {
         guarded([this] { f.Runs->jump(false); });
     }
-    void mediaRaise() override { run(&TForm1::TrayIcon1Click); }
+    void mediaRaise() override {
+        guarded([this] { f.TrayIcon1Click(&f); });
+    }
     void mediaQuit() override {
         guarded([this] { f.close(); });
     }
 
 private:
-    void run(void (TForm1::*handler)(QObject*)) {
-        guarded([&] { (f.*handler)(&f); });
+    // Plain calls, not member pointers: GCC's sanitizer build takes a member pointer
+    // called inside the guard's callable for one that may be uninitialised.
+    void read() {
+        guarded([this] { f.TTS_ReadExecute(&f); });
+    }
+    void pause() {
+        guarded([this] { f.TTS_PauseExecute(&f); });
     }
     TForm1& f;
 };
