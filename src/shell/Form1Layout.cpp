@@ -81,7 +81,7 @@ QComboBox* dropDown(QWidget* parent, const char* name, int left, int top, int wi
 }
 
 // On Linux Qt's accessibility gives a list the entry it shows as its name, and names it
-// by its label instead: screen readers say the label, then that entry. The design's lists
+// by its label instead: screen readers say the label, then that entry. These lists
 // have no label on screen, so each gets one that is never shown, naming it.
 void nameForScreenReaders(QComboBox* list, const QString& name) {
     list->setAccessibleName(name);

@@ -244,7 +244,7 @@ TEST(CommandsDialogs, ColourDialogOpensWithWhatItReturnedLast) {
     EXPECT_EQ(opened[2], QColor(200, 230, 180));
 }
 
-// The About text: the design's lines where they hold on this platform, the engines this
+// The About text: its original lines where they hold on this platform, the engines this
 // run found instead of the Windows components, the formats with M4B, and the licence.
 TEST(CommandsAbout, TextLineByLine) {
     FormFixture fx;
