@@ -27,6 +27,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   pulseaudio pulseaudio-utils xvfb xauth x11-utils imagemagick xdotool
   ffmpeg sox libsox-fmt-all espeak-ng rhvoice lame time python3-dbusmock dbus-daemon trayer openbox zip unzip
+  # the read-along books, checked as EPUB readers' publishers check them
+  epubcheck
   # the accessibility bus, read as a screen reader reads it
   at-spi2-core
   # the package's copyright file, read as Debian reads it
