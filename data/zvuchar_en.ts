@@ -655,5 +655,9 @@
         <source>Открыть папку</source>
         <translation>Open folder</translation>
     </message>
+    <message>
+        <source>нет файла «%1»</source>
+        <translation>there is no file &apos;%1&apos;</translation>
+    </message>
 </context>
 </TS>
