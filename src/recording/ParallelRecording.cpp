@@ -73,6 +73,7 @@ struct ParallelRecording::Impl {
     std::unique_ptr<AudioFileWriter> writer;  // other formats: one encoder for the file
     std::unique_ptr<mp3::Mp3Joiner> joiner;
     std::unique_ptr<aac::AacJoiner> aacJoiner;
+    std::int64_t samples = 0;  // of the recorded audio, at the engine's rate
 
     std::mutex writeMutex;
     std::condition_variable unheld;
@@ -160,7 +161,7 @@ void ParallelRecording::record(const std::string& text, int voice, const QString
     const std::size_t pieces = job->count;
     try {
         if (!pipe->started()) pipe->start();
-        pipe->join(
+        m.samples = pipe->join(
             *job, hooks,
             [&](const std::vector<std::int16_t>& block) {
                 m.writer->write(block.data(), block.size());
@@ -221,6 +222,8 @@ void ParallelRecording::record(const std::string& text, int voice, const QString
     std::lock_guard lock(m.shared->costsMutex_);
     m.shared->costs_.joining = threadCpuSeconds() - joinStart;
 }
+
+std::int64_t ParallelRecording::samples() const { return d->samples; }
 
 void ParallelRecording::cancel() {
     if (d->writer) d->writer->cancel();

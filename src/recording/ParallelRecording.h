@@ -111,6 +111,9 @@ public:
     void record(const std::string& text, int voice, const QString& dictionary, EngineParams params,
                 const RecordingHooks& hooks, const std::vector<std::string>& upcoming = {});
 
+    // The length of the audio record() wrote, in samples at the input rate.
+    std::int64_t samples() const;
+
     // From another thread, the call cancelled: record() stops at once, also when it waits
     // for the encoder.
     void cancel();

@@ -45,7 +45,7 @@ void Pipeline::stop() {
     processes.clear();  // reaps
 }
 
-void Pipeline::join(Job& job, const RecordingHooks& hooks,
+std::int64_t Pipeline::join(Job& job, const RecordingHooks& hooks,
                     const std::function<void(const std::vector<std::int16_t>&)>& writePcm,
                     const std::function<void(mp3::EncodedPiece&, bool last)>& writeMp3,
                     const std::function<void(aac::EncodedPiece&, bool last)>& writeAac) {
@@ -54,10 +54,12 @@ void Pipeline::join(Job& job, const RecordingHooks& hooks,
     std::int64_t offset = 0;
     const std::size_t end = job.first + job.count;
     for (std::size_t k = job.first; k < end; ++k) {
-        if (!joinPiece(k, k + 1 == end, offset, hooks, writePcm, writeMp3, writeAac)) return;
+        if (!joinPiece(k, k + 1 == end, offset, hooks, writePcm, writeMp3, writeAac))
+            return offset;
         offset += schedule_.written(k);
     }
     schedule_.jobWritten(job);
+    return offset;
 }
 
 bool Pipeline::joinPiece(std::size_t k, bool last, std::int64_t offset, const RecordingHooks& hooks,

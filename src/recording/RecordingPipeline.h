@@ -61,8 +61,9 @@ public:
     void hold(bool on) { schedule_.hold(on); }
     void wake() { schedule_.wake(); }
 
-    // The calling thread: writes the job's pieces in order and reports their words.
-    void join(Job& job, const RecordingHooks& hooks,
+    // The calling thread: writes the job's pieces in order and reports their words. Returns
+    // the samples written, at the engine's rate.
+    std::int64_t join(Job& job, const RecordingHooks& hooks,
               const std::function<void(const std::vector<std::int16_t>&)>& writePcm,
               const std::function<void(mp3::EncodedPiece&, bool last)>& writeMp3,
               const std::function<void(aac::EncodedPiece&, bool last)>& writeAac);

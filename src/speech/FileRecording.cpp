@@ -6,6 +6,7 @@
 #include "ParallelRecording.h"
 #include "SpeechCall.h"
 #include "SpeechText.h"
+#include "TimelineCapture.h"
 
 #include <exception>
 #include <vector>
@@ -31,8 +32,9 @@ void reportMark(const SpeechCall& call, const WordMark& m,
 class RecordingSink : public SynthesisSink {
 public:
     RecordingSink(SpeechCall& call, AudioFileWriter& writer,
-                  const std::function<void(SpeechEvent)>& report, ChapterClock* chapters)
-        : call_(call), writer_(writer), report_(report), chapters_(chapters) {}
+                  const std::function<void(SpeechEvent)>& report, ChapterClock* chapters,
+                  TimelineCapture* capture)
+        : call_(call), writer_(writer), report_(report), chapters_(chapters), capture_(capture) {}
 
     bool audio(const std::int16_t* samples, std::size_t count) override {
         if (!call_.waitWhileHeld()) return false;
@@ -58,6 +60,7 @@ public:
 
     void mark(const WordMark& m) override {
         if (chapters_) chapters_->mark(m.start, m.sample);
+        if (capture_) capture_->mark(m);
         reportMark(call_, m, report_, percent_);
     }
 
@@ -82,6 +85,7 @@ private:
     AudioFileWriter& writer_;
     const std::function<void(SpeechEvent)>& report_;
     ChapterClock* chapters_;
+    TimelineCapture* capture_;
     int percent_ = 0;
     std::vector<std::int16_t> pending_;
 };
@@ -119,10 +123,13 @@ FileRecording::~FileRecording() = default;
 void FileRecording::record(SpeechEngine& engine, SpeechCall& call,
                            const std::function<void(SpeechEvent)>& report) {
     report({SpeechEvent::Progress, 0, 0, 0, {}});
+    timeline_.reset();
+    if (wantTimeline_) capture_ = std::make_unique<TimelineCapture>(call.text(), engineRate_);
     if (parallel_) {
         int percent = 0;
         RecordingHooks hooks{[&](const WordMark& m) {
                                  if (chapters_) chapters_->mark(m.start, m.sample);
+                                 if (capture_) capture_->mark(m);
                                  reportMark(call, m, report, percent);
                              },
                              [&] { return call.cancelled(); }, [&] { call.waitWhileHeld(); }};
@@ -131,18 +138,24 @@ void FileRecording::record(SpeechEngine& engine, SpeechCall& call,
         parallel_->record(call.text(), voice_, dictionary_, call.params(), hooks, upcoming_);
         if (call.cancelled()) return;
         if (chapters_) placeChapters(kUnknownEnd);  // for the MP3 frames
+        if (capture_) timeline_ = capture_->finish(parallel_->samples());
+        capture_.reset();
         tag();
         return;
     }
-    RecordingSink sink(call, *writer_, report, chapters_.get());
+    RecordingSink sink(call, *writer_, report, chapters_.get(), capture_.get());
     engine.synthesize(engineText(call.text()), sink);
     if (sink.error) std::rethrow_exception(sink.error);
     if (call.cancelled()) return;
     sink.flush();
     if (chapters_) writer_->setChapters(placeChapters(double(sink.samples) / engineRate_));
+    if (capture_) timeline_ = capture_->finish(sink.samples);
+    capture_.reset();
     writer_->complete();
     tag();
 }
+
+void FileRecording::captureTimeline() { wantTimeline_ = true; }
 
 std::vector<ChapterMark> FileRecording::placeChapters(double endSeconds) {
     std::vector<ChapterMark> placed = chapters_->placed(endSeconds);

@@ -12,6 +12,7 @@
 #include "AudioFormats.h"
 #include "AudioTags.h"
 #include "SpeechEvents.h"
+#include "WordTimeline.h"
 
 #include <QString>
 #include <functional>
@@ -27,6 +28,7 @@ class ParallelRecording;
 class RecordingWorkers;
 class SpeechCall;
 class SpeechEngine;
+class TimelineCapture;
 
 class FileRecording {
 public:
@@ -60,6 +62,11 @@ public:
     // Replaces the target with the completed file. Throws zv::Error.
     void commit();
 
+    // Before record(): takes down when each word of the text is heard in the file.
+    void captureTimeline();
+    // Once record() has completed the file: its word timeline; null when none was taken down.
+    const WordTimeline* timeline() const { return timeline_ ? &*timeline_ : nullptr; }
+
 private:
     // Writes the tags into the completed file, on the recording's thread: rewriting a long
     // file to put its tags first takes a while, which the window's thread must not wait.
@@ -79,6 +86,9 @@ private:
     int quality_ = 0;
     // The tags' chapters being placed in time as the words are spoken; null without any.
     std::unique_ptr<ChapterClock> chapters_;
+    bool wantTimeline_ = false;
+    std::unique_ptr<TimelineCapture> capture_;  // while the words' times are taken down
+    std::optional<WordTimeline> timeline_;
 };
 
 }  // namespace zv
