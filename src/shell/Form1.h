@@ -274,7 +274,19 @@ protected:
 
 private:
     void createControls();     // the layout: every control in its place
+    void createBars();             // the menu bar and the tool bar, empty
+    QWidget* createStack();        // the panels and text controls, top to bottom
+    void createSettingsPanel();    // Nastroiki's controls
+    void createDialoguePanel();    // NastroikiTage's controls
+    void setControlsTabOrder();
+    void createStatusBar();
+    void createInfoPanel(QWidget* client);  // the progress overlay, hidden
     void createActions();      // the action list, menu bar and tool bar
+    void createActionList();   // ActionManager1 from the table of actions
+    void createMenuOptions();  // the menus' options that are not in the action list
+    void fillMenuBar();
+    void fillToolBar();
+    void createDialogMemory();  // the font and colour dialogs with what they start with
     void bindEvents();         // control events to handlers, inside the error guard
     void createFileDialogs();  // OpenDialog and SaveDialog with their filters
     void createTrayIcon();     // TrayIcon1 and its events

@@ -73,9 +73,10 @@ const ActionRow kActions[] = {
      "Авто&выключение компьютера после завершения записи", -1, Initial::Unchecked,
      &TForm1::Auto_off_PCExecute},
     {&TForm1::Font, "Font", "Вид", "&Шрифт текста", -1, Initial::Plain, &TForm1::FontExecute},
-    {&TForm1::Lexicon1, "Lexicon1", "Словарь", "&Редактор ударений", 8,
-     Initial::Disabled, &TForm1::Lexicon1Execute},
-    {&TForm1::Color, "Color", "Вид", "&Цвет фона текста", -1, Initial::Plain, &TForm1::ColorExecute},
+    {&TForm1::Lexicon1, "Lexicon1", "Словарь", "&Редактор ударений", 8, Initial::Disabled,
+     &TForm1::Lexicon1Execute},
+    {&TForm1::Color, "Color", "Вид", "&Цвет фона текста", -1, Initial::Plain,
+     &TForm1::ColorExecute},
 };
 
 // The nine pictures of ImageList1, by index.
@@ -92,6 +93,17 @@ const char* const kBarStyle =
     " background: rgb(247, 246, 238); border: 1px solid palette(highlight); padding: 2px 5px; }"
     "QMenu::item:selected { background: rgb(247, 246, 238); color: palette(window-text);"
     " border: 1px solid palette(highlight); }";
+
+// A menu's or the tool bar's items in order, a separator for each null.
+template <class Bar>
+void addItems(Bar* bar, const QList<QAction*>& items) {
+    for (QAction* a : items) {
+        if (a)
+            bar->addAction(a);
+        else
+            bar->addSeparator();
+    }
+}
 
 QFont designedTextFont() {
     QFont f(QStringLiteral("Liberation Sans"));
@@ -110,7 +122,14 @@ void setBackground(TMemo* memo, const QColor& colour) {
 void TForm1::createActions() {
     initShellResources();
     setWindowIcon(QIcon(QStringLiteral(":/icons/zvuchar.svg")));
+    createActionList();
+    createMenuOptions();
+    fillMenuBar();
+    fillToolBar();
+    createDialogMemory();
+}
 
+void TForm1::createActionList() {
     ImageList1.clear();
     for (const char* path : kImages) ImageList1.append(QIcon(QLatin1String(path)));
 
@@ -160,7 +179,9 @@ void TForm1::createActions() {
     Auto_off_PC->setToolTip(QStringLiteral(
         "ВНИМАНИЕ! Во избежании недоразумений данная настройка не сохраняется в INI файле."));
     Auto_off_PC->setStatusTip(Auto_off_PC->toolTip());
+}
 
+void TForm1::createMenuOptions() {
     ByChaptersItem = new QAction(QStringLiteral("&Фрагменты по главам"), this);
     ByChaptersItem->setObjectName(QStringLiteral("ByChaptersItem"));
     ByChaptersItem->setCheckable(true);
@@ -175,7 +196,9 @@ void TForm1::createActions() {
     NormaliseItem->setToolTip(QStringLiteral(
         "Годы, даты, количества и сокращения читаются так, как их прочёл бы человек"));
     connect(NormaliseItem, &QAction::toggled, this, [](bool on) { setNormalisedSpeech(on); });
+}
 
+void TForm1::fillMenuBar() {
     // Menu bar, each menu with its items in order.
     QMenuBar* bar = ActionMainMenuBar1;
     // The bars' own font, the free one closest to the design's, also in the drop-downs.
@@ -190,12 +213,7 @@ void TForm1::createActions() {
         m->setObjectName(QLatin1String(name));
         m->setAccessibleName(QString(title).remove(u'&'));
         m->setToolTipsVisible(true);
-        for (QAction* a : items) {
-            if (a)
-                m->addAction(a);
-            else
-                m->addSeparator();
-        }
+        addItems(m, items);
         m->menuAction()->setObjectName(QLatin1String(name));
         return m;
     };
@@ -208,18 +226,17 @@ void TForm1::createActions() {
          {TTS_Read_File, nullptr, TTS_Read, TTS_Pause, TTS_Stop});
     menu("MenuDictionary", QStringLiteral("&Словарь"), {Lexicon1});
     menu("MenuHelp", QStringLiteral("&Помощь"), {About});
+}
 
+void TForm1::fillToolBar() {
     // Tool bar: images only.
     QToolBar* tools = ActionToolBar1;
-    for (QAction* a : QList<QAction*>{Open_File, Save_File, nullptr, TTS_Read_File, nullptr,
-                                      TTS_Read, TTS_Pause, TTS_Stop, nullptr, About}) {
-        if (a)
-            tools->addAction(a);
-        else
-            tools->addSeparator();
-    }
+    addItems(tools, {Open_File, Save_File, nullptr, TTS_Read_File, nullptr, TTS_Read, TTS_Pause,
+                     TTS_Stop, nullptr, About});
     if (tools->layout()) tools->layout()->setSpacing(0);
+}
 
+void TForm1::createDialogMemory() {
     // The dialogs' memory starts with the text's start font and black.
     FontDialogFont = designedTextFont();
     ColorDialogColor = QColor(Qt::black);

@@ -110,6 +110,18 @@ QRadioButton* radio(QWidget* parent, const char* name, const QString& caption, i
     return r;
 }
 
+// A text control of the stack: wrapped at its width, with a vertical scroll bar always.
+TMemo* textMemo(QWidget* parent, const char* name, const QString& accessible,
+                Qt::ScrollBarPolicy horizontal) {
+    auto* m = new TMemo(parent);
+    m->setObjectName(QLatin1String(name));
+    m->setAccessibleName(accessible);
+    m->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m->setHorizontalScrollBarPolicy(horizontal);
+    return m;
+}
+
 // A panel of the stack: fixed height, contents placed from its top-left corner.
 QWidget* stackPanel(QWidget* parent, const char* name, int height, const QString& accessible) {
     auto* w = new QWidget(parent);
@@ -129,6 +141,17 @@ void TForm1::createControls() {
     resize(kClientWidth, kClientHeight);
     setMinimumSize(kClientWidth, kClientHeight);
 
+    createBars();
+    QWidget* client = createStack();
+    createSettingsPanel();
+    createDialoguePanel();
+    setControlsTabOrder();
+    createStatusBar();
+    createInfoPanel(client);
+    layoutOverlay();
+}
+
+void TForm1::createBars() {
     // Menu bar, then tool bar; their items come from the action list.
     ActionMainMenuBar1 = new QMenuBar(this);
     ActionMainMenuBar1->setObjectName(QStringLiteral("ActionMainMenuBar1"));
@@ -148,7 +171,9 @@ void TForm1::createControls() {
     ActionToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
     addToolBar(Qt::TopToolBarArea, ActionToolBar1);
     setContextMenuPolicy(Qt::NoContextMenu);  // no menu to hide the tool bar
+}
 
+QWidget* TForm1::createStack() {
     // The panels and text controls in a fixed order, top to bottom; a hidden one gives its
     // height to MemoMane, the only one that stretches.
     auto* client = new QWidget(this);
@@ -161,19 +186,9 @@ void TForm1::createControls() {
 
     Nastroiki = stackPanel(client, "Nastroiki", 121, QStringLiteral("Настройки общие"));
 
-    MemoMane = new TMemo(client);
-    MemoMane->setObjectName(QStringLiteral("MemoMane"));
-    MemoMane->setAccessibleName(QStringLiteral("Текст"));
-    MemoMane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    MemoMane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MemoMane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
-    MemoTemp = new TMemo(client);
-    MemoTemp->setObjectName(QStringLiteral("MemoTemp"));
-    MemoTemp->setAccessibleName(QStringLiteral("Окно буфера чтения"));
-    MemoTemp->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    MemoTemp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MemoTemp->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoMane = textMemo(client, "MemoMane", QStringLiteral("Текст"), Qt::ScrollBarAlwaysOff);
+    MemoTemp =
+        textMemo(client, "MemoTemp", QStringLiteral("Окно буфера чтения"), Qt::ScrollBarAlwaysOn);
     MemoTemp->setFixedHeight(80);
 
     NastroikiTage =
@@ -183,8 +198,13 @@ void TForm1::createControls() {
     stack->addWidget(MemoMane, 1);
     stack->addWidget(MemoTemp);
     stack->addWidget(NastroikiTage);
+    return client;
+}
 
-    // Panel Nastroiki, in tab order.
+// Panel Nastroiki: the voice, the format and quality, the speech's rate, pitch and volume,
+// and the recording's files.
+void TForm1::createSettingsPanel() {
+    // In tab order.
     QWidget* n = Nastroiki;
     ComboBoxVoice = dropDown(n, "ComboBoxVoice", 5, 8, 252);
     nameForScreenReaders(ComboBoxVoice, QStringLiteral("Голос"));
@@ -229,8 +249,10 @@ void TForm1::createControls() {
     EditRate->setAccessibleName(QStringLiteral("Темп, значение"));
     EditPitch->setAccessibleName(QStringLiteral("Высота, значение"));
     EditVolume->setAccessibleName(QStringLiteral("Громкость, значение"));
+}
 
-    // Panel NastroikiTage: settings of a dialogue analysis that nothing performs yet.
+// Panel NastroikiTage: settings of a dialogue analysis that nothing performs yet.
+void TForm1::createDialoguePanel() {
     QWidget* t = NastroikiTage;
     const QString testDialog = QStringLiteral("Прослушать тестовый диалог");
     Button_TestDialog = place(new QPushButton, t, "Button_TestDialog", 520, 10, 105, 47);
@@ -269,7 +291,9 @@ void TForm1::createControls() {
     RadioButtonElan->setVisible(false);
     RadioButtonSapi4->setVisible(false);
     RadioButtonSapi5->setVisible(false);
+}
 
+void TForm1::setControlsTabOrder() {
     // Tab order: the main text first, then the panels from top to bottom.
     const QList<QWidget*> tabOrder{
         MemoMane,        ComboBoxVoice, MemoInfo,          ComboBoxFormat,  ComboBoxKachestvo,
@@ -279,7 +303,9 @@ void TForm1::createControls() {
         EditAZ,          EditP,         RadioButtonOff,    RadioButtonElan, RadioButtonSapi4,
         RadioButtonSapi5};
     for (qsizetype i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
 
+void TForm1::createStatusBar() {
     // The status bar with its six panels. Its font is the narrow status-bar font of the
     // design's desktop; the panels' texts fill their designed widths.
     StatusBar1 = new TStatusBar(this);
@@ -298,7 +324,9 @@ void TForm1::createControls() {
     StatusBar1->addPanel(105, QStringLiteral("Осталось 00 ч 00 м"));
     StatusBar1->addPanel(50, QStringLiteral("Вр. 00:00:00"));
     setStatusBar(StatusBar1);
+}
 
+void TForm1::createInfoPanel(QWidget* client) {
     // The overlay: hidden, above the text controls, placed by layoutOverlay().
     InfoPanel = new QFrame(client);
     InfoPanel->setObjectName(QStringLiteral("InfoPanel"));
@@ -317,7 +345,6 @@ void TForm1::createControls() {
     InfoPanel->setAccessibleName(QStringLiteral("Ход выполнения"));
     InfoPanel->setVisible(false);
     InfoPanel->raise();
-    layoutOverlay();
 }
 
 void TForm1::layoutOverlay() {
