@@ -11,6 +11,8 @@ PACKAGES=(
   # speech and encoders (RHVoice from Debian's non-free component)
   libespeak-ng-dev espeak-ng-data librhvoice-dev rhvoice-russian libsndfile1-dev libmp3lame-dev
   libavformat-dev libavcodec-dev libavutil-dev libsoxr-dev
+  # one loudness for every voice (EBU R128)
+  libebur128-dev
   # books and tags
   libzip-dev libtag1-dev
   # the window manager's close request on X11

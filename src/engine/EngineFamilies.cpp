@@ -3,11 +3,13 @@
 #include "Error.h"
 #include "EspeakEngine.h"
 #include "Lexicon.h"
+#include "Loudness.h"
 #include "MessageTranslation.h"
 #ifdef ZV_HAVE_RHVOICE
 #include "RhvoiceEngine.h"
 #endif
 
+#include <QCryptographicHash>
 #include <QSet>
 #include <exception>
 
@@ -109,12 +111,107 @@ void CombinedEngine::setParams(const EngineParams& params) {
     const Entry* e = entryAt(voice_);
     if (!e) throw Error(Messages::tr("Голос не выбран"));
     e->family->setParams(params);
+    params_ = params;
 }
 
 void CombinedEngine::synthesize(const std::string& utf8, SynthesisSink& sink) {
     const Entry* e = entryAt(voice_);
     if (!e) throw Error(Messages::tr("Голос не выбран"));
-    e->family->synthesize(utf8, sink);
+    if (!loudness_) {
+        e->family->synthesize(utf8, sink);
+        return;
+    }
+    LoudnessSink limited(sink, loudnessGainDb(voice_), e->family->sampleRate());
+    e->family->synthesize(utf8, limited);
+    limited.finish();
+}
+
+QString CombinedEngine::loudnessKey(int voice) const {
+    const Entry* e = entryAt(voice);
+    if (!e) return {};
+    return QStringLiteral("%1|%2|%3|%4|%5|%6")
+        .arg(e->family->engineName(), e->description.name, e->description.description,
+             e->description.language)
+        .arg(e->family->sampleRate())
+        .arg(QString::fromUtf8(QCryptographicHash::hash(
+                                   loudnessReferenceText(dictionaryAppliesToLanguage(
+                                       e->description.language)),
+                                   QCryptographicHash::Sha1)
+                                   .toHex()
+                                   .left(8)));
+}
+
+bool CombinedEngine::loudnessKnown(int voice) {
+    if (loudnessOf_.count(voice)) return true;
+    const std::optional<double> cached = loudnesscache::read(loudnessKey(voice));
+    if (cached) loudnessOf_[voice] = cached;
+    return cached.has_value();
+}
+
+namespace {
+
+// Collects what a measurement speaks.
+class CollectingSink : public SynthesisSink {
+public:
+    bool audio(const std::int16_t* s, std::size_t count) override {
+        if (s)
+            samples.insert(samples.end(), s, s + count);
+        else
+            samples.resize(samples.size() + count, 0);
+        return true;
+    }
+    void mark(const WordMark&) override {}
+    bool cancelled() const override { return false; }
+    bool changedParams(EngineParams&) override { return false; }
+    std::vector<std::int16_t> samples;
+};
+
+}  // namespace
+
+std::optional<double> CombinedEngine::measureLoudness(int voice) {
+    if (!connected_) connect();
+    const Entry* e = entryAt(voice);
+    if (!e) throw Error(Messages::tr("Голос не выбран"));
+    const int previous = voice_;
+    setVoice(voice);
+    const EngineRanges r = e->family->ranges();
+    e->family->setParams({r.rate.normal, r.volume.normal, r.pitch.normal});
+    CollectingSink collected;
+    std::exception_ptr failure;
+    try {
+        e->family->synthesize(loudnessReferenceText(dictionaryAppliesToLanguage(e->description.language)),
+                              collected);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // What the caller had set comes back, whatever happened.
+    if (previous >= 0 && previous != voice) setVoice(previous);
+    if (const Entry* p = entryAt(voice_); p && params_) p->family->setParams(*params_);
+    if (failure) std::rethrow_exception(failure);
+    const int rate = e->family->sampleRate();
+    std::optional<double> lufs =
+        integratedLoudness(collected.samples.data(), collected.samples.size(), rate);
+    if (lufs) {
+        // A voice whose peaks the limiter lowers loses a little loudness with them (espeak-ng's
+        // most, half a decibel): the reference limited as speech will be says how much, and the
+        // measurement is taken that much lower.
+        PeakLimiter limiter(gainDbFor(*lufs), rate);
+        std::vector<std::int16_t> out;
+        limiter.process(collected.samples.data(), collected.samples.size(), out);
+        limiter.finish(out);
+        if (const std::optional<double> limited = integratedLoudness(out.data(), out.size(), rate))
+            *lufs -= kTargetLufs - *limited;
+    }
+    loudnessOf_[voice] = lufs;
+    if (lufs) loudnesscache::write(loudnessKey(voice), *lufs);
+    return lufs;
+}
+
+double CombinedEngine::loudnessGainDb(int voice) {
+    if (!loudnessKnown(voice)) measureLoudness(voice);
+    const std::optional<double> lufs = loudnessOf_[voice];
+    // A voice that gave no measurable speech keeps its own level.
+    return lufs ? gainDbFor(*lufs) : 0.0;
 }
 
 void CombinedEngine::setDictionaryFile(const QString& path) {

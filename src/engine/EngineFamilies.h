@@ -5,7 +5,9 @@
 // goes to the family of the current voice.
 #include "SpeechEngine.h"
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,27 @@ public:
     void setEndPause(bool on);
     void setDictionaryEntries(const std::string& fileBytes);
 
+    // One loudness for every voice (see Loudness.h): while on, each voice's audio leaves
+    // synthesize() with that voice's gain and under the true-peak ceiling; off, as the
+    // engine gives it. A voice not measured yet is measured at its first synthesis, unless
+    // its measurement is in the cache folder.
+    void setLoudness(bool on) { loudness_ = on; }
+    bool loudness() const { return loudness_; }
+    // Whether a voice's loudness is known without speaking (measured in this process, or
+    // in the cache).
+    bool loudnessKnown(int voice);
+    // Speaks the reference text with the voice at its normal parameters and returns its
+    // loudness (nullopt when it gave none), keeping it in the cache; the parameters set
+    // before are set again after. Throws zv::Error.
+    std::optional<double> measureLoudness(int voice);
+    // A measurement made elsewhere (a child process), for this process to use.
+    void rememberLoudness(int voice, std::optional<double> lufs) { loudnessOf_[voice] = lufs; }
+    // The gain of a voice in decibels, measuring it when it is not known.
+    double loudnessGainDb(int voice);
+    // What the cache knows a voice's measurement by: a new engine version, another voice
+    // of the same name or another reference text is measured anew.
+    QString loudnessKey(int voice) const;
+
 private:
     struct Entry {
         VoiceDescription description;
@@ -52,6 +75,9 @@ private:
     std::unique_ptr<SpeechEngine> rhvoice_;  // RHVoice's; null in a build without its header
     std::vector<Entry> entries_;
     int voice_ = -1;
+    std::optional<EngineParams> params_;  // as last set, put back after a measurement
+    bool loudness_ = false;
+    std::map<int, std::optional<double>> loudnessOf_;  // nullopt: the voice gave no loudness
     bool connected_ = false;
     bool loadDefaultVoice_ = true;
 };

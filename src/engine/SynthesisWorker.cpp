@@ -11,6 +11,8 @@
 #include <QString>
 
 #include <cerrno>
+#include <cmath>
+#include <optional>
 #include <csignal>
 #include <algorithm>
 #include <cstring>
@@ -88,6 +90,7 @@ void synthesize(CombinedEngine& engine, Outbox& outbox, const synthesis::Request
         engine.setDictionaryEntries(dictionary);
         engine.setParams(request.params);
         engine.setEndPause(request.endPause != 0);
+        engine.setLoudness(request.loudness != 0);
         setNormalisedSpeech(request.normalise != 0);
         OutboxSink sink(outbox);
         engine.synthesize(text, sink);
@@ -151,6 +154,40 @@ void warmUp(CombinedEngine& engine, int voice, std::vector<int>& warmed) {
     engine.synthesize("Начнём. 1, 2, 3.", sink);
 }
 
+// A voice whose loudness is not in the cache is measured by a child, as a text is spoken,
+// so that the worker's own engine never speaks (see synthesizeApart); the child keeps the
+// measurement in the cache and hands it back through a pipe.
+void measureApart(CombinedEngine& engine, int voice) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;  // the first text measures it, in its own child
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(1);
+        double lufs = std::nan("");
+        try {
+            if (const std::optional<double> measured = engine.measureLoudness(voice)) lufs = *measured;
+        } catch (...) {
+            ::_exit(1);
+        }
+        writeAll(fds[1], &lufs, sizeof lufs);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    double lufs = 0;
+    const bool got = child > 0 && readExactly(fds[0], &lufs, sizeof lufs);
+    ::close(fds[0]);
+    if (child > 0) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    }
+    if (got)
+        engine.rememberLoudness(voice, std::isfinite(lufs) ? std::optional<double>(lufs)
+                                                            : std::nullopt);
+}
+
 }  // namespace
 
 int runSynthesisWorker(int in, int out, pid_t parent) {
@@ -205,6 +242,8 @@ int runSynthesisWorker(int in, int out, pid_t parent) {
             // The voice is loaded here, once, so that every synthesis inherits it.
             engine.setVoice(request.voice);
             warmUp(engine, request.voice, warmed);
+            if (request.loudness != 0 && !engine.loudnessKnown(request.voice))
+                measureApart(engine, request.voice);
         } catch (...) {
             sendFailure(outbox, errorMessage(std::current_exception()));
             continue;

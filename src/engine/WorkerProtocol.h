@@ -33,6 +33,7 @@ struct RequestBody {
     std::int32_t voice = 0;
     std::int32_t endPause = 0;  // the text is followed by more: end it with a sentence's pause
     std::int32_t normalise = 1;  // numbers and abbreviations in words (Russian voices)
+    std::int32_t loudness = 0;   // each voice brought to one loudness (see Loudness.h)
     EngineParams params;
     // The stress dictionary's entries that the text can use come first, as the lines of a
     // dictionary file (Windows-1251): the worker holds no more of a large dictionary.

@@ -1,6 +1,7 @@
 // RHVoice as the second engine family, on the real library: the one voice list, word
 // positions, parameters, stopping, the stress dictionary and a book's own stress marks.
 // Skipped where RHVoice or its Russian voices are not installed.
+#include "ConnectedEngine.h"
 #include "DictionaryEntries.h"
 #include "EngineFamilies.h"
 #include "Error.h"
@@ -47,16 +48,7 @@ struct Collect : SynthesisSink {
     std::vector<WordMark> words, sentences;
 };
 
-// One for the process: its espeak-ng keeps global state.
-CombinedEngine& combined() {
-    static CombinedEngine e;
-    static bool once = [] {
-        e.connect();
-        return true;
-    }();
-    (void)once;
-    return e;
-}
+CombinedEngine& combined() { return connectedEngine(); }
 
 int rhvoiceCount() {
     int n = 0;

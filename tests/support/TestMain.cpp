@@ -1,7 +1,7 @@
 // One main for every test executable: a QApplication exists (widgets and event loops
 // need it), then GoogleTest runs. A main window made by a test keeps its settings in a
 // folder of the test run's own, never in a user's settings file or beside the test
-// (where the test links the settings at all). An executable that passed with tests
+// (where the test links the settings at all), and its caches in a folder of its own. An executable that passed with tests
 // skipped says so on its last line, and CTest shows it as skipped.
 #if __has_include("SettingsFile.h")
 #include "SettingsFile.h"
@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
     QTemporaryDir settingsDir;
     zv::setSettingsFileLocationOverride(settingsDir.filePath(QStringLiteral("zvuchar.INI")));
 #endif
+    // Nor a user's cache: each test executable measures its voices' loudness afresh, in a
+    // folder of its own that the programs and workers it starts inherit.
+    QTemporaryDir cacheDir;
+    qputenv("XDG_CACHE_HOME", cacheDir.path().toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
     const int failed = RUN_ALL_TESTS();
     const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
