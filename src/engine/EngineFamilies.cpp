@@ -121,18 +121,25 @@ void CombinedEngine::synthesize(const std::string& utf8, SynthesisSink& sink) {
         e->family->synthesize(utf8, sink);
         return;
     }
-    LoudnessSink limited(sink, loudnessGainDb(voice_), e->family->sampleRate());
+    LoudnessSink limited(sink, loudnessGainDb(voice_, currentPitch()), e->family->sampleRate());
     e->family->synthesize(utf8, limited);
     limited.finish();
 }
 
-QString CombinedEngine::loudnessKey(int voice) const {
+int CombinedEngine::currentPitch() const {
+    if (params_) return params_->pitch;
+    const Entry* e = entryAt(voice_);
+    return e ? e->family->ranges().pitch.normal : 0;
+}
+
+QString CombinedEngine::loudnessKey(int voice, int pitch) const {
     const Entry* e = entryAt(voice);
     if (!e) return {};
-    return QStringLiteral("%1|%2|%3|%4|%5|%6")
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
         .arg(e->family->engineName(), e->description.name, e->description.description,
              e->description.language)
         .arg(e->family->sampleRate())
+        .arg(pitch)
         .arg(QString::fromUtf8(QCryptographicHash::hash(
                                    loudnessReferenceText(dictionaryAppliesToLanguage(
                                        e->description.language)),
@@ -141,10 +148,10 @@ QString CombinedEngine::loudnessKey(int voice) const {
                                    .left(8)));
 }
 
-bool CombinedEngine::loudnessKnown(int voice) {
-    if (loudnessOf_.count(voice)) return true;
-    const std::optional<double> cached = loudnesscache::read(loudnessKey(voice));
-    if (cached) loudnessOf_[voice] = cached;
+bool CombinedEngine::loudnessKnown(int voice, int pitch) {
+    if (loudnessOf_.count({voice, pitch})) return true;
+    const std::optional<double> cached = loudnesscache::read(loudnessKey(voice, pitch));
+    if (cached) loudnessOf_[{voice, pitch}] = cached;
     return cached.has_value();
 }
 
@@ -168,14 +175,14 @@ public:
 
 }  // namespace
 
-std::optional<double> CombinedEngine::measureLoudness(int voice) {
+std::optional<double> CombinedEngine::measureLoudness(int voice, int pitch) {
     if (!connected_) connect();
     const Entry* e = entryAt(voice);
     if (!e) throw Error(Messages::tr("Голос не выбран"));
     const int previous = voice_;
     setVoice(voice);
     const EngineRanges r = e->family->ranges();
-    e->family->setParams({r.rate.normal, r.volume.normal, r.pitch.normal});
+    e->family->setParams({r.rate.normal, r.volume.normal, pitch});
     CollectingSink collected;
     std::exception_ptr failure;
     try {
@@ -202,14 +209,14 @@ std::optional<double> CombinedEngine::measureLoudness(int voice) {
         if (const std::optional<double> limited = integratedLoudness(out.data(), out.size(), rate))
             *lufs -= kTargetLufs - *limited;
     }
-    loudnessOf_[voice] = lufs;
-    if (lufs) loudnesscache::write(loudnessKey(voice), *lufs);
+    loudnessOf_[{voice, pitch}] = lufs;
+    if (lufs) loudnesscache::write(loudnessKey(voice, pitch), *lufs);
     return lufs;
 }
 
-double CombinedEngine::loudnessGainDb(int voice) {
-    if (!loudnessKnown(voice)) measureLoudness(voice);
-    const std::optional<double> lufs = loudnessOf_[voice];
+double CombinedEngine::loudnessGainDb(int voice, int pitch) {
+    if (!loudnessKnown(voice, pitch)) measureLoudness(voice, pitch);
+    const std::optional<double> lufs = loudnessOf_[{voice, pitch}];
     // A voice that gave no measurable speech keeps its own level.
     return lufs ? gainDbFor(*lufs) : 0.0;
 }

@@ -44,24 +44,29 @@ public:
 
     // One loudness for every voice (see Loudness.h): while on, each voice's audio leaves
     // synthesize() with that voice's gain and under the true-peak ceiling; off, as the
-    // engine gives it. A voice not measured yet is measured at its first synthesis, unless
-    // its measurement is in the cache folder.
+    // engine gives it. The pitch changes a voice's loudness by up to 7 LU over its range (the
+    // rate by less than 1, the volume is the listener's own), so a voice is measured at each
+    // pitch it speaks with: at its first synthesis there, unless the cache has it.
     void setLoudness(bool on) { loudness_ = on; }
     bool loudness() const { return loudness_; }
-    // Whether a voice's loudness is known without speaking (measured in this process, or
-    // in the cache).
-    bool loudnessKnown(int voice);
-    // Speaks the reference text with the voice at its normal parameters and returns its
-    // loudness (nullopt when it gave none), keeping it in the cache; the parameters set
-    // before are set again after. Throws zv::Error.
-    std::optional<double> measureLoudness(int voice);
+    // Whether a voice's loudness at a pitch (engine units) is known without speaking
+    // (measured in this process, or in the cache).
+    bool loudnessKnown(int voice, int pitch);
+    // Speaks the reference text with the voice at the pitch and its normal rate and volume,
+    // and returns its loudness (nullopt when it gave none), keeping it in the cache; the
+    // voice and parameters set before are set again after. Throws zv::Error.
+    std::optional<double> measureLoudness(int voice, int pitch);
     // A measurement made elsewhere (a child process), for this process to use.
-    void rememberLoudness(int voice, std::optional<double> lufs) { loudnessOf_[voice] = lufs; }
-    // The gain of a voice in decibels, measuring it when it is not known.
-    double loudnessGainDb(int voice);
-    // What the cache knows a voice's measurement by: a new engine version, another voice
-    // of the same name or another reference text is measured anew.
-    QString loudnessKey(int voice) const;
+    void rememberLoudness(int voice, int pitch, std::optional<double> lufs) {
+        loudnessOf_[{voice, pitch}] = lufs;
+    }
+    // The gain of a voice at a pitch in decibels, measuring it when it is not known.
+    double loudnessGainDb(int voice, int pitch);
+    // What the cache knows a measurement by: a new engine version, another voice of the
+    // same name or another reference text is measured anew.
+    QString loudnessKey(int voice, int pitch) const;
+    // The pitch the current voice speaks with.
+    int currentPitch() const;
 
 private:
     struct Entry {
@@ -77,7 +82,8 @@ private:
     int voice_ = -1;
     std::optional<EngineParams> params_;  // as last set, put back after a measurement
     bool loudness_ = false;
-    std::map<int, std::optional<double>> loudnessOf_;  // nullopt: the voice gave no loudness
+    // By voice and pitch; nullopt: the voice gave no loudness there.
+    std::map<std::pair<int, int>, std::optional<double>> loudnessOf_;
     bool connected_ = false;
     bool loadDefaultVoice_ = true;
 };

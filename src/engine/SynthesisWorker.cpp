@@ -157,7 +157,7 @@ void warmUp(CombinedEngine& engine, int voice, std::vector<int>& warmed) {
 // A voice whose loudness is not in the cache is measured by a child, as a text is spoken,
 // so that the worker's own engine never speaks (see synthesizeApart); the child keeps the
 // measurement in the cache and hands it back through a pipe.
-void measureApart(CombinedEngine& engine, int voice) {
+void measureApart(CombinedEngine& engine, int voice, int pitch) {
     int fds[2];
     if (::pipe(fds) != 0) return;  // the first text measures it, in its own child
     const pid_t parent = ::getpid();
@@ -168,7 +168,7 @@ void measureApart(CombinedEngine& engine, int voice) {
         if (::getppid() != parent) ::_exit(1);
         double lufs = std::nan("");
         try {
-            if (const std::optional<double> measured = engine.measureLoudness(voice)) lufs = *measured;
+            if (const std::optional<double> measured = engine.measureLoudness(voice, pitch)) lufs = *measured;
         } catch (...) {
             ::_exit(1);
         }
@@ -184,7 +184,7 @@ void measureApart(CombinedEngine& engine, int voice) {
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     }
     if (got)
-        engine.rememberLoudness(voice, std::isfinite(lufs) ? std::optional<double>(lufs)
+        engine.rememberLoudness(voice, pitch, std::isfinite(lufs) ? std::optional<double>(lufs)
                                                             : std::nullopt);
 }
 
@@ -242,8 +242,8 @@ int runSynthesisWorker(int in, int out, pid_t parent) {
             // The voice is loaded here, once, so that every synthesis inherits it.
             engine.setVoice(request.voice);
             warmUp(engine, request.voice, warmed);
-            if (request.loudness != 0 && !engine.loudnessKnown(request.voice))
-                measureApart(engine, request.voice);
+            if (request.loudness != 0 && !engine.loudnessKnown(request.voice, request.params.pitch))
+                measureApart(engine, request.voice, request.params.pitch);
         } catch (...) {
             sendFailure(outbox, errorMessage(std::current_exception()));
             continue;

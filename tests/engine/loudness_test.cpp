@@ -240,11 +240,14 @@ struct Collect : SynthesisSink {
     Samples samples;
 };
 
-Samples speak(int voice, bool loudness, const std::string& utf8) {
+// pitchStep: -10 to 10, from the lowest pitch through the normal one to the highest.
+Samples speak(int voice, bool loudness, const std::string& utf8, int pitchStep = 0) {
     CombinedEngine& e = combined();
     e.setVoice(voice);
+    const ParamRange p = e.rangesOf(voice).pitch;
+    const int pitch = p.normal + (pitchStep < 0 ? p.normal - p.min : p.max - p.normal) * pitchStep / 10;
     const EngineRanges r = e.rangesOf(voice);
-    e.setParams({r.rate.normal, r.volume.normal, r.pitch.normal});
+    e.setParams({r.rate.normal, r.volume.normal, pitch});
     e.setLoudness(loudness);
     Collect c;
     e.synthesize(utf8, c);
@@ -269,22 +272,27 @@ TEST(VoiceLoudness, EveryVoiceSpeaksAtTheTargetUnderTheCeiling) {
     std::vector<Voice> voices = {{"Анна", "RHVoice"}, {"Русский", "espeak-ng"}};
     voices.push_back(voiceNamed("Александр", "RHVoice") >= 0 ? Voice{"Александр", "RHVoice"}
                                                              : Voice{"Елена", "RHVoice"});
-    for (const Voice& v : voices) {
-        SCOPED_TRACE(v.name);
-        const int voice = voiceNamed(v.name, v.engine);
-        ZV_NEED(voice >= 0, std::string("the voice ") + v.name + " is not installed");
-        const int rate = combined().sampleRateOf(voice);
-        const Meter off = meter(speak(voice, false, kBookText), rate);
-        const Meter on = meter(speak(voice, true, kBookText), rate);
-        std::printf("%s: %.2f LUFS, true peak %.2f dBTP; brought to %.2f LUFS, %.2f dBTP\n",
-                    v.name, off.lufs, off.truePeakDb, on.lufs, on.truePeakDb);
-        EXPECT_NEAR(on.lufs, kTargetLufs, 1.0);
-        EXPECT_LE(on.truePeakDb, -1.0);
-        EXPECT_LT(on.samplePeak, 32767);
-        // Measured once, and kept.
-        EXPECT_TRUE(combined().loudnessKnown(voice));
-        EXPECT_TRUE(loudnesscache::read(combined().loudnessKey(voice)));
-    }
+    // The pitch moves a voice's loudness by several LU: each pitch has its own gain.
+    for (const Voice& v : voices)
+        for (int pitchStep : {0, 8}) {
+            SCOPED_TRACE(std::string(v.name) + " at pitch " + std::to_string(pitchStep));
+            const int voice = voiceNamed(v.name, v.engine);
+            ZV_NEED(voice >= 0, std::string("the voice ") + v.name + " is not installed");
+            const int rate = combined().sampleRateOf(voice);
+            const Meter off = meter(speak(voice, false, kBookText, pitchStep), rate);
+            const Meter on = meter(speak(voice, true, kBookText, pitchStep), rate);
+            std::printf("%s, pitch %d: %.2f LUFS, true peak %.2f dBTP; brought to %.2f LUFS, "
+                        "%.2f dBTP\n",
+                        v.name, pitchStep, off.lufs, off.truePeakDb, on.lufs, on.truePeakDb);
+            EXPECT_NEAR(on.lufs, kTargetLufs, 1.0);
+            EXPECT_LE(on.truePeakDb, -1.0);
+            EXPECT_LT(on.samplePeak, 32767);
+            // Measured once, and kept.
+            const ParamRange p = combined().rangesOf(voice).pitch;
+            const int pitch = p.normal + (p.max - p.normal) * pitchStep / 10;
+            EXPECT_TRUE(combined().loudnessKnown(voice, pitch));
+            EXPECT_TRUE(loudnesscache::read(combined().loudnessKey(voice, pitch)));
+        }
 }
 
 TEST(VoiceLoudness, OffGivesTheEnginesOwnSamples) {
