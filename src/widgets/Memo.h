@@ -59,6 +59,8 @@ protected:
 private:
     void watchDocument();
     QTextDocument* showFreshDocument();
+    bool modelInBackground(std::string&& bytes, unsigned generation);
+    bool fillInSlices(unsigned generation);
     void replaceUnholdable(int from, int to);
     void reshowStressMarks(int from, int to);
     class EditNearMarks {
