@@ -1,10 +1,12 @@
-// EPUB: a zip container whose META-INF/container.xml names the package document (OPF);
-// the package's spine lists the content documents (XHTML) in reading order.
+// EPUB: the text of the content documents (XHTML) in the package's reading order (the
+// package itself is read in EpubPackage.cpp), with the book's table of contents, cover
+// and what it says of itself.
 #include "BookFormats.h"
 #include "MessageTranslation.h"
 
 #include "BookStructure.h"
 #include "BookText.h"
+#include "EpubPackage.h"
 #include "Error.h"
 #include "ZipArchive.h"
 
@@ -18,138 +20,15 @@
 #include <vector>
 
 namespace zv {
+
+using epub::damaged;
+using epub::folderOf;
+using epub::memberOf;
+using epub::Package;
+using epub::readMember;
+
 namespace {
 const QLatin1String kOpsNamespace("http://www.idpf.org/2007/ops");
-
-Error damaged(const ZipArchive& zip, const QString& reason) {
-    return Error(Messages::tr("Книга EPUB «%1» повреждена: %2").arg(zip.path(), reason));
-}
-
-QByteArray readMember(ZipArchive& zip, const QString& name, const QString& role) {
-    if (!zip.contains(name))
-        throw damaged(zip, Messages::tr("в ней нет файла «%1», %2").arg(name, role));
-    return zip.read(name);
-}
-
-void throwIfBroken(const ZipArchive& zip, const QXmlStreamReader& r, const QString& member) {
-    if (r.hasError())
-        throw damaged(zip, Messages::tr("файл «%1» (%2)").arg(member, xmlErrorText(r)));
-}
-
-// Font obfuscation is the one use of encryption.xml that leaves the text readable.
-bool isFontObfuscation(QStringView algorithm) {
-    return algorithm == u"http://www.idpf.org/2008/embedding" ||
-           algorithm == u"http://ns.adobe.com/pdf/enc#RC";
-}
-
-// Adobe's rights.xml, Readium LCP's licence, Apple's sinf.xml, or content encrypted
-// with anything but font obfuscation.
-bool isProtected(ZipArchive& zip) {
-    for (const char* name : {"META-INF/rights.xml", "META-INF/license.lcpl", "META-INF/sinf.xml"})
-        if (zip.contains(QLatin1String(name))) return true;
-    const QString encryption = QStringLiteral("META-INF/encryption.xml");
-    if (!zip.contains(encryption)) return false;
-    QXmlStreamReader r(zip.read(encryption));
-    bool encrypted = false;
-    while (!r.atEnd())
-        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == u"EncryptionMethod" &&
-            !isFontObfuscation(r.attributes().value(QLatin1String("Algorithm"))))
-            encrypted = true;
-    throwIfBroken(zip, r, encryption);
-    return encrypted;
-}
-
-QString packagePath(ZipArchive& zip) {
-    const QString container = QStringLiteral("META-INF/container.xml");
-    if (!zip.contains(container))
-        throw Error(Messages::tr("Файл «%1» не является книгой EPUB: в нём нет «%2»")
-                        .arg(zip.path(), container));
-    QXmlStreamReader r(zip.read(container));
-    QString path;
-    while (!r.atEnd() && path.isEmpty())
-        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == u"rootfile")
-            path = r.attributes().value(QLatin1String("full-path")).toString();
-    throwIfBroken(zip, r, container);
-    if (path.isEmpty())
-        throw damaged(zip, Messages::tr("«%1» не называет описание книги").arg(container));
-    return path;
-}
-
-struct ManifestItem {
-    QString href, mediaType, properties;
-};
-
-// The package document: the manifest, the spine's content documents in reading order
-// (member names), and what the book says of itself.
-struct Package {
-    QString base;  // the package's folder inside the archive, "" or ending in "/"
-    QHash<QString, ManifestItem> manifest;
-    QStringList documents;
-    QString tocId;      // the spine's NCX
-    QString coverId;    // EPUB 2: <meta name="cover" content="id">
-    QString title, date;
-    QStringList creators;
-};
-
-const QLatin1String kDcNamespace("http://purl.org/dc/elements/1.1/");
-
-QString memberOf(const QString& base, const QString& href) {
-    return QDir::cleanPath(base + QUrl::fromPercentEncoding(href.section(QLatin1Char('#'), 0, 0).toUtf8()));
-}
-
-QString folderOf(const QString& member) {
-    return member.contains(QLatin1Char('/')) ? member.left(member.lastIndexOf(QLatin1Char('/')) + 1)
-                                             : QString();
-}
-
-// Items marked linear="no" (notes, pop-ups) lie outside the reading order and are left
-// out, as are spine items that are pictures rather than text.
-Package readPackage(ZipArchive& zip, const QString& opf) {
-    const QByteArray bytes =
-        readMember(zip, opf, Messages::tr("названного в «META-INF/container.xml»"));
-    QXmlStreamReader r(bytes);
-    Package pkg;
-    QStringList spine;
-    while (!r.atEnd()) {
-        if (r.readNext() != QXmlStreamReader::StartElement) continue;
-        const QXmlStreamAttributes a = r.attributes();
-        if (r.name() == u"item") {
-            pkg.manifest.insert(a.value(QLatin1String("id")).toString(),
-                                {a.value(QLatin1String("href")).toString(),
-                                 a.value(QLatin1String("media-type")).toString(),
-                                 a.value(QLatin1String("properties")).toString()});
-        } else if (r.name() == u"itemref" && a.value(QLatin1String("linear")) != u"no") {
-            spine << a.value(QLatin1String("idref")).toString();
-        } else if (r.name() == u"spine") {
-            pkg.tocId = a.value(QLatin1String("toc")).toString();
-        } else if (r.name() == u"meta" && a.value(QLatin1String("name")) == u"cover") {
-            pkg.coverId = a.value(QLatin1String("content")).toString();
-        } else if (r.namespaceUri() == kDcNamespace) {
-            const QStringView name = r.name();
-            if (name == u"title" || name == u"creator" || name == u"date") {
-                const bool isTitle = name == u"title", isCreator = name == u"creator";
-                const QString value = r.readElementText().simplified();
-                if (isCreator && !value.isEmpty()) pkg.creators << value;
-                else if (isTitle && pkg.title.isEmpty()) pkg.title = value;
-                else if (!isTitle && !isCreator && pkg.date.isEmpty()) pkg.date = value;
-            }
-        }
-    }
-    throwIfBroken(zip, r, opf);
-    pkg.base = folderOf(opf);
-    for (const QString& id : spine) {
-        const auto it = pkg.manifest.constFind(id);
-        if (it == pkg.manifest.cend())
-            throw damaged(
-                zip, Messages::tr("порядок чтения называет «%1», которого нет в описании книги")
-                         .arg(id));
-        if (it->mediaType.startsWith(QLatin1String("image/"))) continue;
-        pkg.documents << memberOf(pkg.base, it->href);
-    }
-    if (pkg.documents.isEmpty())
-        throw damaged(zip, Messages::tr("в порядке чтения нет ни одного документа"));
-    return pkg;
-}
 
 // Elements that run inside a paragraph; every other element begins and ends one.
 bool isInline(QStringView name) {
@@ -184,7 +63,7 @@ struct DocumentText {
     std::string text;
     qsizetype replaced = 0;
     QString error;
-    QHash<QString, qsizetype> anchors;  // element ids and where in `text` they stand
+    QHash<QString, qsizetype> anchors;      // element ids and where in `text` they stand
     BookChapter heading{QString(), -1, 0};  // the first heading with text
 };
 
@@ -285,15 +164,16 @@ std::vector<TocEntry> navEntries(const QByteArray& bytes, const QString& member)
                 if (r.name() == u"ol") ++lists;
                 if (r.name() == u"a") {
                     const QString href = r.attributes().value(QLatin1String("href")).toString();
-                    const QString title =
-                        r.readElementText(QXmlStreamReader::IncludeChildElements);
+                    const QString title = r.readElementText(QXmlStreamReader::IncludeChildElements);
                     --navDepth;
                     TocEntry e = tocEntry(folder, href, title, std::max(lists - 1, 0));
                     if (e.member.isEmpty()) e.member = member;
                     if (!href.isEmpty()) entries.push_back(std::move(e));
                 }
-            } else if (r.name() == u"nav" &&
-                       r.attributes().value(kOpsNamespace, QLatin1String("type")).split(u' ').contains(u"toc")) {
+            } else if (r.name() == u"nav" && r.attributes()
+                                                 .value(kOpsNamespace, QLatin1String("type"))
+                                                 .split(u' ')
+                                                 .contains(u"toc")) {
                 navDepth = 1;
             }
         } else if (token == QXmlStreamReader::EndElement && navDepth > 0) {
@@ -318,11 +198,12 @@ std::vector<TocEntry> ncxEntries(const QByteArray& bytes, const QString& member)
             if (r.name() == u"navPoint") {
                 open.push_back(entries.size());
                 entries.push_back({QString(), QString(), QString(), points++});
-            } else if (!open.empty() && r.name() == u"text" && entries[open.back()].title.isEmpty()) {
+            } else if (!open.empty() && r.name() == u"text" &&
+                       entries[open.back()].title.isEmpty()) {
                 entries[open.back()].title = r.readElementText().simplified();
             } else if (!open.empty() && r.name() == u"content") {
-                const TocEntry e = tocEntry(
-                    folder, r.attributes().value(QLatin1String("src")).toString(), {}, 0);
+                const TocEntry e =
+                    tocEntry(folder, r.attributes().value(QLatin1String("src")).toString(), {}, 0);
                 entries[open.back()].member = e.member;
                 entries[open.back()].fragment = e.fragment;
             }
@@ -368,7 +249,8 @@ void readBookInfo(ZipArchive& zip, const Package& pkg, const std::vector<Documen
     }
     if (coverMember.isEmpty() && pkg.manifest.contains(pkg.coverId))
         coverMember = memberOf(pkg.base, pkg.manifest.value(pkg.coverId).href);
-    if (pkg.manifest.contains(pkg.tocId)) ncxMember = memberOf(pkg.base, pkg.manifest.value(pkg.tocId).href);
+    if (pkg.manifest.contains(pkg.tocId))
+        ncxMember = memberOf(pkg.base, pkg.manifest.value(pkg.tocId).href);
     const auto bytesOf = [&zip](const QString& member) {
         return !member.isEmpty() && zip.contains(member) ? zip.read(member) : QByteArray();
     };
@@ -392,11 +274,11 @@ void readBookInfo(ZipArchive& zip, const Package& pkg, const std::vector<Documen
 std::string readEpubFile(const QString& path, qsizetype* replaced, BookInfo* info,
                          QStringList* notes) {
     ZipArchive zip(path);
-    if (isProtected(zip))
-        throw Error(Messages::tr(
-                        "Книга EPUB «%1» защищена от копирования (DRM) и не может быть прочитана")
-                        .arg(path));
-    const Package pkg = readPackage(zip, packagePath(zip));
+    if (epub::isProtected(zip))
+        throw Error(
+            Messages::tr("Книга EPUB «%1» защищена от копирования (DRM) и не может быть прочитана")
+                .arg(path));
+    const Package pkg = epub::readPackage(zip, epub::packagePath(zip));
     std::vector<DocumentText> docs;
     for (const QString& member : pkg.documents) {
         DocumentText& doc = docs.emplace_back();
