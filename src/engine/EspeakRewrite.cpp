@@ -118,6 +118,111 @@ int SpeechRewrite::toOriginal(int position, int& length) const {
     return w.start;
 }
 
+// Writes the rewritten text in order: the original text copied up to a word, then that
+// word as phonemes or as its plain letters, each such word a segment with its way back.
+class SpeechRewriteBuilder {
+public:
+    using MarkedPhonemes = std::function<std::string(std::u32string_view, int)>;
+
+    SpeechRewriteBuilder(std::u32string_view text, const std::vector<MarkedWord>& marked,
+                         const MarkedPhonemes& markedWord, SpeechRewrite& out)
+        : text_(text), marked_(marked), markedWord_(markedWord), out_(out) {}
+
+    // How much of the original text is written so far.
+    size_t copied() const { return from_; }
+
+    void copyUpTo(size_t end) {
+        for (size_t i = from_; i < end; ++i) {
+            char32_t c = text_[i];
+            if (c == 0 || (c == U'[' && i > 0 && text_[i - 1] == U'[')) c = U' ';
+            appendUtf8(out_.utf8_, c);
+        }
+        written_ += int(end - from_);
+        from_ = end;
+    }
+
+    // The original words [start, end) as the engine's phoneme input, its words paired
+    // with the original ones; extra phoneme words stand for the last original word.
+    void putPhonemes(int start, int end, std::string_view ph, const Lexicon::WordSpan* originals,
+                     int originalCount) {
+        copyUpTo(size_t(start));
+        std::string& utf8 = out_.utf8_;
+        // A "[" just before would make a "[[[" of the phoneme brackets.
+        if (!utf8.empty() && utf8.back() == '[') utf8.back() = ' ';
+        SpeechRewrite::Segment seg = beginSegment(start, end);
+        utf8 += "[[";
+        written_ += 2;
+        int phonemeWords = 0;
+        for (size_t k = 0; k < ph.size(); ++k)
+            if (ph[k] != ' ' && (k == 0 || ph[k - 1] == ' ')) {
+                out_.rewrittenWords_.push_back(written_ + int(k));
+                ++phonemeWords;
+            }
+        utf8.append(ph);
+        written_ += int(ph.size());  // phoneme names are ASCII
+        utf8 += "]]";
+        written_ += 2;
+        for (int k = 0; k < std::max(phonemeWords, 1); ++k)
+            out_.originalWords_.push_back(originals[std::min(k, originalCount - 1)]);
+        if (phonemeWords == 0) out_.rewrittenWords_.push_back(seg.rewrittenStart);
+        endSegment(seg, std::max(phonemeWords, 1));
+    }
+
+    // The marked words that begin before position, each spoken as its mark says.
+    void putMarkedBefore(int position) {
+        for (; nextMarked_ < marked_.size() && marked_[nextMarked_].start < position;
+             ++nextMarked_) {
+            const MarkedWord& w = marked_[nextMarked_];
+            const std::u32string plain =
+                withoutStressMarks(text_.substr(size_t(w.start), size_t(w.length)));
+            const std::string ph =
+                w.mark >= 0 && markedWord_ ? markedWord_(plain, w.vowelIndex) : std::string();
+            if (ph.empty()) {
+                putPlain(w, plain);
+            } else {
+                const Lexicon::WordSpan original{w.start, w.length};
+                putPhonemes(w.start, w.start + w.length, ph, &original, 1);
+            }
+        }
+    }
+
+private:
+    // A marked word as written without its marks: one word, the original one.
+    void putPlain(const MarkedWord& w, std::u32string_view plain) {
+        copyUpTo(size_t(w.start));
+        SpeechRewrite::Segment seg = beginSegment(w.start, w.start + w.length);
+        for (const char32_t c : plain) appendUtf8(out_.utf8_, c);
+        written_ += int(plain.size());
+        out_.rewrittenWords_.push_back(seg.rewrittenStart);
+        out_.originalWords_.push_back({w.start, w.length});
+        endSegment(seg, 1);
+    }
+
+    SpeechRewrite::Segment beginSegment(int originalStart, int originalEnd) const {
+        SpeechRewrite::Segment seg;
+        seg.rewrittenStart = written_;
+        seg.originalStart = originalStart;
+        seg.originalEnd = originalEnd;
+        seg.firstWord = int(out_.rewrittenWords_.size());
+        return seg;
+    }
+
+    void endSegment(SpeechRewrite::Segment seg, int wordCount) {
+        seg.rewrittenEnd = written_;
+        seg.wordCount = wordCount;
+        out_.segments_.push_back(seg);
+        from_ = size_t(seg.originalEnd);
+    }
+
+    std::u32string_view text_;
+    const std::vector<MarkedWord>& marked_;
+    const MarkedPhonemes& markedWord_;
+    SpeechRewrite& out_;
+    int written_ = 0;  // characters in the rewritten text so far
+    size_t from_ = 0;  // the original text up to here is written
+    size_t nextMarked_ = 0;
+};
+
 SpeechRewrite
 rewriteForSpeech(std::u32string_view text, const Lexicon& lexicon,
                  const std::function<std::string_view(int)>& phonemes,
@@ -128,98 +233,22 @@ rewriteForSpeech(std::u32string_view text, const Lexicon& lexicon,
     const std::vector<Lexicon::Match> matches =
         lexicon.empty() ? std::vector<Lexicon::Match>() : lexicon.find(text, &words);
     if (matches.empty() && marked.empty()) return out;
-    std::string& utf8 = out.utf8_;
-    utf8.reserve(text.size() * 2 + matches.size() * 16 + marked.size() * 16);
-    int written = 0;  // characters in the rewritten text so far
-    size_t from = 0;
-    auto copyUpTo = [&](size_t end) {
-        for (size_t i = from; i < end; ++i) {
-            char32_t c = text[i];
-            if (c == 0 || (c == U'[' && i > 0 && text[i - 1] == U'[')) c = U' ';
-            appendUtf8(utf8, c);
-        }
-        written += int(end - from);
-        from = end;
-    };
-    // The original words [start, end) as the engine's phoneme input, its words paired
-    // with the original ones; extra phoneme words stand for the last original word.
-    auto putPhonemes = [&](int start, int end, std::string_view ph,
-                           const Lexicon::WordSpan* originals, int originalCount) {
-        copyUpTo(size_t(start));
-        // A "[" just before would make a "[[[" of the phoneme brackets.
-        if (!utf8.empty() && utf8.back() == '[') utf8.back() = ' ';
-        SpeechRewrite::Segment seg;
-        seg.rewrittenStart = written;
-        seg.originalStart = start;
-        seg.originalEnd = end;
-        seg.firstWord = int(out.rewrittenWords_.size());
-        utf8 += "[[";
-        written += 2;
-        int phonemeWords = 0;
-        for (size_t k = 0; k < ph.size(); ++k)
-            if (ph[k] != ' ' && (k == 0 || ph[k - 1] == ' ')) {
-                out.rewrittenWords_.push_back(written + int(k));
-                ++phonemeWords;
-            }
-        utf8.append(ph);
-        written += int(ph.size());  // phoneme names are ASCII
-        utf8 += "]]";
-        written += 2;
-        seg.rewrittenEnd = written;
-        for (int k = 0; k < std::max(phonemeWords, 1); ++k)
-            out.originalWords_.push_back(originals[std::min(k, originalCount - 1)]);
-        if (phonemeWords == 0) out.rewrittenWords_.push_back(seg.rewrittenStart);
-        seg.wordCount = std::max(phonemeWords, 1);
-        out.segments_.push_back(seg);
-        from = size_t(end);
-    };
-    // A marked word as written without its marks: one word, the original one.
-    auto putPlain = [&](const MarkedWord& w, std::u32string_view plain) {
-        copyUpTo(size_t(w.start));
-        SpeechRewrite::Segment seg;
-        seg.rewrittenStart = written;
-        seg.originalStart = w.start;
-        seg.originalEnd = w.start + w.length;
-        seg.firstWord = int(out.rewrittenWords_.size());
-        for (const char32_t c : plain) appendUtf8(utf8, c);
-        written += int(plain.size());
-        seg.rewrittenEnd = written;
-        out.rewrittenWords_.push_back(seg.rewrittenStart);
-        out.originalWords_.push_back({w.start, w.length});
-        seg.wordCount = 1;
-        out.segments_.push_back(seg);
-        from = size_t(seg.originalEnd);
-    };
-    size_t nextMarked = 0;
-    auto putMarkedBefore = [&](int position) {
-        for (; nextMarked < marked.size() && marked[nextMarked].start < position; ++nextMarked) {
-            const MarkedWord& w = marked[nextMarked];
-            const std::u32string plain =
-                withoutStressMarks(text.substr(size_t(w.start), size_t(w.length)));
-            const std::string ph =
-                w.mark >= 0 && markedWord ? markedWord(plain, w.vowelIndex) : std::string();
-            if (ph.empty()) {
-                putPlain(w, plain);
-            } else {
-                const Lexicon::WordSpan original{w.start, w.length};
-                putPhonemes(w.start, w.start + w.length, ph, &original, 1);
-            }
-        }
-    };
+    out.utf8_.reserve(text.size() * 2 + matches.size() * 16 + marked.size() * 16);
+    SpeechRewriteBuilder builder(text, marked, markedWord, out);
     for (const Lexicon::Match& m : matches) {
         // A word the text marks is spoken as marked, not as the dictionary says.
-        putMarkedBefore(m.start + m.length);
-        if (m.start < int(from)) continue;
+        builder.putMarkedBefore(m.start + m.length);
+        if (m.start < int(builder.copied())) continue;
         const std::string_view ph = phonemes(m.entry);
         if (ph.empty()) continue;
-        putPhonemes(m.start, m.start + m.length, ph, &words[size_t(m.firstWord)], m.words);
+        builder.putPhonemes(m.start, m.start + m.length, ph, &words[size_t(m.firstWord)], m.words);
     }
-    putMarkedBefore(int(text.size()));
+    builder.putMarkedBefore(int(text.size()));
     if (out.segments_.empty()) {
         out.utf8_.clear();
         return out;
     }
-    copyUpTo(text.size());
+    builder.copyUpTo(text.size());
     return out;
 }
 

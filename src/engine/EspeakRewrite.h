@@ -32,6 +32,7 @@ public:
     int toOriginal(int position, int& length) const;
 
 private:
+    friend class SpeechRewriteBuilder;
     friend SpeechRewrite
     rewriteForSpeech(std::u32string_view, const Lexicon&,
                      const std::function<std::string_view(int)>&,
