@@ -75,90 +75,109 @@ void parseProgress(Parser& p, const Arg& arg) {
                           .arg(*v);
 }
 
+// The actions: each is the whole run.
+std::vector<Option> actionOptions() {
+    Option help = action("--help", A::Help, {"эта справка", "this help"});
+    help.shortName = "-h";
+    return {
+        help,
+        action("--version", A::Version,
+               {"версия программы и её синтезаторов речи",
+                "the program's version and its speech engines'"}),
+        action(
+            "--list-voices", A::ListVoices,
+            {"голоса: номер, имя, язык, синтезатор", "the voices: index, name, language, engine"}),
+        action("--list-formats", A::ListFormats,
+               {"форматы и их качества: номер, название",
+                "the formats and their qualities: index, name"}),
+        actionWithValue("--spoken-text", A::SpokenText, &O::spokenTextFile, {" ФАЙЛ", " FILE"},
+                        {"текст ФАЙЛА в том виде, в каком он будет произнесён",
+                         "the text of FILE as it will be spoken"}),
+        actionWithValue("--record", A::Record, &O::book, {" КНИГА", " BOOK"},
+                        {"записать книгу в звуковые файлы без окна; КНИГА —\n"
+                         "текст, книга или файл проекта (.zvc), с которого\n"
+                         "запись продолжается",
+                         "record the book into audio files without a window;\n"
+                         "BOOK is a text, a book or a project file (.zvc),\n"
+                         "whose recording then resumes"}),
+    };
+}
+
+// A recording's book, files and format.
+std::vector<Option> recordingFileOptions() {
+    Option format = text("--format", &O::format, {" ФОРМАТ", " FORMAT"}, {"%1", "%1"});
+    format.fill = [](const QString& d) { return d.arg(formatList()); };
+    return {
+        text("--out", &O::outDir, {" ПАПКА", " DIR"},
+             {"куда записывать (по умолчанию папка книги)",
+              "where the files go (default: the book's folder)"}),
+        text("--voice", &O::voice, {" ИМЯ|НОМЕР", " NAME|INDEX"},
+             {"голос (см. --list-voices)", "the voice (see --list-voices)"}),
+        format,
+        number("--quality", &O::quality, 0, kAny, {" НОМЕР", " INDEX"},
+               {"качество в списке формата, с 0 (см. --list-formats);\n"
+                "без него для другого формата — ближайшее к 22 кГц\n"
+                "моно, 16 бит или 64 кбит/с",
+                "the quality in the format's list, from 0 (see\n"
+                "--list-formats); without it another format takes the\n"
+                "one nearest to 22 kHz mono, 16 bit or 64 kbit/s"}),
+        number(
+            "--fragment", &O::fragment, 1, kAny, {" СИМВОЛЫ", " CHARS"},
+            {"запись фрагментами примерно этой длины", "record in fragments of about this length"}),
+        flag("--single", &O::single, {"запись одним файлом", "record into one file"}),
+        number("--start", &O::start, 0, kAny, {" СИМВОЛ", " CHAR"},
+               {"с какой позиции начать (0 — записать заново)",
+                "the position to begin at (0: record anew)"}),
+        flag("--resume-anyway", &O::resumeAnyway,
+             {"продолжить проект, даже если текст книги до места\n"
+              "продолжения изменился",
+              "resume a project even where the book's text before\n"
+              "the resume point has changed"}),
+        text("--book", &O::bookName, {" ИМЯ", " NAME"},
+             {"имя книги в именах файлов и тегах", "the book's name in the file names and tags"}),
+    };
+}
+
+// A recording's speech, its run and what follows it.
+std::vector<Option> recordingRunOptions() {
+    const Option progress = option("--progress", true, {"=json", "=json"},
+                                   {"ход записи строками JSON (иначе на терминале —\n"
+                                    "одна обновляемая строка)",
+                                    "progress as JSON lines (otherwise, on a terminal,\n"
+                                    "one line redrawn in place)"},
+                                   parseProgress);
+    return {
+        number("--rate", &O::rate, kRateMin, kRateMax, {" N", " N"},
+               {"темп, от %1 до %2", "rate, %1 to %2"}),
+        number("--pitch", &O::pitch, kPitchMin, kPitchMax, {" N", " N"},
+               {"высота, от %1 до %2", "pitch, %1 to %2"}),
+        number("--volume", &O::volume, kVolumeMin, kVolumeMax, {" N", " N"},
+               {"громкость, от %1 до %2", "volume, %1 to %2"}),
+        number("--jobs", &O::jobs, 1, kAny, {" N", " N"},
+               {"число процессов синтеза, не больше числа\n"
+                "процессоров (больше не запускается)",
+                "synthesis processes, at most one a processor (no\n"
+                "more are started)"}),
+        flag("--by-chapters", &O::byChapters,
+             {"фрагменты по главам книги", "fragments by the book's chapters"}),
+        progress,
+        flag("--power-off", &O::powerOff,
+             {"выключить компьютер по окончании записи",
+              "switch the computer off when the recording ends"}),
+        flag("--notify", &O::notify,
+             {"уведомление на рабочем столе по окончании записи",
+              "a desktop notification when the recording ends"}),
+    };
+}
+
 }  // namespace
 
 const std::vector<Option>& commandLineOptions() {
     static const std::vector<Option> table = [] {
-        Option help = action("--help", A::Help, {"эта справка", "this help"});
-        help.shortName = "-h";
-        Option format = text("--format", &O::format, {" ФОРМАТ", " FORMAT"}, {"%1", "%1"});
-        format.fill = [](const QString& d) { return d.arg(formatList()); };
-        const Option progress = option("--progress", true, {"=json", "=json"},
-                                       {"ход записи строками JSON (иначе на терминале —\n"
-                                        "одна обновляемая строка)",
-                                        "progress as JSON lines (otherwise, on a terminal,\n"
-                                        "one line redrawn in place)"},
-                                       parseProgress);
-        return std::vector<Option>{
-            help,
-            action("--version", A::Version,
-                   {"версия программы и её синтезаторов речи",
-                    "the program's version and its speech engines'"}),
-            action("--list-voices", A::ListVoices,
-                   {"голоса: номер, имя, язык, синтезатор",
-                    "the voices: index, name, language, engine"}),
-            action("--list-formats", A::ListFormats,
-                   {"форматы и их качества: номер, название",
-                    "the formats and their qualities: index, name"}),
-            actionWithValue("--spoken-text", A::SpokenText, &O::spokenTextFile, {" ФАЙЛ", " FILE"},
-                            {"текст ФАЙЛА в том виде, в каком он будет произнесён",
-                             "the text of FILE as it will be spoken"}),
-            actionWithValue("--record", A::Record, &O::book, {" КНИГА", " BOOK"},
-                            {"записать книгу в звуковые файлы без окна; КНИГА —\n"
-                             "текст, книга или файл проекта (.zvc), с которого\n"
-                             "запись продолжается",
-                             "record the book into audio files without a window;\n"
-                             "BOOK is a text, a book or a project file (.zvc),\n"
-                             "whose recording then resumes"}),
-            text("--out", &O::outDir, {" ПАПКА", " DIR"},
-                 {"куда записывать (по умолчанию папка книги)",
-                  "where the files go (default: the book's folder)"}),
-            text("--voice", &O::voice, {" ИМЯ|НОМЕР", " NAME|INDEX"},
-                 {"голос (см. --list-voices)", "the voice (see --list-voices)"}),
-            format,
-            number("--quality", &O::quality, 0, kAny, {" НОМЕР", " INDEX"},
-                   {"качество в списке формата, с 0 (см. --list-formats);\n"
-                    "без него для другого формата — ближайшее к 22 кГц\n"
-                    "моно, 16 бит или 64 кбит/с",
-                    "the quality in the format's list, from 0 (see\n"
-                    "--list-formats); without it another format takes the\n"
-                    "one nearest to 22 kHz mono, 16 bit or 64 kbit/s"}),
-            number("--fragment", &O::fragment, 1, kAny, {" СИМВОЛЫ", " CHARS"},
-                   {"запись фрагментами примерно этой длины",
-                    "record in fragments of about this length"}),
-            flag("--single", &O::single, {"запись одним файлом", "record into one file"}),
-            number("--start", &O::start, 0, kAny, {" СИМВОЛ", " CHAR"},
-                   {"с какой позиции начать (0 — записать заново)",
-                    "the position to begin at (0: record anew)"}),
-            flag("--resume-anyway", &O::resumeAnyway,
-                 {"продолжить проект, даже если текст книги до места\n"
-                  "продолжения изменился",
-                  "resume a project even where the book's text before\n"
-                  "the resume point has changed"}),
-            text("--book", &O::bookName, {" ИМЯ", " NAME"},
-                 {"имя книги в именах файлов и тегах",
-                  "the book's name in the file names and tags"}),
-            number("--rate", &O::rate, kRateMin, kRateMax, {" N", " N"},
-                   {"темп, от %1 до %2", "rate, %1 to %2"}),
-            number("--pitch", &O::pitch, kPitchMin, kPitchMax, {" N", " N"},
-                   {"высота, от %1 до %2", "pitch, %1 to %2"}),
-            number("--volume", &O::volume, kVolumeMin, kVolumeMax, {" N", " N"},
-                   {"громкость, от %1 до %2", "volume, %1 to %2"}),
-            number("--jobs", &O::jobs, 1, kAny, {" N", " N"},
-                   {"число процессов синтеза, не больше числа\n"
-                    "процессоров (больше не запускается)",
-                    "synthesis processes, at most one a processor (no\n"
-                    "more are started)"}),
-            flag("--by-chapters", &O::byChapters,
-                 {"фрагменты по главам книги", "fragments by the book's chapters"}),
-            progress,
-            flag("--power-off", &O::powerOff,
-                 {"выключить компьютер по окончании записи",
-                  "switch the computer off when the recording ends"}),
-            flag("--notify", &O::notify,
-                 {"уведомление на рабочем столе по окончании записи",
-                  "a desktop notification when the recording ends"}),
-        };
+        std::vector<Option> all = actionOptions();
+        for (auto part : {recordingFileOptions, recordingRunOptions})
+            for (Option& o : part()) all.push_back(std::move(o));
+        return all;
     }();
     return table;
 }
