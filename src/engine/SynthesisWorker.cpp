@@ -2,6 +2,8 @@
 
 #include "MessageTranslation.h"
 #include "SpokenInput.h"
+#include "SpokenSegments.h"
+#include "Cp1251.h"
 
 #include "WorkerProtocol.h"
 
@@ -85,7 +87,8 @@ void sendFailure(Outbox& out, const QString& message) {
 }
 
 void synthesize(CombinedEngine& engine, Outbox& outbox, const synthesis::RequestBody& request,
-                std::string dictionary, const std::string& text) {
+                std::string dictionary, const std::string& text,
+                const std::vector<SpokenSegment>& segments) {
     try {
         engine.setDictionaryEntries(dictionary);
         engine.setParams(request.params);
@@ -93,7 +96,11 @@ void synthesize(CombinedEngine& engine, Outbox& outbox, const synthesis::Request
         engine.setLoudness(request.loudness != 0);
         setNormalisedSpeech(request.normalise != 0);
         OutboxSink sink(outbox);
-        engine.synthesize(text, sink);
+        if (segments.empty())
+            engine.synthesize(text, sink);
+        else
+            synthesizeSegments(engine, toCp1251(QString::fromStdString(text)), segments,
+                               engine.sampleRateOf(request.voice), sink);
         outbox.put(synthesis::Done, nullptr, 0);
         outbox.flush();
     } catch (...) {
@@ -107,7 +114,8 @@ void synthesize(CombinedEngine& engine, Outbox& outbox, const synthesis::Request
 // which has loaded the engine and the voice and has never spoken: the same text with the
 // same settings gives the same samples, whatever was spoken before.
 void synthesizeApart(CombinedEngine& engine, Outbox& outbox, const synthesis::RequestBody& request,
-                     std::string dictionary, const std::string& text) {
+                     std::string dictionary, const std::string& text,
+                     const std::vector<SpokenSegment>& segments) {
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) {
@@ -119,7 +127,7 @@ void synthesizeApart(CombinedEngine& engine, Outbox& outbox, const synthesis::Re
         // Ends with this worker, which ends with the program.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(1);
-        synthesize(engine, outbox, request, std::move(dictionary), text);
+        synthesize(engine, outbox, request, std::move(dictionary), text, segments);
         ::_exit(0);  // espeak-ng's shutdown is left to the worker
     }
     int status = 0;
@@ -235,11 +243,33 @@ int runSynthesisWorker(int in, int out, pid_t parent) {
         if (!readExactly(in, body.data(), body.size())) return 0;
         synthesis::RequestBody request;
         std::memcpy(&request, body.data(), sizeof request);
-        if (body.size() - sizeof request < request.dictionaryBytes) return 2;
+        const std::size_t segmentBytes =
+            std::size_t(request.segmentCount) * sizeof(synthesis::SegmentBody);
+        if (request.segmentCount > synthesis::kMaximumFrame / sizeof(synthesis::SegmentBody) ||
+            body.size() - sizeof request < std::size_t(request.dictionaryBytes) + segmentBytes)
+            return 2;
         std::string dictionary = body.substr(sizeof request, request.dictionaryBytes);
-        const std::string text = body.substr(sizeof request + request.dictionaryBytes);
+        std::vector<SpokenSegment> segments(request.segmentCount);
+        const char* wire = body.data() + sizeof request + request.dictionaryBytes;
+        for (SpokenSegment& s : segments) {
+            synthesis::SegmentBody b;
+            std::memcpy(&b, wire, sizeof b);
+            wire += sizeof b;
+            s = {b.start, b.length, b.voice, b.params, b.pauseMs};
+        }
+        const std::string text =
+            body.substr(sizeof request + request.dictionaryBytes + segmentBytes);
         try {
-            // The voice is loaded here, once, so that every synthesis inherits it.
+            // The voices are loaded here, once, so that every synthesis inherits them.
+            std::vector<int> others;
+            for (const SpokenSegment& s : segments) {
+                if (s.voice == request.voice ||
+                    std::find(others.begin(), others.end(), s.voice) != others.end())
+                    continue;
+                others.push_back(s.voice);
+                engine.setVoice(s.voice);
+                warmUp(engine, s.voice, warmed);
+            }
             engine.setVoice(request.voice);
             warmUp(engine, request.voice, warmed);
             if (request.loudness != 0 && !engine.loudnessKnown(request.voice, request.params.pitch))
@@ -248,7 +278,7 @@ int runSynthesisWorker(int in, int out, pid_t parent) {
             sendFailure(outbox, errorMessage(std::current_exception()));
             continue;
         }
-        synthesizeApart(engine, outbox, request, std::move(dictionary), text);
+        synthesizeApart(engine, outbox, request, std::move(dictionary), text, segments);
     }
 }
 

@@ -4,7 +4,8 @@
 // worker's one argument is the program's process id, in decimal.
 //   worker -> Hello {sample rate of each voice of the list} once the engines are loaded,
 //             or Failure {message}
-//   parent -> Request {voice, rate, volume, pitch, ...} + dictionary entries + UTF-8 text
+//   parent -> Request {voice, rate, volume, pitch, ...} + dictionary entries + segments +
+//             UTF-8 text
 //   worker -> Mark {...} and Audio {samples} in the order the engine gives them, then Done,
 //             or Failure {message} when the text could not be spoken
 // The parent ends a worker by closing the socket or, to stop at once, by killing it.
@@ -38,6 +39,17 @@ struct RequestBody {
     // The stress dictionary's entries that the text can use come first, as the lines of a
     // dictionary file (Windows-1251): the worker holds no more of a large dictionary.
     std::uint32_t dictionaryBytes = 0;
+    // Then the parts of the text spoken each with a voice and values of their own (the
+    // roles of a dialogue), as SegmentBody; none: the whole text with the request's.
+    std::uint32_t segmentCount = 0;
+};
+
+struct SegmentBody {
+    std::int32_t start = 0;  // characters of the text
+    std::int32_t length = 0;
+    std::int32_t voice = 0;
+    std::int32_t pauseMs = 0;
+    EngineParams params;
 };
 
 struct MarkBody {

@@ -159,13 +159,20 @@ bool SynthesisProcess::alive() const {
 }
 
 void SynthesisProcess::request(int voice, const EngineParams& params, bool endPause,
-                               const std::string& dictionaryEntries, const std::string& utf8) {
+                               const std::string& dictionaryEntries, const std::string& utf8,
+                               const std::vector<SpokenSegment>& segments) {
     synthesis::RequestBody body;
     body.voice = voice;
     body.endPause = endPause ? 1 : 0;
     body.normalise = normalisedSpeech() ? 1 : 0;
     body.params = params;
-    const std::size_t size = sizeof body + dictionaryEntries.size() + utf8.size();
+    body.segmentCount = std::uint32_t(segments.size());
+    std::vector<synthesis::SegmentBody> wire;
+    wire.reserve(segments.size());
+    for (const SpokenSegment& s : segments)
+        wire.push_back({s.start, s.length, s.voice, s.pauseMs, s.params});
+    const std::size_t wireBytes = wire.size() * sizeof(synthesis::SegmentBody);
+    const std::size_t size = sizeof body + dictionaryEntries.size() + wireBytes + utf8.size();
     if (size > synthesis::kMaximumFrame)
         throw Error(Messages::tr("Текст для процесса синтеза речи со словами словаря занимает "
                                  "%1 байт, больше предела в %2 МБ")
@@ -176,7 +183,7 @@ void SynthesisProcess::request(int voice, const EngineParams& params, bool endPa
     errno = 0;
     if (!writeAll(fd_, &h, sizeof h) || !writeAll(fd_, &body, sizeof body) ||
         !writeAll(fd_, dictionaryEntries.data(), dictionaryEntries.size()) ||
-        !writeAll(fd_, utf8.data(), utf8.size())) {
+        !writeAll(fd_, wire.data(), wireBytes) || !writeAll(fd_, utf8.data(), utf8.size())) {
         noteSilence();
         throw Error(
             Messages::tr("Процесс синтеза речи перестал отвечать (%1)").arg(exitReason()));

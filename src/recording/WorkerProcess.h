@@ -1,6 +1,7 @@
 #pragma once
 // The program's end of a synthesis worker process (zvuchar-synth): starts it, sends it
 // texts and reads what it answers (see WorkerProtocol.h).
+#include "SpokenSegments.h"
 #include "WorkerProtocol.h"
 
 #include <QString>
@@ -60,9 +61,11 @@ public:
     // True while the process runs (it has not exited or been killed).
     bool alive() const;
     // Sends one text to speak, with the dictionary entries it can use (the lines of a
-    // dictionary file). Throws zv::Error when the worker is gone.
+    // dictionary file), and the parts of it spoken with voices and values of their own
+    // (none: the whole text with these). Throws zv::Error when the worker is gone.
     void request(int voice, const EngineParams& params, bool endPause,
-                 const std::string& dictionaryEntries, const std::string& utf8);
+                 const std::string& dictionaryEntries, const std::string& utf8,
+                 const std::vector<SpokenSegment>& segments = {});
     // Reads the next message; false when the worker has gone (end of stream). Throws
     // zv::Error for a message larger than any the worker sends.
     bool next(synthesis::Header& header, std::string& body);
