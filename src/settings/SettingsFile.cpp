@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <limits>
 #include <variant>
 
 namespace zv {
@@ -26,7 +28,10 @@ struct KeyRow {
     Member member;
     bool path = false;  // a path the code page cannot hold is stored as a "file:" URL
     bool folded = false;  // letters the code page lacks are stored in their nearest form
+    int min = std::numeric_limits<int>::min(), max = std::numeric_limits<int>::max();
 };
+
+constexpr int kOffsetMin = kDialogOffsetMin, kOffsetMax = kDialogOffsetMax;
 
 const KeyRow kKeys[kSettingKeyCount] = {
     {SettingKey::Voice, "TTS", "Voice", &SettingsRecord::Voice},
@@ -50,6 +55,23 @@ const KeyRow kKeys[kSettingKeyCount] = {
     {SettingKey::Color, "Memo", "Color", &SettingsRecord::Color},
     {SettingKey::ElanDic_FileName, "Path", "ElanDic_FileName", &SettingsRecord::ElanDic_FileName,
      true},
+    {SettingKey::DialogOn, "Dialog", "On", &SettingsRecord::DialogOn},
+    {SettingKey::DialogAuthor, "Dialog", "Author", &SettingsRecord::DialogAuthor, false, false,
+     kOffsetMin, kOffsetMax},
+    {SettingKey::DialogSpeech, "Dialog", "Speech", &SettingsRecord::DialogSpeech, false, false,
+     kOffsetMin, kOffsetMax},
+    {SettingKey::DialogRemark, "Dialog", "Remark", &SettingsRecord::DialogRemark, false, false,
+     kOffsetMin, kOffsetMax},
+    {SettingKey::DialogPause, "Dialog", "Pause", &SettingsRecord::DialogPause, false, false, 0,
+     kDialogPauseMax},
+    {SettingKey::DialogSpeechVoice, "Dialog", "SpeechVoice", &SettingsRecord::DialogSpeechVoice,
+     false, true},
+    {SettingKey::PauseParagraph, "Pause", "Paragraph", &SettingsRecord::PauseParagraph, false,
+     false, 0, kPauseMax},
+    {SettingKey::PauseBeforeChapter, "Pause", "BeforeChapter", &SettingsRecord::PauseBeforeChapter,
+     false, false, 0, kPauseMax},
+    {SettingKey::PauseAfterChapter, "Pause", "AfterChapter", &SettingsRecord::PauseAfterChapter,
+     false, false, 0, kPauseMax},
 };
 
 const KeyRow& row(SettingKey key) { return kKeys[std::size_t(key)]; }
@@ -106,7 +128,7 @@ SettingsRecord readSettings(const IniFile& ini) {
     SettingsRecord s;
     for (const KeyRow& r : kKeys) {
         if (auto m = std::get_if<int SettingsRecord::*>(&r.member)) {
-            s.*(*m) = readInteger(ini, r, s.*(*m));
+            s.*(*m) = std::clamp(readInteger(ini, r, s.*(*m)), r.min, r.max);
         } else if (auto b = std::get_if<bool SettingsRecord::*>(&r.member)) {
             s.*(*b) = readInteger(ini, r, s.*(*b) ? 1 : 0) != 0;
         } else {

@@ -1,5 +1,5 @@
 #pragma once
-// The user's settings: nineteen keys in five sections of the settings file, read once at
+// The user's settings: twenty-eight keys in seven sections of the settings file, read once at
 // start-up and written once at the end of the run.
 #include "ColorValue.h"
 #include "DictionaryFile.h"
@@ -34,8 +34,17 @@ enum class SettingKey {
     Font,
     Color,             // [Memo]
     ElanDic_FileName,  // [Path]
+    DialogOn,
+    DialogAuthor,
+    DialogSpeech,
+    DialogRemark,
+    DialogPause,
+    DialogSpeechVoice,  // [Dialog]
+    PauseParagraph,
+    PauseBeforeChapter,
+    PauseAfterChapter,  // [Pause]
 };
-inline constexpr int kSettingKeyCount = 19;
+inline constexpr int kSettingKeyCount = 28;
 
 class SettingKeys : public std::bitset<kSettingKeyCount> {
 public:
@@ -70,7 +79,25 @@ struct SettingsRecord {
     QString Font = QString::fromLatin1(kDefaultFontText.data(), qsizetype(kDefaultFontText.size()));
     int Color = kWindowBackgroundColor;
     QString ElanDic_FileName = defaultDictionaryFileName();
+    // The dialogue analysis: each role's pitch offset on the track bar's scale, the pause
+    // at a change of role, and the voice of the characters' speech by name (empty: the
+    // author's voice).
+    bool DialogOn = false;
+    int DialogAuthor = 0;
+    int DialogSpeech = 3;
+    int DialogRemark = -2;
+    int DialogPause = 500;
+    QString DialogSpeechVoice;
+    // Pauses in milliseconds: after each paragraph, before and after a chapter's title.
+    int PauseParagraph = 400;
+    int PauseBeforeChapter = 1500;
+    int PauseAfterChapter = 800;
 };
+
+// The ranges of the dialogue analysis's values; a value outside is taken to its nearer end.
+inline constexpr int kDialogOffsetMin = -10, kDialogOffsetMax = 10;
+inline constexpr int kDialogPauseMax = 5000;
+inline constexpr int kPauseMax = 10000;
 
 // The voice the settings choose among the installed ones (their names, in the list's
 // order): the stored name when a voice of that name is installed, the one at the stored
@@ -88,7 +115,8 @@ const char* settingName(SettingKey key);
 
 // Reads every key. Integers and booleans that are missing, empty or not whole numbers
 // take their defaults (a boolean is true for any whole number but 0); a text that is
-// missing takes its default and one that is present but empty is empty.
+// missing takes its default and one that is present but empty is empty. The dialogue's
+// offsets and the pauses are clamped to their ranges, as the track bars clamp theirs.
 SettingsRecord readSettings(const IniFile& ini);
 
 // Writes the given keys, in their order.

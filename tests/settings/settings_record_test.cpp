@@ -1,4 +1,4 @@
-// The settings record: the nineteen keys with their kinds and defaults, the font text,
+// The settings record: the twenty-eight keys with their kinds and defaults, the font text,
 // the colour values, the file's location, and bad input.
 #include "ColorValue.h"
 #include "Error.h"
@@ -27,7 +27,10 @@ const char* const kAllKeys =
     "[Vid]\r\nV_Nastroiki=0\r\nV_NastroikiTage=1\r\nV_MemoTemp=0\r\nLoadLastProject=1\r\n"
     "LastLoadProject_FileName=/home/u/\xca\xed\xe8\xe3\xe0.zvc\r\n"
     "[Memo]\r\nFont=-16777208|-16|Arial|0|96|12|ynyn\r\nColor=255\r\n"
-    "[Path]\r\nElanDic_FileName=/d/exc_rus.txt\r\n";
+    "[Path]\r\nElanDic_FileName=/d/exc_rus.txt\r\n"
+    "[Dialog]\r\nOn=1\r\nAuthor=-1\r\nSpeech=4\r\nRemark=-3\r\nPause=250\r\n"
+    "SpeechVoice=\xc0\xeb\xe5\xea\xf1\xe0\xed\xe4\xf0\r\n"
+    "[Pause]\r\nParagraph=300\r\nBeforeChapter=1000\r\nAfterChapter=700\r\n";
 
 TEST(SettingsRecord, DefaultsWhenNothingIsStored) {
     const SettingsRecord s = readSettings(IniFile());
@@ -49,9 +52,18 @@ TEST(SettingsRecord, DefaultsWhenNothingIsStored) {
     EXPECT_EQ(s.Font, "-16777208|-11|MS Sans Serif|0|96|8|nnnn");
     EXPECT_EQ(s.Color, -16777211);
     EXPECT_TRUE(s.ElanDic_FileName.endsWith("/zvuchar/exc_rus.txt"));
+    EXPECT_FALSE(s.DialogOn);
+    EXPECT_EQ(s.DialogAuthor, 0);
+    EXPECT_EQ(s.DialogSpeech, 3);
+    EXPECT_EQ(s.DialogRemark, -2);
+    EXPECT_EQ(s.DialogPause, 500);
+    EXPECT_EQ(s.DialogSpeechVoice, "");
+    EXPECT_EQ(s.PauseParagraph, 400);
+    EXPECT_EQ(s.PauseBeforeChapter, 1500);
+    EXPECT_EQ(s.PauseAfterChapter, 800);
 }
 
-TEST(SettingsRecord, WritesNineteenKeysInFiveSectionsInTheirOrder) {
+TEST(SettingsRecord, WritesEveryKeyInSevenSectionsInTheirOrder) {
     IniFile ini;
     SettingsRecord s;
     s.ElanDic_FileName = "/d/exc_rus.txt";
@@ -62,7 +74,32 @@ TEST(SettingsRecord, WritesNineteenKeysInFiveSectionsInTheirOrder) {
               "[Vid]\r\nV_Nastroiki=1\r\nV_NastroikiTage=0\r\nV_MemoTemp=1\r\nLoadLastProject=0\r\n"
               "LastLoadProject_FileName=\r\n"
               "[Memo]\r\nFont=-16777208|-11|MS Sans Serif|0|96|8|nnnn\r\nColor=-16777211\r\n"
-              "[Path]\r\nElanDic_FileName=/d/exc_rus.txt\r\n");
+              "[Path]\r\nElanDic_FileName=/d/exc_rus.txt\r\n"
+              "[Dialog]\r\nOn=0\r\nAuthor=0\r\nSpeech=3\r\nRemark=-2\r\nPause=500\r\nSpeechVoice=\r\n"
+              "[Pause]\r\nParagraph=400\r\nBeforeChapter=1500\r\nAfterChapter=800\r\n");
+}
+
+// Values out of their ranges in the file are taken to the nearer end; what is no number
+// takes the default.
+TEST(SettingsRecord, DialogueValuesAreClamped) {
+    struct Case {
+        const char* stored;
+        int author, speech, remark, pause, paragraph, before;
+    };
+    const Case cases[] = {
+        {"Author=-11\r\nSpeech=99\r\nRemark=10\r\nPause=5001\r\n", -10, 10, 10, 5000, 400, 1500},
+        {"Author=x\r\nSpeech=\r\nRemark=-10\r\nPause=-1\r\n", 0, 3, -10, 0, 400, 1500},
+        {"[Pause]\r\nParagraph=-5\r\nBeforeChapter=20000\r\n", 0, 3, -2, 500, 0, 10000},
+    };
+    for (const Case& c : cases) {
+        const SettingsRecord s = readSettings(IniFile{"[Dialog]\r\n" + std::string(c.stored)});
+        EXPECT_EQ(s.DialogAuthor, c.author) << c.stored;
+        EXPECT_EQ(s.DialogSpeech, c.speech) << c.stored;
+        EXPECT_EQ(s.DialogRemark, c.remark) << c.stored;
+        EXPECT_EQ(s.DialogPause, c.pause) << c.stored;
+        EXPECT_EQ(s.PauseParagraph, c.paragraph) << c.stored;
+        EXPECT_EQ(s.PauseBeforeChapter, c.before) << c.stored;
+    }
 }
 
 TEST(SettingsRecord, ReadThenWriteGivesTheSameFile) {
@@ -75,6 +112,15 @@ TEST(SettingsRecord, ReadThenWriteGivesTheSameFile) {
     EXPECT_FALSE(s.Normalise);
     EXPECT_EQ(s.Step, "abc");
     EXPECT_EQ(s.LastLoadProject_FileName, QStringLiteral("/home/u/Книга.zvc"));
+    EXPECT_TRUE(s.DialogOn);
+    EXPECT_EQ(s.DialogAuthor, -1);
+    EXPECT_EQ(s.DialogSpeech, 4);
+    EXPECT_EQ(s.DialogRemark, -3);
+    EXPECT_EQ(s.DialogPause, 250);
+    EXPECT_EQ(s.DialogSpeechVoice, QStringLiteral("Александр"));
+    EXPECT_EQ(s.PauseParagraph, 300);
+    EXPECT_EQ(s.PauseBeforeChapter, 1000);
+    EXPECT_EQ(s.PauseAfterChapter, 700);
     IniFile again;
     writeSettings(again, s, SettingKeys::all());
     EXPECT_EQ(again.bytes(), kAllKeys);
