@@ -270,6 +270,11 @@ int runSynthesisWorker(int in, int out, pid_t parent) {
                 engine.setVoice(s.voice);
                 warmUp(engine, s.voice, warmed);
             }
+            // So are the loudness of each voice at each pitch its parts speak with.
+            for (const SpokenSegment& s : segments) {
+                if (request.loudness != 0 && !engine.loudnessKnown(s.voice, s.params.pitch))
+                    measureApart(engine, s.voice, s.params.pitch);
+            }
             engine.setVoice(request.voice);
             warmUp(engine, request.voice, warmed);
             if (request.loudness != 0 && !engine.loudnessKnown(request.voice, request.params.pitch))
