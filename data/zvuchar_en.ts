@@ -456,12 +456,12 @@
         <translation>the fragment &apos;%1&apos; is recorded in another quality</translation>
     </message>
     <message>
-        <source>объединение прервано</source>
-        <translation>the join was interrupted</translation>
+        <source>фрагменты изменились во время объединения</source>
+        <translation>the fragments changed during the join</translation>
     </message>
     <message>
-        <source>фрагмент «%1» не читается (%2)</source>
-        <translation>the fragment &apos;%1&apos; does not read (%2)</translation>
+        <source>объединение прервано</source>
+        <translation>the join was interrupted</translation>
     </message>
     <message>
         <source>его длительность %1 с, а у фрагментов вместе %2 с</source>

@@ -39,6 +39,16 @@ struct Input {
 
 }  // namespace
 
+std::vector<std::pair<const char*, QString>> mp4TextItems(const AudioTags& tags) {
+    return {{"\251nam", tags.title},
+            {"\251alb", tags.album},
+            {"\251ART", tags.artist},
+            {"aART", tags.albumArtist},
+            {"\251wrt", tags.performer},
+            {"\251gen", tags.genre},
+            {"\251day", tags.year > 0 ? QString::number(tags.year) : QString()}};
+}
+
 void writeMp4Tags(const QString& path, const AudioTags& tags, const QString& shown) {
     TagLib::MP4::File file(QFile::encodeName(path).constData());
     if (!file.isValid() || !file.tag()) fail(shown, Messages::tr("файл не читается как M4B"));
@@ -49,13 +59,7 @@ void writeMp4Tags(const QString& path, const AudioTags& tags, const QString& sho
         else
             tag->setItem(key, TagLib::StringList(tagText(value)));
     };
-    text("\251nam", tags.title);
-    text("\251alb", tags.album);
-    text("\251ART", tags.artist);
-    text("aART", tags.albumArtist);
-    text("\251wrt", tags.performer);
-    text("\251gen", tags.genre);
-    text("\251day", tags.year > 0 ? QString::number(tags.year) : QString());
+    for (const auto& [key, value] : mp4TextItems(tags)) text(key, value);
     tag->setItem("trkn", TagLib::MP4::Item(std::max(tags.track, 0), std::max(tags.trackCount, 0)));
     tag->setItem("stik", TagLib::MP4::Item(static_cast<unsigned char>(2)));
     if (tags.cover.isEmpty()) {

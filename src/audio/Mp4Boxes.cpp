@@ -105,8 +105,9 @@ void skipVersionAndTimes(BodyCursor& c) {
     c.be(version == 1 ? 16 : 8);
 }
 
-// One track from its trak box; false when its tables do not add up.
-bool readTrack(BoxReader& file, const Box& trak, bool samples, SampleTable& t) {
+// The track's own boxes outside its sample table: its id, chapter references, handler,
+// timescale and edit list. False when one it needs is missing.
+bool readTrackHeaders(BoxReader& file, const Box& trak, SampleTable& t) {
     const auto bodyOf = [&](const QByteArray& path) -> QByteArray {
         const std::optional<Box> b = file.find(trak, path);
         return b ? file.body(*b) : QByteArray();
@@ -135,69 +136,81 @@ bool readTrack(BoxReader& file, const Box& trak, bool samples, SampleTable& t) {
         t.timescale = std::uint32_t(c.be(4));
         if (c.overrun || t.timescale == 0) return false;
     }
-    {
-        const QByteArray d = bodyOf("edts/elst");
-        BodyCursor c{d};
-        const auto version = c.be(1);
-        c.be(3);
-        if (c.be(4) > 0) {
-            t.editDuration = std::int64_t(c.be(version == 1 ? 8 : 4));
-            t.editMediaTime = version == 1 ? std::int64_t(c.be(8)) : std::int32_t(c.be(4));
-        }
+    const QByteArray d = bodyOf("edts/elst");
+    BodyCursor c{d};
+    const auto version = c.be(1);
+    c.be(3);
+    if (c.be(4) > 0) {
+        t.editDuration = std::int64_t(c.be(version == 1 ? 8 : 4));
+        t.editMediaTime = version == 1 ? std::int64_t(c.be(8)) : std::int32_t(c.be(4));
     }
-    const std::optional<Box> stbl = file.find(trak, "mdia/minf/stbl");
-    if (!stbl) return false;
-    const auto table = [&](const QByteArray& name) {
-        const std::optional<Box> b = file.find(*stbl, name);
-        return b ? file.body(*b) : QByteArray();
-    };
-    {
-        const QByteArray d = table("stsd");
-        BodyCursor c{d};
-        c.be(4);
-        if (c.be(4) > 0) {
-            const qsizetype start = c.at;
-            const auto size = qsizetype(c.be(4));
-            c.at = start;
-            t.sampleEntry = c.take(size);
-        }
-    }
-    // stts: runs of equal durations.
-    const QByteArray stts = table("stts");
-    BodyCursor tc{stts};
-    tc.be(4);
-    const auto runs = tc.be(4);
-    for (std::uint64_t i = 0; i < runs && !tc.overrun; ++i) {
-        const auto count = std::int64_t(tc.be(4));
-        const auto delta = std::uint32_t(tc.be(4));
+    return true;
+}
+
+// The body of a table in the sample table; empty when it is not there.
+QByteArray tableBody(BoxReader& file, const Box& stbl, const QByteArray& name) {
+    const std::optional<Box> b = file.find(stbl, name);
+    return b ? file.body(*b) : QByteArray();
+}
+
+void readSampleEntry(BoxReader& file, const Box& stbl, SampleTable& t) {
+    const QByteArray d = tableBody(file, stbl, "stsd");
+    BodyCursor c{d};
+    c.be(4);
+    if (c.be(4) == 0) return;
+    const qsizetype start = c.at;
+    const auto size = qsizetype(c.be(4));
+    c.at = start;
+    t.sampleEntry = c.take(size);
+}
+
+// stts: runs of equal durations.
+bool readDurations(BoxReader& file, const Box& stbl, bool samples, SampleTable& t) {
+    const QByteArray stts = tableBody(file, stbl, "stts");
+    BodyCursor c{stts};
+    c.be(4);
+    const auto runs = c.be(4);
+    for (std::uint64_t i = 0; i < runs && !c.overrun; ++i) {
+        const auto count = std::int64_t(c.be(4));
+        const auto delta = std::uint32_t(c.be(4));
         t.mediaDuration += count * delta;
         if (samples && count > 0 && count <= (1 << 28))
             t.durations.insert(t.durations.end(), size_t(count), delta);
     }
-    if (tc.overrun) return false;
-    // stsz: one size for all, or one each.
-    const QByteArray stsz = table("stsz");
-    BodyCursor sc{stsz};
-    sc.be(4);
-    const auto common = std::uint32_t(sc.be(4));
-    t.samples = std::int64_t(sc.be(4));
-    if (sc.overrun) return false;
+    return !c.overrun;
+}
+
+// stsz: one size for all, or one each. Without `samples` only its head is read: the list
+// grows with the track's length.
+bool readSizes(BoxReader& file, const Box& stbl, bool samples, SampleTable& t) {
+    const std::optional<Box> b = file.find(stbl, "stsz");
+    if (!b) return false;
+    const QByteArray d = samples ? file.body(*b)
+                                 : file.read(b->body(), std::min<std::int64_t>(12, b->size - b->header));
+    BodyCursor c{d};
+    c.be(4);
+    const auto common = std::uint32_t(c.be(4));
+    t.samples = std::int64_t(c.be(4));
+    if (c.overrun) return false;
     if (!samples) return true;
     if (std::int64_t(t.durations.size()) != t.samples) return false;
     t.sizes.reserve(size_t(t.samples));
     for (std::int64_t i = 0; i < t.samples; ++i)
-        t.sizes.push_back(common != 0 ? common : std::uint32_t(sc.be(4)));
-    if (sc.overrun) return false;
-    // Chunk offsets, and stsc's runs of samples per chunk.
+        t.sizes.push_back(common != 0 ? common : std::uint32_t(c.be(4)));
+    return !c.overrun;
+}
+
+// Chunk offsets, and stsc's runs of samples per chunk: each sample's place in the file.
+bool readPlacements(BoxReader& file, const Box& stbl, SampleTable& t) {
     std::vector<std::int64_t> chunks;
-    const bool wide = file.find(*stbl, "co64").has_value();
-    const QByteArray co = table(wide ? "co64" : "stco");
+    const bool wide = file.find(stbl, "co64").has_value();
+    const QByteArray co = tableBody(file, stbl, wide ? "co64" : "stco");
     BodyCursor oc{co};
     oc.be(4);
     const auto chunkCount = oc.be(4);
     for (std::uint64_t i = 0; i < chunkCount && !oc.overrun; ++i)
         chunks.push_back(std::int64_t(oc.be(wide ? 8 : 4)));
-    const QByteArray stsc = table("stsc");
+    const QByteArray stsc = tableBody(file, stbl, "stsc");
     BodyCursor pc{stsc};
     pc.be(4);
     const auto entries = pc.be(4);
@@ -222,6 +235,17 @@ bool readTrack(BoxReader& file, const Box& trak, bool samples, SampleTable& t) {
         }
     }
     return sample == t.samples;
+}
+
+// One track from its trak box; false when its tables do not add up.
+bool readTrack(BoxReader& file, const Box& trak, bool samples, SampleTable& t) {
+    if (!readTrackHeaders(file, trak, t)) return false;
+    t.stbl = file.find(trak, "mdia/minf/stbl");
+    if (!t.stbl) return false;
+    readSampleEntry(file, *t.stbl, t);
+    if (!readDurations(file, *t.stbl, samples, t) || !readSizes(file, *t.stbl, samples, t))
+        return false;
+    return !samples || readPlacements(file, *t.stbl, t);
 }
 
 }  // namespace

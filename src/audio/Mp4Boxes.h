@@ -75,6 +75,7 @@ struct SampleTable {
     std::int64_t editMediaTime = 0;          // elst's first segment: the media time it starts at
     std::int64_t editDuration = -1;          // in the movie's timescale; -1 without an edit list
     QByteArray sampleEntry;                  // stsd's first entry, header included
+    std::optional<Box> stbl;                 // where its sample tables are
 };
 
 struct Movie {

@@ -2,8 +2,8 @@
 // An MP4 (ipod flavour: M4B) muxer that writes into an AudioFileSink: the chapters as both
 // a QuickTime chapter track and a Nero chpl atom (the muxer writes both from its chapter
 // list), the index at the front. Moving the index to the front reads the file back, so the
-// muxer is given a reading context over the same sink. Shared by the AAC encoder and the
-// joining of fragment files.
+// muxer is given a reading context over the same sink. Used by the AAC encoders (the
+// single pass and the pieces').
 #include "AudioTags.h"
 
 #include <QString>
