@@ -284,10 +284,8 @@ double audioFileSeconds(const QString& path, AudioFormat format, int quality) {
     return sndfileSeconds(path, format, voxRate);
 }
 
-std::function<double(const QString& path)> audioFileSecondsIn(int formatIndex, int quality) {
-    return [format = audioFormatAt(formatIndex), quality](const QString& path) {
-        return format ? audioFileSeconds(path, *format, quality) : -1.0;
-    };
+std::function<double(const QString& path)> audioFileSecondsIn(AudioFormat format, int quality) {
+    return [format, quality](const QString& path) { return audioFileSeconds(path, format, quality); };
 }
 
 }  // namespace zv

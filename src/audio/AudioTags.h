@@ -54,8 +54,7 @@ void writeTags(const QString& path, AudioFormat format, const AudioTags& tags,
 // Negative when the file cannot be measured.
 double audioFileSeconds(const QString& path, AudioFormat format, int quality);
 
-// audioFileSeconds for the format at this index of the list (negative for every file
-// when there is none) and this quality, held in the function.
-std::function<double(const QString& path)> audioFileSecondsIn(int formatIndex, int quality);
+// audioFileSeconds for this format and quality, held in the function.
+std::function<double(const QString& path)> audioFileSecondsIn(AudioFormat format, int quality);
 
 }  // namespace zv

@@ -107,7 +107,6 @@ public:
     QString start;
     QString step;
     bool cut = true;
-    QString format;
     QString folder;  // with its final "/"
     bool powerOff = false;
     bool byChapters = false;
@@ -120,32 +119,23 @@ public:
     void selectInMain(int, int) override {}
     void setChunkText(const std::string&) override {}
 
-    bool speak(const std::string&) override {
+    SpeechRequest speechRequest() const override { return speech_.request(); }
+    bool speak(const SpeechRequest&) override {
         throw Error(Messages::tr("Чтение вслух без окна не предусмотрено"));
     }
-    bool speakToFile(const std::string& text, const QString& fileName) override {
-        return speech_.SpeakToFile(text, fileName, 0);
-    }
+    bool speakToFile(const SpeechRequest& request) override { return speech_.record(request); }
     void stopSpeech() override { speech_.Stop(); }
     void pauseSpeech() override { speech_.Pause(); }
     void resumeSpeech() override { speech_.Resume(); }
     bool speechBusy() const override { return speech_.isBusy(); }
     void reselectVoice() override { speech_.setVoice(speech_.Voice()); }
-    void setFileTags(const AudioTags& tags) override { speech_.setFileTags(tags); }
-    void setUpcomingRecordings(std::vector<std::string> texts) override {
-        speech_.setUpcomingRecordings(std::move(texts));
-    }
     QString voiceName() const override { return speech_.VoiceName(); }
-    std::function<double(const QString&)> recordedSeconds() const override {
-        return audioFileSecondsIn(speech_.FileFormat(), speech_.Quality());
-    }
 
     QString startText() const override { return start; }
     void setStartText(const QString& text) override { start = text; }
     QString stepText() const override { return step; }
     bool cutIntoFragments() const override { return cut; }
     QString bookName() const override { return book_.bookName; }
-    QString formatName() const override { return format; }
     void setFragmentLabel(const QString& label) override {
         label_ = label;
         if (onFragment) onFragment();
@@ -200,7 +190,8 @@ QString resumeNote(const ResumeDecision& d, const ProjectState& state, const Hea
                          "The project was recorded as %1 into %2 with the voice '%3', now %4 "
                          "into %5 with '%6': the book is recorded anew from the start")
             .arg(state.format, QDir::toNativeSeparators(state.folder), state.voice,
-                 host.formatName(), QDir::toNativeSeparators(absoluteFolder(host.outputFolder())),
+                 audioFormatName(host.speechRequest().format),
+                 QDir::toNativeSeparators(absoluteFolder(host.outputFolder())),
                  host.voiceName());
     case StateDifference::Text:
     case StateDifference::Plan: {
@@ -443,7 +434,6 @@ int recordBook(const CommandLineOptions& o) {
         return failure(localized("Записывать нечего: в книге нет текста",
                                  "Nothing to record: the book has no text"));
 
-    host.format = audioFormatName(*audioFormatAt(format));
     host.cut = o.single ? false : (o.fragment ? true : settings.FileCut);
     host.step = o.fragment ? QString::number(*o.fragment) : settings.Step;
     host.start = QString::number(book.start);
@@ -614,8 +604,10 @@ int recordBook(const CommandLineOptions& o) {
     for (const QString& text : host.information) printErr(plain(text));
     if (o.notify) {
         const QString folder = absoluteFolder(host.outputFolder());
-        const RecordedFiles made = recordedSince(folder, host.bookName(), host.formatName(),
-                                                 st.SessionStartTime, host.recordedSeconds());
+        const SpeechRequest settings = host.speechRequest();
+        const RecordedFiles made =
+            recordedSince(folder, host.bookName(), audioFormatName(settings.format),
+                          st.SessionStartTime, audioFileSecondsIn(settings.format, settings.quality));
         RecordingNotice::sendAndWait(QDBusConnection::sessionBus(),
                                      recordingNoticeBody(made.files, made.seconds, folder));
     }

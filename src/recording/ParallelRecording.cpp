@@ -121,9 +121,9 @@ ParallelRecording::ParallelRecording(const QString& finalPath, AudioFormat forma
 
 ParallelRecording::~ParallelRecording() = default;
 
-void ParallelRecording::record(const std::string& text, int voice, const QString& dictionary,
-                               EngineParams params, const RecordingHooks& hooks,
-                               const std::vector<std::string>& upcoming) {
+void ParallelRecording::record(const SynthesisRequest& request, int voice,
+                               const QString& dictionary, const RecordingHooks& hooks,
+                               const std::vector<SynthesisRequest>& upcoming) {
     // The pieces' audio is held in blocks of hundreds of KB on many threads. glibc's sliding
     // threshold would soon put such blocks in each thread's own arena, where they stay after
     // they are freed; a fixed one gives them back to the system as soon as a piece is written.
@@ -145,16 +145,16 @@ void ParallelRecording::record(const std::string& text, int voice, const QString
     pipeline::Job* job = nullptr;
     int prepared = 0;
     if (pipe && pipe->setup.serves(setup) && pipe->allAlive()) {
-        job = pipe->adopt(text, params, prepared);
-        if (!job && pipe->idle(params)) {
-            pipe->add(text, series);
-            job = pipe->adopt(text, params, prepared);
+        job = pipe->adopt(request, prepared);
+        if (!job && pipe->idle()) {
+            pipe->add(request, series);
+            job = pipe->adopt(request, prepared);
         }
     }
     if (!job) {
-        pipe = std::make_unique<Pipeline>(setup, params);
-        job = &pipe->add(text, series);
-        pipe->adopt(text, params, prepared);
+        pipe = std::make_unique<Pipeline>(setup);
+        job = &pipe->add(request, series);
+        pipe->adopt(request, prepared);
     }
     pipe->queue(upcoming);
     m.setActive(pipe.get());

@@ -9,6 +9,7 @@
 #include "AudioTags.h"
 #include "SentenceCut.h"
 #include "SpeechEngine.h"
+#include "SynthesisRequest.h"
 
 #include <QString>
 #include <atomic>
@@ -99,17 +100,17 @@ public:
     ParallelRecording(const ParallelRecording&) = delete;
     ParallelRecording& operator=(const ParallelRecording&) = delete;
 
-    // Records the Windows-1251 text and completes the file under its temporary name, or
-    // returns early when cancelled. Throws zv::Error when a worker, the encoder or the disk
-    // fails.
-    // params: the whole file is spoken with them.
-    // dictionary: the stress dictionary the engine applies (empty: none).
-    // upcoming: the texts of the recordings after this one, in order (the next fragments
-    // of a book). Workers left without a piece of this text begin on them, and go on with
-    // them after this call; a later recording takes what they made when its text, voice,
-    // dictionary, format, quality and parameters are the same.
-    void record(const std::string& text, int voice, const QString& dictionary, EngineParams params,
-                const RecordingHooks& hooks, const std::vector<std::string>& upcoming = {});
+    // Records the request's text and completes the file under its temporary name, or
+    // returns early when cancelled; the whole file is spoken with the request's parameters.
+    // Throws zv::Error when a worker, the encoder or the disk fails.
+    // voice: the engine's voice number; dictionary: the stress dictionary the engine
+    // applies (empty: none).
+    // upcoming: the requests of the recordings after this one, in order (the next fragments
+    // of a book), with this voice and dictionary. Workers left without a piece of this text
+    // begin on them, and go on with them after this call; a later recording takes what they
+    // made when its text, voice, dictionary, format, quality and parameters are the same.
+    void record(const SynthesisRequest& request, int voice, const QString& dictionary,
+                const RecordingHooks& hooks, const std::vector<SynthesisRequest>& upcoming = {});
 
     // The length of the audio record() wrote, in samples at the input rate.
     std::int64_t samples() const;

@@ -8,28 +8,28 @@
 
 namespace zv::pipeline {
 
-PieceSchedule::PieceSchedule(int workers, const EngineParams& initial)
-    : workers_(workers), params_(initial) {}
+PieceSchedule::PieceSchedule(int workers) : workers_(workers) {}
 
-Job& PieceSchedule::add(const std::string& text, bool series) {
+Job& PieceSchedule::add(const SynthesisRequest& request, bool series) {
     std::lock_guard lock(mutex_);
-    return addLocked(text, series);
+    return addLocked(request, series);
 }
 
-void PieceSchedule::queue(const std::vector<std::string>& texts) {
+void PieceSchedule::queue(const std::vector<SynthesisRequest>& texts) {
     std::lock_guard lock(mutex_);
     // Those queued by the recording before come first in the list, unless the book went
     // otherwise; then nothing more is begun that could be of no use.
     const std::size_t queued = jobs_.empty() ? 0 : jobs_.size() - 1;
     if (queued > texts.size()) return;
     for (std::size_t i = 0; i < queued; ++i)
-        if (jobs_[i + 1].text != texts[i]) return;
+        if (jobs_[i + 1].request.text != texts[i].text) return;
     for (std::size_t i = queued; i < texts.size(); ++i) addLocked(texts[i], true);
 }
 
-Job& PieceSchedule::addLocked(const std::string& text, bool series) {
+Job& PieceSchedule::addLocked(const SynthesisRequest& request, bool series) {
     Job job;
-    job.text = text;
+    job.request = request;
+    const std::string& text = job.request.text;
     job.first = base_ + pieces_.size();
     // A text alone is cut so that every worker has pieces of it till near its end. The
     // texts of a series need no more pieces than they are long, since workers go on with
@@ -41,7 +41,7 @@ Job& PieceSchedule::addLocked(const std::string& text, bool series) {
         : text.size() < kMinimumText
             ? text.size()
             : std::clamp(text.size() / (std::size_t(workers_) * 3), kMinimumPiece, kMaximumPiece);
-    std::vector<std::pair<std::size_t, std::size_t>> cut = cutAtSentences(job.text, target);
+    std::vector<std::pair<std::size_t, std::size_t>> cut = cutAtSentences(text, target);
     if (!series && target > kMinimumPiece) {
         // The last pieces of a text alone are the smallest: the workers then end close
         // together, instead of all but one waiting for a full piece at the end.
@@ -66,25 +66,22 @@ Job& PieceSchedule::addLocked(const std::string& text, bool series) {
     return jobs_.back();
 }
 
-Job* PieceSchedule::adopt(const std::string& text, const EngineParams& now, int& prepared) {
+Job* PieceSchedule::adopt(const SynthesisRequest& request, int& prepared) {
     std::lock_guard lock(mutex_);
-    if (jobs_.empty() || jobs_.front().text != text || jobs_.front().failed || overLocked() ||
-        !(params_ == now))
-        return nullptr;
+    if (jobs_.empty() || overLocked()) return nullptr;
     Job& job = jobs_.front();
+    // Every piece of a job is spoken with its parameters (take).
+    if (job.failed || job.request.text != request.text || !(job.request.params == request.params))
+        return nullptr;
     const std::size_t begun = std::min(next_, job.first + job.count);
-    for (std::size_t k = job.first; k < begun; ++k)
-        if (!(at(k).params == now)) return nullptr;
     prepared = int(begun - job.first);
     job.recording = true;
     return &job;
 }
 
-bool PieceSchedule::idle(const EngineParams& now) {
+bool PieceSchedule::idle() {
     std::lock_guard lock(mutex_);
-    if (!jobs_.empty() || overLocked()) return false;
-    params_ = now;
-    return true;
+    return jobs_.empty() && !overLocked();
 }
 
 std::size_t PieceSchedule::pieceCount() {
@@ -131,7 +128,7 @@ std::optional<std::size_t> PieceSchedule::take(bool wait) {
     if (wait) changed_.wait(lock, [&] { return overLocked() || canTake(); });
     if (overLocked() || !canTake()) return std::nullopt;
     const std::size_t k = next_++;
-    at(k).params = params_;
+    at(k).params = jobOfLocked(k).request.params;
     return k;
 }
 

@@ -14,6 +14,7 @@
 #include "AacJoin.h"
 #include "SpeechEngine.h"
 #include "StreamJoin.h"
+#include "SynthesisRequest.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -54,7 +55,7 @@ struct Piece {
 
 // One text to record: a run of the schedule's pieces.
 struct Job {
-    std::string text;
+    SynthesisRequest request;  // its pieces are spoken from it
     std::size_t first = 0;  // the number of its first piece
     std::size_t count = 0;
     bool recording = false;  // a call is recording it
@@ -63,25 +64,25 @@ struct Job {
 
 class PieceSchedule {
 public:
-    PieceSchedule(int workers, const EngineParams& initial);
+    explicit PieceSchedule(int workers);
 
     // Pieces may be begun this far ahead of the one being written: every worker holds the
     // piece it speaks and the one asked for ahead (2 x workers), and two to spare. Further
     // ahead they would only pile up in memory.
     std::size_t lookAhead() const { return 2 * std::size_t(workers_) + 2; }
 
-    // Cuts the text into pieces, after those already there. series: other texts follow it
-    // (the fragments of a book).
-    Job& add(const std::string& text, bool series);
-    // The texts of the recordings after the one in progress, in order: those not yet queued
-    // are cut and queued as a series.
-    void queue(const std::vector<std::string>& texts);
-    // The job kept for the text, when it is the first one held and was begun with these
-    // parameters; marked as recorded from now on, with `prepared` its pieces already begun.
-    // Else none.
-    Job* adopt(const std::string& text, const EngineParams& now, int& prepared);
-    // With nothing to do and nothing gone wrong, it takes a new text, whatever the parameters.
-    bool idle(const EngineParams& now);
+    // Cuts the request's text into pieces, after those already there. series: other texts
+    // follow it (the fragments of a book).
+    Job& add(const SynthesisRequest& request, bool series);
+    // The requests of the recordings after the one in progress, in order: those not yet
+    // queued are cut and queued as a series.
+    void queue(const std::vector<SynthesisRequest>& requests);
+    // The job kept for the request, when it is the first one held and was begun with the
+    // same text and parameters; marked as recorded from now on, with `prepared` its pieces
+    // already begun. Else none.
+    Job* adopt(const SynthesisRequest& request, int& prepared);
+    // Nothing to do and nothing gone wrong: it takes a new request, whatever its parameters.
+    bool idle();
     std::size_t pieceCount();
 
     void stop();
@@ -92,8 +93,8 @@ public:
     // Stopping, or an error ended it.
     bool over();
 
-    // The worker's side. take: the next piece, with the parameters it is to be spoken with,
-    // when one may be begun; waits for one when `wait`.
+    // The worker's side. take: the next piece, with its job's parameters, when one may be
+    // begun; waits for one when `wait`.
     std::optional<std::size_t> take(bool wait);
     // Piece k and its job, to be used across unlocks (see above).
     Piece& piece(std::size_t k);
@@ -128,7 +129,7 @@ public:
 
 private:
     Piece& at(std::size_t k) { return pieces_[k - base_]; }
-    Job& addLocked(const std::string& text, bool series);
+    Job& addLocked(const SynthesisRequest& request, bool series);
     // The job a piece belongs to: the one being written or one queued after it.
     Job& jobOfLocked(std::size_t k);
     bool overLocked() const { return stopping_ || !error_.isEmpty(); }
@@ -147,7 +148,6 @@ private:
     bool stopping_ = false;
     bool paused_ = false;
     QString error_;
-    EngineParams params_;  // for the pieces begun from now on
 };
 
 }  // namespace zv::pipeline

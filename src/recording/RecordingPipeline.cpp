@@ -6,10 +6,10 @@
 
 namespace zv::pipeline {
 
-Pipeline::Pipeline(const Setup& s, const EngineParams& initial)
+Pipeline::Pipeline(const Setup& s)
     : setup(s), quality(qualitiesFor(s.format).at(std::size_t(s.quality))),
       mp3(quality.codec == AudioCodec::Mp3), aac(quality.codec == AudioCodec::Aac),
-      schedule_(s.workers, initial) {}
+      schedule_(s.workers) {}
 
 Pipeline::~Pipeline() { stop(); }
 

@@ -26,7 +26,7 @@ namespace pipeline {
 // begins. It outlives a recording that announced the next, or for a while to serve one.
 class Pipeline {
 public:
-    Pipeline(const Setup& s, const EngineParams& initial);
+    explicit Pipeline(const Setup& s);
     ~Pipeline();
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
@@ -36,14 +36,16 @@ public:
     const bool mp3;
     const bool aac;  // M4B: like MP3, encoded on the workers' threads and joined
 
-    // Cuts the text into pieces for the workers, after those already there. series: other
-    // texts follow it (the fragments of a book).
-    Job& add(const std::string& text, bool series) { return schedule_.add(text, series); }
-    // The texts of the recordings after the one in progress (see PieceSchedule::queue).
-    void queue(const std::vector<std::string>& texts) { schedule_.queue(texts); }
-    // The job kept for the text (see PieceSchedule::adopt).
-    Job* adopt(const std::string& text, const EngineParams& now, int& prepared) {
-        return schedule_.adopt(text, now, prepared);
+    // Cuts the request's text into pieces for the workers, after those already there.
+    // series: other texts follow it (the fragments of a book).
+    Job& add(const SynthesisRequest& request, bool series) {
+        return schedule_.add(request, series);
+    }
+    // The requests of the recordings after the one in progress (see PieceSchedule::queue).
+    void queue(const std::vector<SynthesisRequest>& requests) { schedule_.queue(requests); }
+    // The job kept for the request (see PieceSchedule::adopt).
+    Job* adopt(const SynthesisRequest& request, int& prepared) {
+        return schedule_.adopt(request, prepared);
     }
 
     // Starts the workers; throws zv::Error when a process cannot be started.
@@ -51,8 +53,8 @@ public:
     bool started() const { return !threads.empty(); }
     // Every worker still runs (one may have been ended while the pipeline was kept).
     bool allAlive() const;
-    // With nothing to do and nothing gone wrong, it takes a new text, whatever the parameters.
-    bool idle(const EngineParams& now) { return schedule_.idle(now); }
+    // Nothing to do and nothing gone wrong: it takes a new request, whatever its parameters.
+    bool idle() { return schedule_.idle(); }
     int workerCount() const { return int(processes.size()); }
 
     // Ends the workers and their threads; safe to call more than once.

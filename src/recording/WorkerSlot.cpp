@@ -175,7 +175,7 @@ bool WorkerSlot::ask(std::size_t k, std::size_t limit) {
     const Job& job = schedule_.jobOf(k);
     const bool last = k + 1 == job.first + job.count;
     const std::string utf8 =
-        engineText(std::string_view(job.text).substr(piece.start, piece.length));
+        engineText(std::string_view(job.request.text).substr(piece.start, piece.length));
     // The worker gets only the dictionary's entries this piece can use: the whole of a
     // large dictionary held by every worker would be many times the file.
     std::string entries;

@@ -74,12 +74,12 @@ QString absoluteFolder(const QString& folder) {
 
 ProjectState recordingState(const RunHost& host, std::int32_t position,
                             const RecordedDigest::Digests& digests) {
-    return {host.formatName(), absoluteFolder(host.outputFolder()), host.voiceName(), position,
+    return {audioFormatName(host.speechRequest().format), absoluteFolder(host.outputFolder()), host.voiceName(), position,
             digests.text, digests.plan};
 }
 
 StateDifference compareWithState(const RunHost& host, std::int32_t step, const ProjectState& state) {
-    if (state.format != host.formatName() || state.folder != absoluteFolder(host.outputFolder()) ||
+    if (state.format != audioFormatName(host.speechRequest().format) || state.folder != absoluteFolder(host.outputFolder()) ||
         state.voice != host.voiceName())
         return StateDifference::Settings;
     return recordedPartChange(host, step, state);

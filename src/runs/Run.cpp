@@ -80,7 +80,9 @@ void TRun::readAloud() {
         host_.setChunkText(ChunkText);
         if (!ChunkText.empty()) {
             st.IsReading = true;
-            if (!host_.speak(ChunkText)) return endCutShort();
+            SpeechRequest request = host_.speechRequest();
+            request.text = ChunkText;
+            if (!host_.speak(request)) return endCutShort();
         }
         st.ChunkStart = st.ChunkEnd + 1;  // the LF after the chunk's CR
         if (jumpTo_ && !st.StopRequested) st.ChunkStart = *jumpTo_;
@@ -116,7 +118,8 @@ void TRun::recordToFile() {
         const QString book = host_.bookName();
         checkBookName(book);
         const QString folder = host_.outputFolder();
-        const QString format = host_.formatName();
+        SpeechRequest request = host_.speechRequest();
+        const QString format = audioFormatName(request.format);
         removeStaleTemporaryFiles(folder, book, format);
         st.ChunkStart = 1;
         st.ChunkEnd = st.TextLength;
@@ -127,10 +130,11 @@ void TRun::recordToFile() {
         tags.title = tags.album;
         tags.track = 1;
         tags.trackCount = 1;
-        tags.chapters = chapterMarks(0, st.TextLength);
-        host_.setFileTags(tags);
-        if (!host_.speakToFile(host_.mainText(), singleFileName(folder, book, format)))
-            return endCutShort();
+        request.text = host_.mainText();
+        request.fileName = singleFileName(folder, book, format);
+        request.tags = std::move(tags);
+        request.chapters = chapterMarks(0, st.TextLength);
+        if (!host_.speakToFile(request)) return endCutShort();
     } else {
         st.ChunkStep = strToInt(host_.stepText());
         st.ChunkStart = strToInt(host_.startText());
@@ -145,7 +149,7 @@ void TRun::recordToFile() {
                     .arg(st.ChunkStart));
         checkBookName(host_.bookName());
         removeStaleTemporaryFiles(host_.outputFolder(), host_.bookName(),
-                                  host_.formatName());
+                                  audioFormatName(host_.speechRequest().format));
         plan_ = std::make_unique<FragmentPlan>(host_.bookInfo(), host_.bookName(),
                                                host_.mainText(), st.ChunkStart, st.ChunkStep,
                                                st.TextLength, host_.fragmentsByChapters());
@@ -176,7 +180,8 @@ bool TRun::recordFragment() {
         const QString book = host_.bookName();
         checkBookName(book);
         const QString folder = host_.outputFolder();
-        const QString format = host_.formatName();
+        SpeechRequest request = host_.speechRequest();
+        const QString format = audioFormatName(request.format);
         const QString file = fragmentFileName(folder, host_.fragmentLabel(), book, format);
         // The track number is the fragment's place in the book's playlist; the count is
         // where the run's own fragments take it, from the place of its first one.
@@ -186,13 +191,19 @@ bool TRun::recordFragment() {
         tags.track = playlistPlace(folder, book, format, fileNamePart(file));
         if (trackCount_ == 0) trackCount_ = tags.track - 1 + plan_->runFragments();
         tags.trackCount = std::max(trackCount_, tags.track);
-        tags.chapters = chapterMarks(std::max(st.ChunkStart, 1) - 1, st.ChunkEnd);
-        host_.setFileTags(tags);
-        // The next fragments' texts, so that idle synthesis may begin on them meanwhile.
-        host_.setUpcomingRecordings(
-            chunksAfter(host_.mainText(), st.ChunkEnd + 1, st.TextLength, *plan_));
+        // The next fragments, so that idle synthesis may begin on them meanwhile.
+        const SpeechRequest settings = request;
+        for (std::string& next :
+             chunksAfter(host_.mainText(), st.ChunkEnd + 1, st.TextLength, *plan_)) {
+            request.upcoming.push_back(settings);
+            request.upcoming.back().text = std::move(next);
+        }
+        request.text = ChunkText;
+        request.fileName = file;
+        request.tags = std::move(tags);
+        request.chapters = chapterMarks(std::max(st.ChunkStart, 1) - 1, st.ChunkEnd);
         // Returns when the file is complete, also after a Stop: a file is never cut short.
-        if (!host_.speakToFile(ChunkText, file)) return false;
+        if (!host_.speakToFile(request)) return false;
         host_.stopSpeech();
         host_.reselectVoice();
         written = file;
@@ -206,9 +217,10 @@ bool TRun::recordFragment() {
     QString projectFile = host_.projectFileName();
     const QString source = host_.sourceFileName();
     const QString book = host_.bookName();
-    const QString format = host_.formatName();
+    const SpeechRequest settings = host_.speechRequest();
+    const QString format = audioFormatName(settings.format);
     const QString album = bookTags(host_.bookInfo(), book, {}).album;
-    const MeasureSeconds measure = host_.recordedSeconds();
+    const MeasureSeconds measure = audioFileSecondsIn(settings.format, settings.quality);
     const int next = st.ChunkStart;
     // What the project must remember to be resumed rightly goes beside it, first, so that
     // the project never points further than its state has been written.
@@ -251,10 +263,11 @@ std::vector<ChapterMark> TRun::chapterMarks(qsizetype from, qsizetype to) const 
 }
 
 bool TRun::joinBookFragments() {
-    if (host_.formatName().compare(QStringLiteral("M4B"), Qt::CaseInsensitive) != 0) return true;
+    const AudioFormat recorded = host_.speechRequest().format;
+    if (recorded != AudioFormat::M4b) return true;
     const QString folder = host_.outputFolder();
     const QString book = host_.bookName();
-    const QString format = host_.formatName();
+    const QString format = audioFormatName(recorded);
     const QString target = singleFileName(folder, book, format);
     // Exactly the fragments of this recording's plan, in its order: other files of the
     // book in the folder (another cut's, another run's) are no part of it and stay.

@@ -7,6 +7,7 @@
 #include "BookInfo.h"
 #include "ProgressOverlay.h"
 #include "RecordNames.h"
+#include "SpeechRequest.h"
 
 #include <QString>
 #include <functional>
@@ -28,11 +29,15 @@ public:
     // The reading buffer (MemoTemp).
     virtual void setChunkText(const std::string& text) = 0;
 
-    // The speech component. speak and speakToFile block until the text has been spoken
-    // or written (or stopped); they return false when the call was cut short because the
-    // application is quitting, and the run must then end at once.
-    virtual bool speak(const std::string& text) = 0;
-    virtual bool speakToFile(const std::string& text, const QString& fileName) = 0;
+    // The speech component. speechRequest: the request a speech call of the run starts
+    // from, the component's voice, rate, volume, pitch, format and quality as they are now
+    // (no text); throws zv::Error when no format of the list is chosen. speak reads a
+    // request aloud, speakToFile records it into its file; both block until the text has
+    // been spoken or written (or stopped), and return false when the call was cut short
+    // because the application is quitting, and the run must then end at once.
+    virtual SpeechRequest speechRequest() const = 0;
+    virtual bool speak(const SpeechRequest& request) = 0;
+    virtual bool speakToFile(const SpeechRequest& request) = 0;
     virtual void stopSpeech() = 0;
     virtual void pauseSpeech() = 0;
     virtual void resumeSpeech() = 0;
@@ -40,17 +45,8 @@ public:
     virtual bool speechBusy() const = 0;
     // Gives the component the voice selected in the voice list again.
     virtual void reselectVoice() = 0;
-    // The tags the next speakToFile writes into its file before the file takes its name.
-    virtual void setFileTags(const AudioTags& tags) = 0;
-    // The texts of the recordings after the next speakToFile, in order, so that they may be
-    // begun early.
-    virtual void setUpcomingRecordings(std::vector<std::string> texts) = 0;
     // The component's voice, the artist of the recorded files.
     virtual QString voiceName() const = 0;
-    // How to measure the playing time of a file recorded in the selected format and
-    // quality, in seconds (negative when unknown). The measure runs on a thread of its own,
-    // so it holds the format and quality rather than reading them later.
-    virtual std::function<double(const QString& path)> recordedSeconds() const = 0;
 
     // The recording fields.
     virtual QString startText() const = 0;  // Edit_Start
@@ -58,7 +54,6 @@ public:
     virtual QString stepText() const = 0;                     // Edit_Step
     virtual bool cutIntoFragments() const = 0;                // CheckBoxFileCut
     virtual QString bookName() const = 0;                     // Edit_File
-    virtual QString formatName() const = 0;                   // the selected format, e.g. "MP3"
     virtual void setFragmentLabel(const QString& label) = 0;  // Edit_File_N
     virtual QString fragmentLabel() const = 0;
     virtual bool powerOffAfterRecording() const = 0;  // Auto_off_PC

@@ -160,8 +160,10 @@ void TForm1::recordingEnded(const QString& error) {
         return;
     }
     // The files this recording wrote: the book's, in its format, since it began.
-    const RecordedFiles made = recordedSince(recordFolder_, Edit_File->text(), ComboBoxFormat->currentText(),
-                                             RunState.SessionStartTime, runWindow_->recordedSeconds());
+    const SpeechRequest settings = runWindow_->speechRequest();
+    const RecordedFiles made =
+        recordedSince(recordFolder_, Edit_File->text(), audioFormatName(settings.format),
+                      RunState.SessionStartTime, audioFileSecondsIn(settings.format, settings.quality));
     recordingNotice_->send(recordingNoticeBody(made.files, made.seconds, recordFolder_), recordFolder_);
 }
 

@@ -38,30 +38,23 @@ public:
     void selectInMain(int offset, int length) override { f.MemoMane->Select(offset, length); }
     void setChunkText(const std::string& text) override { f.MemoTemp->setText(text); }
 
-    bool speak(const std::string& text) override { return f.Speech->Speak(text, 0); }
-    bool speakToFile(const std::string& text, const QString& fileName) override {
-        return f.Speech->SpeakToFile(text, fileName, 0);
+    SpeechRequest speechRequest() const override { return f.Speech->request(); }
+    bool speak(const SpeechRequest& request) override { return f.Speech->readAloud(request); }
+    bool speakToFile(const SpeechRequest& request) override {
+        return f.Speech->record(request);
     }
     void stopSpeech() override { f.Speech->Stop(); }
     void pauseSpeech() override { f.Speech->Pause(); }
     void resumeSpeech() override { f.Speech->Resume(); }
     bool speechBusy() const override { return f.Speech && f.Speech->isBusy(); }
     void reselectVoice() override { f.Speech->setVoice(f.ComboBoxVoice->currentIndex()); }
-    void setFileTags(const AudioTags& tags) override { f.Speech->setFileTags(tags); }
-    void setUpcomingRecordings(std::vector<std::string> texts) override {
-        f.Speech->setUpcomingRecordings(std::move(texts));
-    }
     QString voiceName() const override { return f.Speech->VoiceName(); }
-    std::function<double(const QString&)> recordedSeconds() const override {
-        return audioFileSecondsIn(f.Speech->FileFormat(), f.Speech->Quality());
-    }
 
     QString startText() const override { return f.Edit_Start->text(); }
     void setStartText(const QString& text) override { f.Edit_Start->setText(text); }
     QString stepText() const override { return f.Edit_Step->text(); }
     bool cutIntoFragments() const override { return f.CheckBoxFileCut->isChecked(); }
     QString bookName() const override { return f.Edit_File->text(); }
-    QString formatName() const override { return f.ComboBoxFormat->currentText(); }
     void setFragmentLabel(const QString& label) override { f.Edit_File_N->setText(label); }
     QString fragmentLabel() const override { return f.Edit_File_N->text(); }
     bool powerOffAfterRecording() const override { return f.Auto_off_PC->isChecked(); }

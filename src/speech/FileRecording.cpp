@@ -96,26 +96,28 @@ private:
 // encoder and the MP3 chapter writer know better: they clamp to it.
 constexpr double kUnknownEnd = 1e12;
 
-FileRecording::FileRecording(const QString& fileName, AudioFormat format, int quality,
-                             int engineRate, std::optional<AudioTags> tags, int workers,
-                             std::shared_ptr<RecordingWorkers> shared, int voice,
-                             const QString& dictionary, std::vector<std::string> upcoming)
-    : fileName_(fileName), format_(format), tags_(std::move(tags)), voice_(voice),
-      dictionary_(dictionary), upcoming_(std::move(upcoming)), engineRate_(engineRate),
-      quality_(quality) {
-    if (tags_) {
-        std::vector<ChapterMark> marks = tags_->chapters;
-        // An audiobook without chapters still has one, named as the file (a fragment's
-        // label, the book).
-        if (marks.empty() && format_ == AudioFormat::M4b)
-            marks.push_back({tags_->title.isEmpty() ? tags_->album : tags_->title, 0, 0, 0});
-        if (!marks.empty()) chapters_ = std::make_unique<ChapterClock>(std::move(marks), engineRate);
-    }
+FileRecording::FileRecording(const SpeechRequest& request, int engineRate, int workers,
+                             std::shared_ptr<RecordingWorkers> shared, const QString& dictionary,
+                             std::vector<SynthesisRequest> upcoming)
+    : request_(request), dictionary_(dictionary), upcoming_(std::move(upcoming)),
+      engineRate_(engineRate) {
+    // The call holds the text; the upcoming ones are the workers'.
+    request_.text.clear();
+    request_.upcoming.clear();
+    std::vector<ChapterMark> marks = request_.chapters;
+    // An audiobook without chapters still has one, named as the file (a fragment's label,
+    // the book).
+    const std::optional<AudioTags>& tags = request_.tags;
+    if (marks.empty() && tags && request_.format == AudioFormat::M4b)
+        marks.push_back({tags->title.isEmpty() ? tags->album : tags->title, 0, 0, 0});
+    if (!marks.empty()) chapters_ = std::make_unique<ChapterClock>(std::move(marks), engineRate);
     if (workers > 0)
-        parallel_ = std::make_unique<ParallelRecording>(fileName, format, quality, engineRate,
-                                                        workers, std::move(shared));
+        parallel_ = std::make_unique<ParallelRecording>(request_.fileName, request_.format,
+                                                        request_.quality, engineRate, workers,
+                                                        std::move(shared));
     else
-        writer_ = std::make_unique<AudioFileWriter>(fileName, format, quality, engineRate);
+        writer_ = std::make_unique<AudioFileWriter>(request_.fileName, request_.format,
+                                                    request_.quality, engineRate);
 }
 
 FileRecording::~FileRecording() = default;
@@ -135,7 +137,8 @@ void FileRecording::record(SpeechEngine& engine, SpeechCall& call,
                              [&] { return call.cancelled(); }, [&] { call.waitWhileHeld(); }};
         // The encoder of a container with chapters measures the end itself.
         if (chapters_) hooks.chapters = [&] { return placeChapters(kUnknownEnd); };
-        parallel_->record(call.text(), voice_, dictionary_, call.params(), hooks, upcoming_);
+        parallel_->record({call.text(), call.params()}, request_.voice, dictionary_, hooks,
+                          upcoming_);
         if (call.cancelled()) return;
         if (chapters_) placeChapters(kUnknownEnd);  // for the MP3 frames
         if (capture_) timeline_ = capture_->finish(parallel_->samples());
@@ -159,7 +162,7 @@ void FileRecording::captureTimeline() { wantTimeline_ = true; }
 
 std::vector<ChapterMark> FileRecording::placeChapters(double endSeconds) {
     std::vector<ChapterMark> placed = chapters_->placed(endSeconds);
-    if (tags_) tags_->chapters = placed;
+    if (request_.tags) request_.tags->chapters = placed;
     return placed;
 }
 
@@ -178,18 +181,20 @@ void FileRecording::hold(bool on) {
 }
 
 void FileRecording::tag() {
-    if (!tags_ || !formatHasTags(format_)) return;
-    const auto write = [this](const QString& openPath) {
-            writeTags(openPath, format_, *tags_, fileName_);
-            if (format_ == AudioFormat::Mp3 && !tags_->chapters.empty())
-                writeMp3Chapters(openPath, tags_->chapters,
-                                 audioFileSeconds(openPath, format_, quality_), fileName_);
-            // The muxer wrote both chapter tables; each must hold every chapter.
-            if (format_ == AudioFormat::M4b)
-                mp4::checkChapterTables(
-                    openPath,
-                    chaptersForFile(tags_->chapters, mp4::playingSeconds(openPath)),
-                    fileName_);
+    const std::optional<AudioTags>& tags = request_.tags;
+    const AudioFormat format = request_.format;
+    if (!tags || !formatHasTags(format)) return;
+    const QString& fileName = request_.fileName;
+    const auto write = [&](const QString& openPath) {
+        writeTags(openPath, format, *tags, fileName);
+        if (format == AudioFormat::Mp3 && !tags->chapters.empty())
+            writeMp3Chapters(openPath, tags->chapters,
+                             audioFileSeconds(openPath, format, request_.quality), fileName);
+        // The muxer wrote both chapter tables; each must hold every chapter.
+        if (format == AudioFormat::M4b)
+            mp4::checkChapterTables(
+                openPath, chaptersForFile(tags->chapters, mp4::playingSeconds(openPath)),
+                fileName);
     };
     if (parallel_)
         parallel_->amend(write);

@@ -12,6 +12,8 @@
 #include "AudioFormats.h"
 #include "AudioTags.h"
 #include "SpeechEvents.h"
+#include "SpeechRequest.h"
+#include "SynthesisRequest.h"
 #include "WordTimeline.h"
 
 #include <QString>
@@ -32,15 +34,15 @@ class TimelineCapture;
 
 class FileRecording {
 public:
-    // Throws zv::Error naming the file and the reason.
-    // tags, when given, are written into the file before it takes its name. workers > 0:
-    // record with that many synthesis processes of `shared`, speaking with the engine's
-    // voice number `voice` and the stress dictionary `dictionary`; upcoming: the texts the
-    // recordings after this one will have, in order, which idle workers may begin on.
-    FileRecording(const QString& fileName, AudioFormat format, int quality, int engineRate,
-                  std::optional<AudioTags> tags = {}, int workers = 0,
-                  std::shared_ptr<RecordingWorkers> shared = {}, int voice = 0,
-                  const QString& dictionary = {}, std::vector<std::string> upcoming = {});
+    // Records the request into its file, in its format and quality, with its tags and
+    // chapters. Throws zv::Error naming the file and the reason.
+    // engineRate: the voice's sample rate. workers > 0: record with that many synthesis
+    // processes of `shared`, speaking with the request's voice and the stress dictionary
+    // `dictionary`; upcoming: what the recordings after this one will speak (the request's
+    // own upcoming, with this voice, format and quality), which idle workers may begin on.
+    FileRecording(const SpeechRequest& request, int engineRate, int workers = 0,
+                  std::shared_ptr<RecordingWorkers> shared = {}, const QString& dictionary = {},
+                  std::vector<SynthesisRequest> upcoming = {});
     ~FileRecording();
 
     // On the engine thread, with the voice and parameters already set: synthesises the
@@ -75,15 +77,12 @@ private:
     std::vector<ChapterMark> placeChapters(double endSeconds);
 
     std::unique_ptr<AudioFileWriter> writer_;
-    QString fileName_;
-    AudioFormat format_;
-    std::optional<AudioTags> tags_;
+    // Its tags take the chapters once they are placed.
+    SpeechRequest request_;
     std::unique_ptr<ParallelRecording> parallel_;
-    int voice_ = 0;
     QString dictionary_;
-    std::vector<std::string> upcoming_;
+    std::vector<SynthesisRequest> upcoming_;
     int engineRate_ = 0;
-    int quality_ = 0;
     // The tags' chapters being placed in time as the words are spoken; null without any.
     std::unique_ptr<ChapterClock> chapters_;
     bool wantTimeline_ = false;

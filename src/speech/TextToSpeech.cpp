@@ -71,9 +71,7 @@ struct TCTextToSpeech::Impl {
     int voice = -1;
     int callVoice = -1;  // the voice of the call in progress
     int rate = 0, volume = 100, pitch = 0;
-    int format = 0, quality = 0;
-    std::optional<AudioTags> fileTags;            // for the next SpeakToFile's file
-    std::vector<std::string> upcomingRecordings;  // the texts of the SpeakToFiles after the next
+    int format = 0, quality = 0;  // FileFormat's index may be outside the list
     QString dictionaryFile;
     std::shared_ptr<RecordingWorkers> recordingWorkers = std::make_shared<RecordingWorkers>();
 
@@ -118,8 +116,32 @@ struct TCTextToSpeech::Impl {
     }
 
     // In the units of the voice's engine.
-    EngineParams paramsFor(int v) const {
-        return engineParams(rate, volume, pitch, engine->rangesOf(v));
+    EngineParams paramsFor(int v) const { return paramsFor(v, rate, volume, pitch); }
+    EngineParams paramsFor(int v, int r, int vol, int p) const {
+        return engineParams(std::clamp(r, kRateMin, kRateMax),
+                            std::clamp(vol, kVolumeMin, kVolumeMax),
+                            std::clamp(p, kPitchMin, kPitchMax), engine->rangesOf(v));
+    }
+    EngineParams paramsFor(const SpeechRequest& r) const {
+        return paramsFor(r.voice, r.rate, r.volume, r.pitch);
+    }
+
+    // The request of a call: the component's values now.
+    SpeechRequest requestFor(std::string text, AudioFormat f) const {
+        return {.text = std::move(text), .voice = voice, .rate = rate, .volume = volume,
+                .pitch = pitch, .format = f, .quality = quality};
+    }
+
+    // What the workers may begin on after this recording: its upcoming requests, as far as
+    // they keep to its voice, format and quality, for which the workers are made.
+    std::vector<SynthesisRequest> upcomingOf(const SpeechRequest& r) const {
+        std::vector<SynthesisRequest> out;
+        for (const SpeechRequest& next : r.upcoming) {
+            if (next.voice != r.voice || next.format != r.format || next.quality != r.quality)
+                break;
+            out.push_back({next.text, paramsFor(next)});
+        }
+        return out;
     }
 
     // A setter during a call: the synthesis takes the new values at its next chance.
@@ -335,35 +357,30 @@ struct TCTextToSpeech::Impl {
         queue.post({SpeechEvent::Finished, 0, 0, 0, error});
     }
 
-    bool run(const std::string& text, const QString* fileName) {
-        std::optional<AudioTags> tags = fileName ? std::exchange(fileTags, {}) : std::nullopt;
-        std::vector<std::string> upcoming =
-            fileName ? std::exchange(upcomingRecordings, {}) : std::vector<std::string>();
+    bool run(const SpeechRequest& request, bool toFile) {
         if (call)
             throw Error(
                 Messages::tr("Синтезатор речи занят: предыдущий текст ещё не произнесён"));
         ensureConnected();
         if (voices.empty())
             throw Error(Messages::tr("Не установлен ни один голос синтезатора речи"));
-        if (voice < 0 || voice >= int(voices.size()))
-            throw Error(Messages::tr("Голос не выбран"));
+        const int v = request.voice;
+        if (v < 0 || v >= int(voices.size())) throw Error(Messages::tr("Голос не выбран"));
 
         auto c = std::make_shared<ActiveCall>();
-        c->shared = std::make_shared<SpeechCall>(text, paramsFor(voice));
-        callVoice = voice;
-        const int sampleRate = engine->sampleRateOf(voice);
-        if (fileName) {
-            const std::optional<AudioFormat> f = audioFormatAt(format);
-            if (!f)
-                throw Error(audioFileError(
-                    *fileName, Messages::tr("неизвестный формат записи (%1)").arg(format)));
+        c->shared = std::make_shared<SpeechCall>(request.text, paramsFor(request));
+        callVoice = v;
+        const int sampleRate = engine->sampleRateOf(v);
+        if (toFile) {
             // Several synthesis processes at once where the machine and the text allow.
-            const int workers = engine->recordsInWorkers()
-                                    ? recordingWorkers->countFor(text.size(), *f, quality)
-                                    : 0;
-            c->recording = std::make_unique<FileRecording>(
-                *fileName, *f, quality, sampleRate, std::move(tags), workers, recordingWorkers,
-                voice, dictionaryFile, std::move(upcoming));
+            const int workers =
+                engine->recordsInWorkers()
+                    ? recordingWorkers->countFor(request.text.size(), request.format,
+                                                 request.quality)
+                    : 0;
+            c->recording =
+                std::make_unique<FileRecording>(request, sampleRate, workers, recordingWorkers,
+                                                dictionaryFile, upcomingOf(request));
         } else {
             if (engine->producesAudio()) {
                 c->audio = std::make_unique<AudioOutput>();
@@ -375,7 +392,7 @@ struct TCTextToSpeech::Impl {
         call = c;
         queue.post({SpeechEvent::Start, 0, 0, 0, {}});
         worker->run([this, shared = c->shared, audio = c->audio.get(),
-                     recording = c->recording.get(), voiceIndex = voice,
+                     recording = c->recording.get(), voiceIndex = v,
                      dictionary = dictionaryFile] {
             synthesize(*shared, audio, recording, voiceIndex, dictionary);
         });
@@ -498,10 +515,31 @@ QString TCTextToSpeech::voiceLanguage() {
 
 void TCTextToSpeech::setDictionaryFileName(const QString& path) { d->dictionaryFile = path; }
 
-bool TCTextToSpeech::Speak(const std::string& text, int) { return d->run(text, nullptr); }
+SpeechRequest TCTextToSpeech::request(std::string text) {
+    d->ensureConnected();
+    const std::optional<AudioFormat> f = audioFormatAt(d->format);
+    if (!f) throw Error(Messages::tr("неизвестный формат записи (%1)").arg(d->format));
+    return d->requestFor(std::move(text), *f);
+}
+
+bool TCTextToSpeech::readAloud(const SpeechRequest& request) { return d->run(request, false); }
+bool TCTextToSpeech::record(const SpeechRequest& request) { return d->run(request, true); }
+
+bool TCTextToSpeech::Speak(const std::string& text, int) {
+    d->ensureConnected();
+    // Reading aloud needs no format: one outside the list is no reason to fail.
+    return readAloud(d->requestFor(text, audioFormatAt(d->format).value_or(AudioFormat::Wav)));
+}
 
 bool TCTextToSpeech::SpeakToFile(const std::string& text, const QString& fileName, int) {
-    return d->run(text, &fileName);
+    d->ensureConnected();
+    const std::optional<AudioFormat> f = audioFormatAt(d->format);
+    if (!f)
+        throw Error(audioFileError(
+            fileName, Messages::tr("неизвестный формат записи (%1)").arg(d->format)));
+    SpeechRequest r = d->requestFor(text, *f);
+    r.fileName = fileName;
+    return record(r);
 }
 
 void TCTextToSpeech::Stop() { d->stop(); }
@@ -534,11 +572,6 @@ const std::vector<QualityInfo>& qualityList(int format) {
 
 int TCTextToSpeech::FileFormat() { return d->format; }
 void TCTextToSpeech::setFileFormat(int index) { d->format = index; }
-void TCTextToSpeech::setFileTags(const std::optional<AudioTags>& tags) { d->fileTags = tags; }
-
-void TCTextToSpeech::setUpcomingRecordings(std::vector<std::string> texts) {
-    d->upcomingRecordings = std::move(texts);
-}
 int TCTextToSpeech::QualityCount() { return int(qualityList(d->format).size()); }
 int TCTextToSpeech::Quality() { return d->quality; }
 void TCTextToSpeech::setQuality(int index) { d->quality = index; }

@@ -3,14 +3,13 @@
 // Texts arrive as Windows-1251 bytes; word events give 0-based character offsets and
 // lengths in the text that was passed. Events reach the owner's thread through its
 // event queue. Speak and SpeakToFile block their caller in a nested event loop.
-#include "AudioTags.h"
+#include "SpeechRequest.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <future>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,9 +57,16 @@ public:
     // the file is read again whenever it changes.
     void setDictionaryFileName(const QString& path);
 
-    // Speak reads the text aloud; SpeakToFile records it into fileName in the current
-    // FileFormat and Quality, and when it returns true the file is complete and in place.
-    // Both return once the text is done, with OnTTSStart first and OnTTSEnd last.
+    // The request the component's own calls make of a text: its voice, rate, volume,
+    // pitch, format and quality as they are now. Connects first. Throws zv::Error when
+    // FileFormat is none of the list.
+    SpeechRequest request(std::string text = {});
+
+    // readAloud speaks the request's text aloud (its recording fields are not used);
+    // record writes it into its file, in its format and quality with its tags and chapters,
+    // and when it returns true the file is complete and in place. Both return once the text
+    // is done, with OnTTSStart first and OnTTSEnd last; each call depends on its request
+    // alone.
     //
     // true: the call ran to its end, or Stop ended it (a stopped recording leaves no file).
     // false: the call was cut short because the application is quitting (its event loops
@@ -70,6 +76,11 @@ public:
     // Throws zv::Error when the call cannot begin or fails (no voice, no sound device, a
     // file that cannot be written, a sound server that stopped taking the audio), and
     // rethrows an event handler's error once the call has ended.
+    bool readAloud(const SpeechRequest& request);
+    bool record(const SpeechRequest& request);
+    // The same over request(): Speak reads the text aloud, SpeakToFile records it into
+    // fileName in the current FileFormat and Quality, without tags. flags: always 0, no
+    // other value has a meaning.
     bool Speak(const std::string& text, int flags);
     bool SpeakToFile(const std::string& text, const QString& fileName, int flags);
     void Stop();
@@ -77,8 +88,8 @@ public:
     void Resume();
 
     // A value set during a call: reading aloud takes it from the next sentence the engine
-    // begins; a recording from the next call, so that a file is made with one set of values.
-    // Setting the value already there changes nothing.
+    // begins; a recording is made with its request's values throughout. Setting the value
+    // already there changes nothing.
     int Rate();
     void setRate(int value);
     int Volume();
@@ -86,17 +97,9 @@ public:
     int Pitch();
     void setPitch(int value);
 
-    // The index into the format list: WAV, MP3, WMA, OGG, VOX, AU, AIFF (see AudioFormat).
+    // The index into the format list: WAV, MP3, WMA, OGG, VOX, AU, AIFF, M4B (see AudioFormat).
     int FileFormat();
     void setFileFormat(int index);
-    // The tags the next SpeakToFile writes into its file before the file takes its name
-    // (in the formats that carry tags); that call uses them up, whatever its outcome.
-    void setFileTags(const std::optional<AudioTags>& tags);
-    // The texts the SpeakToFiles after the next one will record, in order (the next
-    // fragments of a book): workers may begin on them while the next call ends, and a later
-    // call takes what they made when its text, voice and settings are the same. Used up by
-    // the next SpeakToFile, whatever its outcome.
-    void setUpcomingRecordings(std::vector<std::string> texts);
     int QualityCount();
     int Quality();
     void setQuality(int index);
@@ -106,7 +109,7 @@ public:
     bool isBusy() const;
 
     // The worker processes its recordings use, keep between the fragments of a book and
-    // account for; its own unless given others, which the next SpeakToFile takes up.
+    // account for; its own unless given others, which the next recording takes up.
     std::shared_ptr<RecordingWorkers> recordingWorkers() const;
     void setRecordingWorkers(std::shared_ptr<RecordingWorkers> workers);
 

@@ -29,7 +29,6 @@ std::unique_ptr<RunRig> bookRig(const QString& folder, const QString& from) {
     rig->setText(kText);
     rig->source = folder + QString::fromUtf8("/Книга.txt");
     rig->book = QString::fromUtf8("Книга");
-    rig->format = "M4B";
     rig->speech->setFileFormat(7);
     rig->speech->setQuality(2);
     rig->step = "1";

@@ -255,7 +255,7 @@ TEST(RecordRun, OtherBookNamesAndFormatsWriteOtherFiles) {
     rig.step = QStringLiteral("20");
     rig.run->recordToFile();
     rig.book = QStringLiteral("Вторая книга");
-    rig.format = QStringLiteral("AU");
+    rig.speech->setFileFormat(5);  // AU
     rig.start = QStringLiteral("0");
     rig.run->recordToFile();
     EXPECT_EQ(filesIn(dir.path()),

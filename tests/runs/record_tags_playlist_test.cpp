@@ -28,7 +28,6 @@ std::unique_ptr<RunRig> bookRig(const QString& folder, const QString& from) {
     rig->setText(kText);
     rig->source = folder + QString::fromUtf8("/Книга.txt");
     rig->book = QString::fromUtf8("Книга");
-    rig->format = "MP3";
     rig->speech->setFileFormat(1);
     rig->step = "1";
     rig->start = from;
@@ -86,7 +85,6 @@ TEST(RecordTagsPlaylist, AnOggBookHoldsItsChaptersFromTheStart) {
     rig->setText(text);
     rig->source = dir.filePath(QString::fromUtf8("Книга.txt"));
     rig->book = QString::fromUtf8("Книга");
-    rig->format = "OGG";
     rig->speech->setFileFormat(3);
     rig->cut = false;
     rig->info.title = QString::fromUtf8("Повесть");

@@ -66,12 +66,13 @@ TEST_P(ChaptersInOneFile, EachChapterBeginsWhereItsTextIsSpoken) {
     const std::string text = cp1251(
         "Пролог\r\nРаз два три.\r\nГлава первая\r\nЧетыре пять шесть семь восемь девять.\r\n"
         "Глава вторая\r\nДесять одиннадцать.\r\nЭпилог\r\nДвенадцать.");
-    AudioTags tags{.album = QStringLiteral("Книга"), .title = QStringLiteral("Книга"),
-                   .artist = QStringLiteral("голос")};
-    tags.chapters = chaptersOf(text, {"Пролог", "Глава первая", "Глава вторая", "Эпилог"});
-    rig.tts->setFileTags(tags);
+    SpeechRequest request = rig.tts->request(text);
+    request.tags = AudioTags{.album = QStringLiteral("Книга"), .title = QStringLiteral("Книга"),
+                             .artist = QStringLiteral("голос")};
+    request.chapters = chaptersOf(text, {"Пролог", "Глава первая", "Глава вторая", "Эпилог"});
     const QString path = dir.filePath(QStringLiteral("Книга.") + GetParam().name);
-    ASSERT_TRUE(rig.tts->SpeakToFile(text, path, 0));
+    request.fileName = path;
+    ASSERT_TRUE(rig.tts->record(request));
 
     const std::vector<ProbedChapter> got = ffprobeChapters(path);
     ASSERT_EQ(got.size(), 4u);
@@ -83,7 +84,7 @@ TEST_P(ChaptersInOneFile, EachChapterBeginsWhereItsTextIsSpoken) {
     EXPECT_NEAR(total, 1.8, GetParam().format == kMp3 ? 0.2 : 0.05);
     for (std::size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(got[i].title, tags.chapters[i].title);
+        EXPECT_EQ(got[i].title, request.chapters[i].title);
         EXPECT_NEAR(got[i].start, expected[i], 0.1);
         EXPECT_NEAR(got[i].end, i + 1 < got.size() ? expected[i + 1] : total, 0.1);
     }
@@ -131,18 +132,19 @@ TEST(ChaptersInOneFile, ParallelRecordingPlacesThemAfterThePiecesBefore) {
         SCOPED_TRACE(name);
         tts.setFileFormat(format);
         tts.setQuality(quality);
-        AudioTags tags{.album = QStringLiteral("Книга"), .title = QStringLiteral("Книга")};
-        tags.chapters = chaptersOf(text, {"Глава первая", "Глава вторая", "Глава третья"});
-        tts.setFileTags(tags);
+        SpeechRequest request = tts.request(text);
+        request.tags = AudioTags{.album = QStringLiteral("Книга"), .title = QStringLiteral("Книга")};
+        request.chapters = chaptersOf(text, {"Глава первая", "Глава вторая", "Глава третья"});
         const QString path = dir.filePath(QStringLiteral("Книга.") + name);
-        ASSERT_TRUE(tts.SpeakToFile(text, path, 0));
+        request.fileName = path;
+        ASSERT_TRUE(tts.record(request));
         EXPECT_GT(tts.recordingWorkers()->lastCosts().pieces, 3);
         const std::vector<int16_t> audio = decodeToEngineRate(path, false, 0);
         const std::vector<ProbedChapter> got = ffprobeChapters(path);
         ASSERT_EQ(got.size(), 3u);
         if (format == kM4b) expectChapterTrack(path, 3);
         for (std::size_t i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(got[i].title, tags.chapters[i].title) << i;
+            EXPECT_EQ(got[i].title, request.chapters[i].title) << i;
             EXPECT_NEAR(got[i].start, soundAfter(audio, before[i]), 0.1) << i;
         }
     }

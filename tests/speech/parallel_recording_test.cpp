@@ -81,9 +81,14 @@ QJsonObject stream(const QString& path) {
     return ffprobe(path).value("streams").toArray().at(0).toObject();
 }
 
-void record(const std::string& text, const QString& path, int workers) {
+// upcoming: the texts of the recordings announced to follow, with the component's values.
+void record(const std::string& text, const QString& path, int workers,
+            const std::vector<std::string>& upcoming = {}) {
     component().recordingWorkers()->setCount(workers);
-    component().SpeakToFile(text, path, 0);
+    SpeechRequest request = component().request(text);
+    request.fileName = path;
+    for (const std::string& next : upcoming) request.upcoming.push_back(component().request(next));
+    component().record(request);
     component().recordingWorkers()->setCount(0);
 }
 
@@ -94,9 +99,10 @@ struct Seen {
     std::vector<int> progress;
 };
 
-Seen recordSeen(const std::string& text, const QString& path, int workers) {
+Seen recordSeen(const std::string& text, const QString& path, int workers,
+                const std::vector<std::string>& upcoming = {}) {
     Events ev;
-    record(text, path, workers);
+    record(text, path, workers, upcoming);
     return {ev.log, ev.words, ev.progress};
 }
 
@@ -371,8 +377,7 @@ TEST(ParallelRecording, TheNextFragmentIsBegunWhileOneEnds) {
 
     // The first fragment announces the second: the second finds pieces made and makes the
     // recording it makes alone.
-    component().setUpcomingRecordings({second});
-    recordSeen(first, dir.filePath("1.mp3"), 4);
+    recordSeen(first, dir.filePath("1.mp3"), 4, {second});
     const Seen next = recordSeen(second, dir.filePath("2.mp3"), 4);
     EXPECT_GT(lastCosts().prepared, 0);
     EXPECT_EQ(next.log, (std::vector<std::string>{"start", "end"}));
@@ -381,8 +386,7 @@ TEST(ParallelRecording, TheNextFragmentIsBegunWhileOneEnds) {
     EXPECT_NEAR(duration(dir.filePath("2.mp3")), duration(alone), duration(alone) * 0.005);
 
     // Announced but not recorded (another text comes): nothing of it is taken.
-    component().setUpcomingRecordings({second});
-    recordSeen(first, dir.filePath("3.mp3"), 4);
+    recordSeen(first, dir.filePath("3.mp3"), 4, {second});
     const Seen instead = recordSeen(other, dir.filePath("4.mp3"), 4);
     EXPECT_EQ(lastCosts().prepared, 0);
     EXPECT_EQ(instead.words, recordSeen(other, dir.filePath("5.mp3"), 1).words);
@@ -392,8 +396,7 @@ TEST(ParallelRecording, TheNextFragmentIsBegunWhileOneEnds) {
     // begins nothing more.
     const std::string third = prose(8).substr(300);
     const Seen thirdAlone = recordSeen(third, dir.filePath("7.mp3"), 4);
-    component().setUpcomingRecordings({second, third});
-    recordSeen(first, dir.filePath("8.mp3"), 4);
+    recordSeen(first, dir.filePath("8.mp3"), 4, {second, third});
     EXPECT_EQ(recordSeen(second, dir.filePath("9.mp3"), 4).words, reference.words);
     EXPECT_GT(lastCosts().prepared, 0);
     const Seen thirdNext = recordSeen(third, dir.filePath("10.mp3"), 4);
@@ -401,20 +404,30 @@ TEST(ParallelRecording, TheNextFragmentIsBegunWhileOneEnds) {
     EXPECT_EQ(thirdNext.words, thirdAlone.words);
     EXPECT_NEAR(duration(dir.filePath("10.mp3")), duration(dir.filePath("7.mp3")),
                 duration(dir.filePath("7.mp3")) * 0.005);
-    component().setUpcomingRecordings({second, third});
-    recordSeen(first, dir.filePath("11.mp3"), 4);
-    component().setUpcomingRecordings({other});  // the book went otherwise after `second`
-    recordSeen(second, dir.filePath("12.mp3"), 4);
+    recordSeen(first, dir.filePath("11.mp3"), 4, {second, third});
+    recordSeen(second, dir.filePath("12.mp3"), 4, {other});  // the book went otherwise after `second`
     EXPECT_EQ(recordSeen(other, dir.filePath("13.mp3"), 4).words, instead.words);
     EXPECT_EQ(lastCosts().prepared, 0);
 
+    // Announced with another rate than it is recorded with: what was begun for it is not
+    // taken, and it is spoken as it is alone.
+    {
+        SpeechRequest request = component().request(first);
+        request.fileName = dir.filePath("14.mp3");
+        request.upcoming = {component().request(second)};
+        request.upcoming.front().rate = 5;
+        component().recordingWorkers()->setCount(4);
+        component().record(request);
+        EXPECT_EQ(recordSeen(second, dir.filePath("15.mp3"), 4).words, reference.words);
+        EXPECT_EQ(lastCosts().prepared, 0);
+    }
+
     // Announced, then stopped: no worker is left behind.
-    component().setUpcomingRecordings({second});
     Events ev;
     QObject::connect(&component(), &TCTextToSpeech::OnTTSWord, &ev.guard, [&](int, int) {
         if (ev.words.size() == 30) component().Stop();
     });
-    record(first, dir.filePath("6.mp3"), 4);
+    record(first, dir.filePath("6.mp3"), 4, {second});
     EXPECT_TRUE(workerProcesses().empty());
     EXPECT_FALSE(QFile::exists(dir.filePath("6.mp3")));
     keeping.workers->setIdleTime(std::chrono::milliseconds(0));

@@ -29,7 +29,7 @@ struct RunRig final : RunHost, ProgressOverlay {
     std::pair<int, int> selection{-2, -2};
     std::string chunk;
     QString start = QStringLiteral("0"), step = QStringLiteral("10000"),
-            book = QStringLiteral("book"), format = QStringLiteral("WAV"), label;
+            book = QStringLiteral("book"), label;
     bool cut = true;
     bool autoOff = false;
     QString source, project;
@@ -40,7 +40,7 @@ struct RunRig final : RunHost, ProgressOverlay {
     // "hide", "process", "wait:<ms>", "start:<text>", "pause", "resume".
     QStringList log;
     std::vector<std::string> spokenChunks;  // as handed to speak or speakToFile
-    // announced before each speakToFile of a fragment
+    // the upcoming texts of each speakToFile's request
     std::vector<std::vector<std::string>> upcomingChunks;
 
     std::shared_ptr<ScriptedEngine::Record> engine;
@@ -94,16 +94,21 @@ struct RunRig final : RunHost, ProgressOverlay {
     int mainSelStart() const override { return selStart; }
     void selectInMain(int offset, int length) override { selection = {offset, length}; }
     void setChunkText(const std::string& t) override { chunk = t; }
-    bool speak(const std::string& t) override {
-        spokenChunks.push_back(t);
-        log << QStringLiteral("speak:") + QString::fromStdString(t);
-        return speech->Speak(t, 0);
+    SpeechRequest speechRequest() const override { return speech->request(); }
+    bool speak(const SpeechRequest& r) override {
+        spokenChunks.push_back(r.text);
+        log << QStringLiteral("speak:") + QString::fromStdString(r.text);
+        return speech->readAloud(r);
     }
-    bool speakToFile(const std::string& t, const QString& file) override {
-        spokenChunks.push_back(t);
-        log << QStringLiteral("file:") + file;
-        const bool whole = speech->SpeakToFile(t, file, 0);
-        if (afterFile) afterFile(file);
+    bool speakToFile(const SpeechRequest& r) override {
+        spokenChunks.push_back(r.text);
+        if (r.tags) log << QStringLiteral("tags:%1/%2").arg(r.tags->title).arg(r.tags->track);
+        log << QStringLiteral("file:") + r.fileName;
+        std::vector<std::string> upcoming;
+        for (const SpeechRequest& next : r.upcoming) upcoming.push_back(next.text);
+        upcomingChunks.push_back(std::move(upcoming));
+        const bool whole = speech->record(r);
+        if (afterFile) afterFile(r.fileName);
         return whole;
     }
     void stopSpeech() override {
@@ -123,18 +128,7 @@ struct RunRig final : RunHost, ProgressOverlay {
         log << QStringLiteral("voice");
         speech->setVoice(voiceIndex);
     }
-    void setFileTags(const AudioTags& tags) override {
-        log << QStringLiteral("tags:%1/%2").arg(tags.title).arg(tags.track);
-        speech->setFileTags(tags);
-    }
-    void setUpcomingRecordings(std::vector<std::string> texts) override {
-        upcomingChunks.push_back(texts);
-        speech->setUpcomingRecordings(std::move(texts));
-    }
     QString voiceName() const override { return speech->VoiceName(); }
-    std::function<double(const QString&)> recordedSeconds() const override {
-        return audioFileSecondsIn(speech->FileFormat(), speech->Quality());
-    }
     QString startText() const override { return start; }
     void setStartText(const QString& t) override {
         start = t;
@@ -143,7 +137,6 @@ struct RunRig final : RunHost, ProgressOverlay {
     QString stepText() const override { return step; }
     bool cutIntoFragments() const override { return cut; }
     QString bookName() const override { return book; }
-    QString formatName() const override { return format; }
     void setFragmentLabel(const QString& l) override { label = l; }
     QString fragmentLabel() const override { return label; }
     bool powerOffAfterRecording() const override { return autoOff; }
