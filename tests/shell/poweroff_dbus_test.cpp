@@ -5,6 +5,7 @@
 #include "FormFixture.h"
 #include "Programs.h"
 #include "RunRig.h"
+#include "SessionBus.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -55,12 +56,8 @@ protected:
                 .arg(socket_)
                 .toUtf8());
         f.close();
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                       QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(daemon_.waitForStarted(5000)) << "dbus-daemon did not start";
-        for (int i = 0; i < 100 && !daemon_.canReadLine(); ++i) daemon_.waitForReadyRead(100);
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+        address_ = zv::test::startBusDaemon(daemon_, {QStringLiteral("--config-file=") + config});
+        ASSERT_FALSE(address_.isEmpty()) << "dbus-daemon did not start";
         ASSERT_TRUE(address_.contains(socket_)) << address_.toStdString();
         previous_ = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", address_.toUtf8());
@@ -104,15 +101,9 @@ protected:
     // python3-dbusmock's logind on the private bus, logging its calls with timestamps.
     void startLogind() {
         logFile_ = dir_.filePath(QStringLiteral("logind.log"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
-        mock_.setProcessEnvironment(env);
-        mock_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        mock_.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-                     QStringLiteral("logind"), QStringLiteral("--system"), QStringLiteral("-l"),
-                     logFile_});
-        ASSERT_TRUE(mock_.waitForStarted(5000));
+        ASSERT_TRUE(zv::test::startDbusMock(mock_, "DBUS_SYSTEM_BUS_ADDRESS", address_,
+                                            QStringLiteral("logind"), {QStringLiteral("--system")},
+                                            logFile_));
         for (int i = 0; i < 100; ++i) {
             if (bus().interface()->isServiceRegistered(QString::fromLatin1(kLogind)).value())
                 return;
