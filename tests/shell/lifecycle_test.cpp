@@ -71,9 +71,7 @@ TEST(Lifecycle, EndOfSpeechUnlocksOnlyAfterAStop) {
 }
 
 TEST(Lifecycle, StopWhileRecordingShowsTheOverlayThatFollowsProgress) {
-    ScriptedEngine::Options o;
-    o.wordMs = 30;
-    FormFixture fx(o);
+    FormFixture fx(zv::test::pacedWords(30));
     TForm1& f = *fx.form;
     f.RunState.StopRequested = false;
     f.RunState.IsRecording = true;
@@ -199,9 +197,7 @@ TEST(ErrorReport, ASpeechFailureAtStartEndsOnlyThatHandler) {
 }
 
 TEST(Lifecycle, ClosingDuringAReadingWaitsForTheSpeechCallThenCloses) {
-    ScriptedEngine::Options o;
-    o.wordMs = 40;
-    FormFixture fx(o);
+    FormFixture fx(zv::test::pacedWords(40));
     TForm1& f = *fx.form;
     f.show();
     f.MemoMane->setText(cp1251("раз два три четыре пять шесть семь восемь\r\nдевять десять\r\n"));

@@ -101,9 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ChunkCase>& info) { return std::string(info.param.name); });
 
 TEST(ReadAloud, StopDuringAChunkEndsTheRunAndStillSaysSo) {
-    ScriptedEngine::Options o;
-    o.wordMs = 30;
-    FormFixture fx(o);
+    FormFixture fx(zv::test::pacedWords(30));
     TForm1& f = *fx.form;
     f.MemoMane->setText(cp1251("раз два три четыре пять шесть семь\r\nвосемь\r\nдевять\r\n"));
     f.MemoMane->Select(0, 0);
@@ -127,9 +125,7 @@ TEST(ReadAloud, StopDuringAChunkEndsTheRunAndStillSaysSo) {
 }
 
 TEST(ReadAloud, RestartAfterAStopInASecondLineBeginsOneCharacterEarlier) {
-    ScriptedEngine::Options o;
-    o.wordMs = 30;
-    FormFixture fx(o);
+    FormFixture fx(zv::test::pacedWords(30));
     TForm1& f = *fx.form;
     f.MemoMane->setText("ab\r\ncd ef gh ij kl mn\r\nop");
     f.MemoMane->Select(4, 0);  // the second line: chunk from position 4, the LF
@@ -210,9 +206,7 @@ TEST(ReadAloud, ClickShowsTheCaretOffset) {
 }
 
 TEST(ReadAloud, ARunCommandDuringARunIsIgnored) {
-    ScriptedEngine::Options o;
-    o.wordMs = 20;
-    FormFixture fx(o);
+    FormFixture fx(zv::test::pacedWords(20));
     TForm1& f = *fx.form;
     f.MemoMane->setText("один два три\r\n");
     f.MemoMane->Select(0, 0);
@@ -226,10 +220,7 @@ TEST(ReadAloud, ARunCommandDuringARunIsIgnored) {
 // reads at, or move the source its files go beside: the commands are locked with the
 // controls, and a path opened by another way than the command is refused too.
 TEST(ReadAloud, TheTextCommandsAreLockedWhileARunGoesOn) {
-    ScriptedEngine::Options o;
-    o.wordMs = 5;
-    o.realTime = true;
-    FormFixture fx(o);
+    FormFixture fx(zv::test::pacedWords(5, true));
     TForm1& f = *fx.form;
     QTemporaryDir dir;
     const QString other = dir.filePath(QStringLiteral("other.txt"));

@@ -29,10 +29,7 @@ QStringList audioFiles(const QString& dir) {
 }
 
 TEST(RecordWindow, WhileAFragmentIsWrittenTheControlsAreLockedAndTheFiguresMove) {
-    ScriptedEngine::Options o;
-    o.wordMs = 5;
-    o.realTime = true;
-    FormFixture fx(o);
+    FormFixture fx(zv::test::pacedWords(5, true));
     TForm1& f = *fx.form;
     QTemporaryDir dir;
     f.SourceFileName = dir.filePath(QStringLiteral("книга.txt"));
@@ -63,10 +60,7 @@ TEST(RecordWindow, WhileAFragmentIsWrittenTheControlsAreLockedAndTheFiguresMove)
 }
 
 TEST(RecordWindow, AStoppedRecordingResumesFromItsProjectAndContinuesTheLabels) {
-    ScriptedEngine::Options o;
-    o.wordMs = 10;
-    o.realTime = true;
-    FormFixture fx(o);
+    FormFixture fx(zv::test::pacedWords(10, true));
     TForm1& f = *fx.form;
     QTemporaryDir dir;
     const QString text = dir.filePath(QStringLiteral("Повесть.txt"));

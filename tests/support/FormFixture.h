@@ -24,6 +24,15 @@ namespace zv::test {
 // settings hide the dialogue analyser panel).
 inline const std::string kAllPanelsShown = "[Vid]\r\nV_NastroikiTage=1\r\n";
 
+// A scripted engine that speaks each word in wordMs; realTime: it also takes that long to
+// synthesise it, as speech does.
+inline ScriptedEngine::Options pacedWords(int wordMs, bool realTime = false) {
+    ScriptedEngine::Options o;
+    o.wordMs = wordMs;
+    o.realTime = realTime;
+    return o;
+}
+
 struct FormFixture {
     QTemporaryDir settingsDir;
     QString settingsFile;
