@@ -63,6 +63,16 @@ inline QString bookIn(const QString& dir, int paragraphs = 160) {
     return path;
 }
 
+// A book of 160 paragraphs in the folder "b" of a temporary folder, a copy of the program
+// beside it, and the file its recording's progress is to go to.
+struct RecordedBook {
+    QTemporaryDir dir;
+    QString program = programCopy(dir);
+    QString folder = dir.filePath(QStringLiteral("b"));
+    QString book = bookIn(folder);
+    QString progress = dir.filePath(QStringLiteral("progress.json"));
+};
+
 // Waits until the progress a recording writes into `file` shows its fragment `n` under way.
 inline bool reachesFragment(const QString& file, int n, int ms = 60000) {
     QElapsedTimer t;

@@ -13,24 +13,20 @@ using namespace zv::test;
 namespace {
 
 TEST(CliRecordHungWorker, AStoppedWorkerIsKilledAndTheRecordingFailsNamingIt) {
-    QTemporaryDir dir;
-    const QString program = programCopy(dir);
-    ASSERT_FALSE(program.isEmpty());
-    const QString folder = dir.filePath(QStringLiteral("b"));
-    const QString book = bookIn(folder);
-    const QString progress = dir.filePath(QStringLiteral("progress.json"));
+    const RecordedBook b;
+    ASSERT_FALSE(b.program.isEmpty());
     ChildProcess run;
     // Under a Russian locale: the words checked below are the Russian message's.
-    ASSERT_TRUE(run.start(program, recordArgs(book), progress,
+    ASSERT_TRUE(run.start(b.program, recordArgs(b.book), b.progress,
                           kNoDisplay + QStringList{QStringLiteral("ZV_WORKER_SILENCE_MS=1500"),
                                                    QStringLiteral("LANG=ru_RU.UTF-8"),
                                                    QStringLiteral("LC_ALL"),
                                                    QStringLiteral("LC_MESSAGES")}));
-    ASSERT_TRUE(reachesFragment(progress, 2)) << "the recording never reached its second fragment";
+    ASSERT_TRUE(reachesFragment(b.progress, 2)) << "the recording never reached its second fragment";
     const std::vector<pid_t> workers = workersOf(run.pid());
     ASSERT_EQ(workers.size(), 1) << "one worker for --jobs 1";
     ASSERT_EQ(::kill(workers.front(), SIGSTOP), 0);
-    const QStringList kept = filesIn(folder).filter(QStringLiteral(".WAV"));
+    const QStringList kept = filesIn(b.folder).filter(QStringLiteral(".WAV"));
 
     ProcessResult r;
     ASSERT_TRUE(run.waitFor(30000, r)) << "the recording waits for its stopped worker";
@@ -43,14 +39,14 @@ TEST(CliRecordHungWorker, AStoppedWorkerIsKilledAndTheRecordingFailsNamingIt) {
 
     // The fragments before are kept; the one the worker was on is not there, and the
     // project points at it.
-    const QStringList left = filesIn(folder);
+    const QStringList left = filesIn(b.folder);
     const QStringList audio = left.filter(QStringLiteral(".WAV"));
     for (const QString& name : kept) EXPECT_TRUE(audio.contains(name)) << name.toStdString();
     EXPECT_TRUE(left.filter(QStringLiteral("zvtmp")).isEmpty()) << left.join(u' ').toStdString();
     ASSERT_FALSE(audio.isEmpty());
     const int next = audio.last().section(u'-', 1).section(u' ', 0, 0).toInt() + 1;
     const QList<QByteArray> lines =
-        QByteArray::fromStdString(readBytes(folder + QStringLiteral("/Книга.zvc"))).split('\n');
+        QByteArray::fromStdString(readBytes(b.folder + QStringLiteral("/Книга.zvc"))).split('\n');
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[1].trimmed().toInt(), next);
     EXPECT_LT(next, int(prose(160).size())) << "the book was recorded to its end";

@@ -91,20 +91,16 @@ INSTANTIATE_TEST_SUITE_P(
 // nothing; once the first is killed (SIGKILL) the book's lock is free again, and a third
 // run resumes it and leaves no lock file behind.
 TEST(CliRecordLock, ASecondRunOfTheBookIsRefusedUntilTheFirstEnds) {
-    QTemporaryDir dir;
-    const QString program = programCopy(dir);
-    ASSERT_FALSE(program.isEmpty());
-    const QString folder = dir.filePath(QStringLiteral("b"));
-    const QString book = bookIn(folder);
-    const QString progress = dir.filePath(QStringLiteral("progress.json"));
+    const RecordedBook b;
+    ASSERT_FALSE(b.program.isEmpty());
     ChildProcess first;
-    ASSERT_TRUE(first.start(program, recordArgs(book), progress, kNoDisplay));
-    ASSERT_TRUE(reachesFragment(progress, 2)) << "the first run never reached its second fragment";
+    ASSERT_TRUE(first.start(b.program, recordArgs(b.book), b.progress, kNoDisplay));
+    ASSERT_TRUE(reachesFragment(b.progress, 2)) << "the first run never reached its second fragment";
 
-    const QStringList before = filesIn(folder);
+    const QStringList before = filesIn(b.folder);
     QElapsedTimer t;
     t.start();
-    const ProcessResult second = runCli(program, recordArgs(book), {QStringLiteral("LANG=C")});
+    const ProcessResult second = runCli(b.program, recordArgs(b.book), {QStringLiteral("LANG=C")});
     EXPECT_EQ(second.exitCode, 1) << second.err.toStdString();
     EXPECT_LT(t.elapsed(), 10000) << "refused only after a wait";
     const QString err = QString::fromUtf8(second.err);
@@ -113,20 +109,20 @@ TEST(CliRecordLock, ASecondRunOfTheBookIsRefusedUntilTheFirstEnds) {
     EXPECT_TRUE(second.out.isEmpty()) << second.out.toStdString();
     // By the project file too, and in Russian where the locale is.
     const ProcessResult byProject =
-        runCli(program, {QStringLiteral("--record"), folder + QStringLiteral("/Книга.zvc")},
+        runCli(b.program, {QStringLiteral("--record"), b.folder + QStringLiteral("/Книга.zvc")},
                {QStringLiteral("LANG=ru_RU.UTF-8")});
     EXPECT_EQ(byProject.exitCode, 1) << byProject.err.toStdString();
     EXPECT_TRUE(QString::fromUtf8(byProject.err).contains(QStringLiteral("уже записывается")))
         << byProject.err.toStdString();
     // The first run went on meanwhile; of what it had finished nothing went.
     for (const QString& name : before)
-        EXPECT_TRUE(filesIn(folder).contains(name) || name.startsWith(u'.')) << name.toStdString();
+        EXPECT_TRUE(filesIn(b.folder).contains(name) || name.startsWith(u'.')) << name.toStdString();
 
     first.kill();
-    const ProcessResult third = runCli(program, recordArgs(book));
+    const ProcessResult third = runCli(b.program, recordArgs(b.book));
     ASSERT_EQ(third.exitCode, 0) << third.err.toStdString();
-    EXPECT_TRUE(filesIn(folder).filter(QStringLiteral(".lock")).isEmpty())
-        << filesIn(folder).join(u' ').toStdString();
+    EXPECT_TRUE(filesIn(b.folder).filter(QStringLiteral(".lock")).isEmpty())
+        << filesIn(b.folder).join(u' ').toStdString();
 }
 
 }  // namespace
