@@ -25,22 +25,39 @@
 using namespace zv;
 using namespace zv::test;
 
+namespace {
+
+// The same two sentences, a paragraph each time.
+std::string mornings(int paragraphs) {
+    std::string text;
+    for (int p = 0; p < paragraphs; ++p)
+        text += cp1251("Утро выдалось тихое, и утро это было ясным. Над рекой стоял туман.\r\n");
+    return text;
+}
+
+// The process's one component (espeak-ng holds global state), the real engine, with
+// espeak-ng's Russian voice and no dictionary, recording in this format and quality.
+TCTextToSpeech& componentWithoutDictionary(int format, int quality) {
+    TCTextToSpeech& tts = zv::test::sharedComponent();
+    tts.setDictionaryFileName(QString());
+    tts.setVoice(zv::test::espeakRussian(tts));
+    tts.setFileFormat(format);
+    tts.setQuality(quality);
+    return tts;
+}
+
+}  // namespace
+
 TEST(ParallelDictionary, WorkersSpeakTheEntries) {
     QTemporaryDir dir;
     const QString dictionary = dir.filePath(QStringLiteral("exc_rus.txt"));
     SaveDictionary(dictionary, {{1, QStringLiteral("утро"), QStringLiteral("утроутроутроутроутро"),
                                  QStringLiteral("/i")}});
-    std::string text;
-    for (int p = 0; p < 50; ++p)
-        text += cp1251("Утро выдалось тихое, и утро это было ясным. Над рекой стоял туман.\r\n");
+    const std::string text = mornings(50);
     ASSERT_GT(text.size(), 3000u);
 
-    TCTextToSpeech& tts = zv::test::sharedComponent();  // the real engine
-    tts.setDictionaryFileName(QString());
-    tts.setVoice(zv::test::espeakRussian(tts));
+    TCTextToSpeech& tts = componentWithoutDictionary(1, 4);
     ASSERT_TRUE(dictionaryAppliesToLanguage(tts.voiceLanguage()));
-    tts.setFileFormat(1);
-    tts.setQuality(4);
     const Said plain = record(tts, text, dir.filePath(QStringLiteral("plain.mp3")), 4);
     tts.setDictionaryFileName(dictionary);
     const Said single = record(tts, text, dir.filePath(QStringLiteral("single.mp3")), 1);
@@ -70,16 +87,9 @@ TEST(ParallelDictionary, AWorkerHoldsOnlyWhatItsPiecesUse) {
     SaveDictionary(dictionary, records);
     const double fileKb = double(QFileInfo(dictionary).size()) / 1024;
     ASSERT_GT(fileKb, 2500);
-    std::string text;
-    for (int p = 0; p < 30; ++p)
-        text += cp1251("Утро выдалось тихое, и утро это было ясным. Над рекой стоял туман.\r\n");
+    const std::string text = mornings(30);
 
-    // One component for the process: espeak-ng holds global state.
-    TCTextToSpeech& tts = zv::test::sharedComponent();
-    tts.setDictionaryFileName(QString());
-    tts.setVoice(zv::test::espeakRussian(tts));
-    tts.setFileFormat(0);
-    tts.setQuality(5);
+    TCTextToSpeech& tts = componentWithoutDictionary(0, 5);
     record(tts, text, dir.filePath(QStringLiteral("plain.wav")), 3);
     // The shared component keeps no workers: each recording's peak is known at its end.
     const long plainKb = tts.recordingWorkers()->lastCosts().workerPeakKb;
@@ -99,15 +109,8 @@ TEST(ParallelDictionary, ADictionaryThatIsNoRegularFileNeitherHangsNorFloods) {
     QTemporaryDir dir;
     const QString fifo = dir.filePath(QStringLiteral("fifo.txt"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    std::string text;
-    for (int p = 0; p < 40; ++p)
-        text += cp1251("Утро выдалось тихое, и утро это было ясным. Над рекой стоял туман.\r\n");
-    // One component for the process: espeak-ng holds global state.
-    TCTextToSpeech& tts = zv::test::sharedComponent();
-    tts.setDictionaryFileName(QString());
-    tts.setVoice(zv::test::espeakRussian(tts));
-    tts.setFileFormat(0);
-    tts.setQuality(5);
+    const std::string text = mornings(40);
+    TCTextToSpeech& tts = componentWithoutDictionary(0, 5);
     const Said plain = record(tts, text, dir.filePath(QStringLiteral("plain.wav")), 1);
     for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
         for (const int workers : {4, 1}) {
