@@ -1,22 +1,32 @@
 // Recording a Russian book to MP3 at 64 kbit/s (entry 4) against the shell pipeline
 // espeak-ng | lame with the same voice, rate and bit rate.
 //
-// The scaling table: SpeakToFile with 1, 2, 4, 8 and all-but-one workers, each recording a
-// process of its own (start-up included, as the pipeline's is), every round pairing each
-// row with a pipeline run of the same round; the medians over the rounds, judged by the
-// number of processors of this machine. Also where the processor time went (synthesis in
-// the workers, encoding on their threads, joining) and the peak memory.
+// The limit: the pipeline's processor time (its processes', from getrusage) spread over the
+// processors this program may run on, the least wall time any recording on them could
+// take for the same work. Each round runs the pipeline once, then every row, each
+// recording a process of its own (start-up included, as the pipeline's is), and each row
+// is printed as ours / limit, the limit of its own round; the medians over the rounds.
+// Rows: SpeakToFile with 1, 2, 4, 8, all-but-one (the default) and all workers; with N
+// workers the limit is the pipeline's processor time over N. Goal: all processors at most
+// 1.15 of the limit. Also where the processor time went (synthesis in the workers,
+// encoding on their threads, joining) and the peak memory.
 //   record_mp3_bench                      the full text, about 700 KB (300 KB with RHVoice),
 //                                         3 rounds
 //   record_mp3_bench --kb N --rounds R    a text of about N KB (a quick run), R rounds
+//   record_mp3_bench --workers 15,14      only these rows
+//   record_mp3_bench --timeline DIR       each recording with all processors writes its
+//                                         processor timeline into DIR (see
+//                                         RecordingTimeline.h), summed up after the table
 //   record_mp3_bench --stages             the single-pass figures as well: the encoder alone,
 //                                         memory at two lengths, each stage of the pipeline
 //   record_mp3_bench --engine rhvoice     RHVoice's "Александр" against
-//                                         RHVoice-test -p Aleksandr | lame -b 64 (the scaling
-//                                         table; goals: one worker 1.0, all cores 0.1, 800 MB)
+//                                         RHVoice-test -p Aleksandr | lame -b 64 (goals: one
+//                                         worker at most the pipeline's time, all
+//                                         processors 1.15 of the limit, 800 MB)
 #include "AudioFileWriter.h"
 #include "Cp1251.h"
 #include "GeneratedBook.h"
+#include "Measures.h"
 #include "ParallelRecording.h"
 #include "SpeechEngine.h"
 #include "TextToSpeech.h"
@@ -24,6 +34,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -38,6 +49,8 @@
 #include <thread>
 
 using namespace zv;
+using zv::bench::cpuSeconds;
+using zv::bench::median;
 
 namespace {
 
@@ -81,17 +94,7 @@ double recordWithComponent(TCTextToSpeech& speech, const std::string& text, cons
 }
 
 // Runs a shell command; returns seconds.
-double timeShell(const QString& command) {
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
-    p.waitForFinished(-1);
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        std::fprintf(stderr, "failed: %s\n", command.toUtf8().constData());
-    return double(t.nsecsElapsed()) / 1e9;
-}
+double timeShell(const QString& command) { return zv::bench::runAnchor(command).wall; }
 
 QString audioLength(const QString& path) {
     QProcess p;
@@ -120,6 +123,16 @@ double encodeTone(double hours, const QString& out) {
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+// A recording's processor timeline, as it wrote it.
+void printTimelineSummary(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::printf("no timeline in %s\n", path.toUtf8().constData());
+        return;
+    }
+    std::printf("\n%s:\n%s", path.toUtf8().constData(), f.readAll().constData());
+}
+
 QString quoted(const QString& path) { return QLatin1Char('\'') + path + QLatin1Char('\''); }
 
 }  // namespace
@@ -132,11 +145,6 @@ long ownPeakKb() {
     for (const QByteArray& line : f.readAll().split('\n'))
         if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
     return 0;
-}
-
-double cpuSeconds(const rusage& u) {
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // The child: one recording with the given number of workers; prints what it measured.
@@ -195,19 +203,6 @@ Row runChild(const QString& program, int workers, const QString& textPath, const
     return r;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-int processorCount() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
-                                                       : int(std::thread::hardware_concurrency());
-}
-
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -220,6 +215,8 @@ int main(int argc, char** argv) {
     size_t kb = 0;  // the full text: 700 KB for espeak-ng, 300 KB for RHVoice (6 times as slow)
     int rounds = 3;
     bool stages = false;
+    std::vector<int> only;  // the rows asked for; none: all
+    QString timelines;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--kb") == 0 && i + 1 < argc)
             kb = size_t(std::atol(argv[++i]));
@@ -229,6 +226,11 @@ int main(int argc, char** argv) {
             stages = true;
         else if (std::strcmp(argv[i], "--engine") == 0 && i + 1 < argc)
             qputenv("ZV_BENCH_ENGINE", argv[++i]);
+        else if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc) {
+            for (const QString& n : QString::fromLatin1(argv[++i]).split(QLatin1Char(',')))
+                if (n.toInt() > 0) only.push_back(n.toInt());
+        } else if (std::strcmp(argv[i], "--timeline") == 0 && i + 1 < argc)
+            timelines = QString::fromLocal8Bit(argv[++i]);
     }
     if (kb == 0) kb = rhvoice() ? 300 : 700;
 
@@ -258,9 +260,10 @@ int main(int argc, char** argv) {
     const char* pipelineName = rhvoice() ? "RHVoice-test | lame" : "espeak-ng | lame";
 
     // The scaling table.
-    const int cores = processorCount();
+    const int cores = zv::bench::processorCount();
     // 1, 2, 4, 8, the default (all processors but one) and all processors.
     std::vector<int> counts = {1, 2, 4, 8, std::max(1, cores - 1), cores};
+    if (!only.empty()) counts = only;
     std::sort(counts.begin(), counts.end());
     counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
     std::printf("nproc: %d; %d rounds; each round: the pipeline once, then every row\n", cores,
@@ -268,26 +271,42 @@ int main(int argc, char** argv) {
     const QString self = QCoreApplication::applicationFilePath();
     const QString ours = dir.filePath(QStringLiteral("ours.mp3"));
     std::vector<std::vector<Row>> rows(counts.size());
-    std::vector<std::vector<double>> ratios(counts.size());
-    std::vector<double> pipes;
+    std::vector<std::vector<double>> ratios(counts.size()), ofLimit(counts.size());
+    std::vector<double> pipes, pipeCpu;
+    std::vector<QString> timelineFiles;
     for (int r = 0; r < rounds; ++r) {
-        const double tPipe = timeShell(pipeline);
-        pipes.push_back(tPipe);
-        std::printf("round %d: pipeline %.2f s", r + 1, tPipe);
+        const QString loadBefore = zv::bench::machineLoad();
+        const zv::bench::Anchor anchor = zv::bench::runAnchor(pipeline);
+        pipes.push_back(anchor.wall);
+        pipeCpu.push_back(anchor.cpu);
+        std::printf("round %d (%s): pipeline %.2f s, its processor time %.2f s, limit %.3f s",
+                    r + 1, loadBefore.toUtf8().constData(), anchor.wall, anchor.cpu,
+                    anchor.cpu / cores);
         for (size_t i = 0; i < counts.size(); ++i) {
+            const bool traced = !timelines.isEmpty() && counts[i] == cores;
+            if (traced) {
+                timelineFiles.push_back(
+                    QDir(timelines).filePath(QStringLiteral("round%1.timeline").arg(r + 1)));
+                qputenv("ZV_RECORDING_TIMELINE", timelineFiles.back().toLocal8Bit());
+            }
             const Row row = runChild(self, counts[i], cpPath, ours);
+            if (traced) qunsetenv("ZV_RECORDING_TIMELINE");
             rows[i].push_back(row);
-            ratios[i].push_back(row.wall / tPipe);
-            std::printf(", %d: %.2f s", counts[i], row.wall);
+            ratios[i].push_back(row.wall / anchor.wall);
+            const double limit = anchor.cpu / std::min(counts[i], cores);
+            ofLimit[i].push_back(row.wall / limit);
+            std::printf(", %d: %.2f s (%.3f)", counts[i], row.wall, ofLimit[i].back());
         }
-        std::printf("\n");
+        std::printf("; after: %s\n", zv::bench::machineLoad().toUtf8().constData());
     }
     std::printf("audio: ours %s s, pipeline %s s\n", audioLength(ours).toUtf8().constData(),
                 audioLength(dir.filePath(QStringLiteral("pipeline.mp3"))).toUtf8().constData());
-    std::printf("\npipeline %s, median: %.2f s\n", pipelineName, median(pipes));
-    std::printf("%7s %6s %9s %7s %7s %8s %8s %8s %8s %9s %8s  %s\n", "workers", "pieces",
-                "median s", "ratio", "goal", "synth %", "encode %", "join %", "self MB",
-                "worker MB", "all MB", "verdict");
+    std::printf("\npipeline %s, medians: %.2f s, processor time %.2f s, limit on %d processors "
+                "%.3f s\n",
+                pipelineName, median(pipes), median(pipeCpu), cores, median(pipeCpu) / cores);
+    std::printf("%7s %6s %9s %8s %7s %10s %6s %8s %8s %8s %8s %9s %8s  %s\n", "workers",
+                "pieces", "median s", "limit s", "/pipe", "ours/limit", "goal", "synth %",
+                "encode %", "join %", "self MB", "worker MB", "all MB", "verdict");
     for (size_t i = 0; i < counts.size(); ++i) {
         const int n = counts[i];
         std::vector<double> wall, synth, encode, join, selfMb, workerMb, allMb;
@@ -304,34 +323,42 @@ int main(int argc, char** argv) {
             allMb.push_back(double(row.selfKb + row.workersPrivateKb + shared) / 1024);
         }
         const double ratio = median(ratios[i]);
-        // With N workers on a machine of at least N cores: 1.6/N of the pipeline's time; all
-        // cores (or all but one, the default) of a machine of 15 or more: 0.08. One worker is
-        // the single pass: at most the pipeline's time.
-        // RHVoice: one worker at most the pipeline, all cores (or all but one) 0.1, and the
-        // program with its workers under 800 MB.
-        double goal = n == 1 ? 1.0 : 1.6 / n;
-        if ((n == cores || n == cores - 1) && cores >= 15) goal = rhvoice() ? 0.1 : 0.08;
-        const bool judged = n == 1 || cores >= n;
+        const double limitRatio = median(ofLimit[i]);
+        // One worker is the single pass: at most the pipeline's wall time. All processors:
+        // at most 1.15 of the limit; the rows between are shown against their own limit.
+        const bool all = n == cores;
+        const bool judged = n == 1 || all;
+        const bool timeOk = n == 1 ? ratio <= 1.0 : limitRatio <= 1.15;
         const bool memoryOk = median(allMb) < (rhvoice() ? 800 : 200);
-        const char* verdict = !judged                     ? "not judged (fewer cores)"
-                              : ratio <= goal && memoryOk ? "met"
-                                                          : "MISSED";
+        const char* verdict = n > cores      ? "not judged (fewer cores)"
+                              : !judged       ? "-"
+                              : timeOk && memoryOk ? "met"
+                                                   : "MISSED";
+        char goal[16] = "-";
+        if (n == 1) std::snprintf(goal, sizeof goal, "/pipe 1");
+        if (all) std::snprintf(goal, sizeof goal, "1.15");
+        const double limit = median(pipeCpu) / std::min(n, cores);
         if (n > 1)
-            std::printf("%7d %6d %9.2f %7.3f %7.3f %8.1f %8.1f %8.1f %8.1f %9.1f %8.1f  %s\n", n,
-                        rows[i][0].pieces, median(wall), ratio, goal, median(synth), median(encode),
-                        median(join), median(selfMb), median(workerMb), median(allMb), verdict);
+            std::printf("%7d %6d %9.2f %8.3f %7.3f %10.3f %6s %8.1f %8.1f %8.1f %8.1f %9.1f %8.1f  %s\n",
+                        n, rows[i][0].pieces, median(wall), limit, ratio, limitRatio, goal,
+                        median(synth), median(encode), median(join), median(selfMb),
+                        median(workerMb), median(allMb), verdict);
         else
-            std::printf("%7d %6d %9.2f %7.3f %7.3f %8s %8s %8s %8.1f %9s %8.1f  %s\n", n, 1,
-                        median(wall), ratio, goal, "-", "-", "-", median(selfMb), "-",
-                        median(allMb), verdict);
+            std::printf("%7d %6d %9.2f %8.3f %7.3f %10.3f %6s %8s %8s %8s %8.1f %9s %8.1f  %s\n",
+                        n, 1, median(wall), limit, ratio, limitRatio, goal, "-", "-", "-",
+                        median(selfMb), "-", median(allMb), verdict);
     }
-    std::printf("(synth/encode/join: shares of the processor time of the worker processes, the "
-                "encoding threads and\n"
-                " the joining thread; one worker is the single pass in one process. MB: peak "
-                "resident memory of the\n"
-                " recording process, of the largest worker, and all together: the recording "
-                "process's peak, the\n"
-                " workers' own memory and, once, what they share.)\n");
+    std::printf("(limit: the pipeline's processor time over the row's workers, at most the "
+                "processors; /pipe: our\n"
+                " wall time over the pipeline's. synth/encode/join: shares of the processor time "
+                "of the worker\n"
+                " processes, the encoding threads and the joining thread; one worker is the "
+                "single pass in one\n"
+                " process. MB: peak resident memory of the recording process, of the largest "
+                "worker, and all\n"
+                " together: the recording process's peak, the workers' own memory and, once, "
+                "what they share.)\n");
+    for (const QString& file : timelineFiles) printTimelineSummary(file);
     if (!stages) {
         dir.remove();
         std::_Exit(0);

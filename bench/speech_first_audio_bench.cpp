@@ -1,8 +1,11 @@
 // Time from the call of Speak to the first audio handed to the sound output, for a
-// Russian paragraph of 2,000 characters. Needs a sound server (PULSE_SERVER or the
-// desktop's own). Prints the first call of the process (which also starts the engine)
-// and the median of the calls after it, for the default voice (entry 1: RHVoice's when it
-// is installed) and for espeak-ng's "Русский".
+// Russian paragraph of 2,000 characters, and from Stop (called at the first word) to the
+// end of the call, when the output is silenced and the engine has let go. Needs a sound
+// server (PULSE_SERVER or the desktop's own). Prints the first call of the process (which
+// also starts the engine) and the median of the calls after it, for the default voice
+// (entry 1), for espeak-ng's "Русский" and for RHVoice's "Александр" when it is installed.
+// Goals: first sound within 100 ms with espeak-ng and 150 ms with RHVoice, the stop within
+// 50 ms with both.
 #include "AudioOutput.h"
 #include "Cp1251.h"
 #include "Error.h"
@@ -47,19 +50,31 @@ int main(int argc, char** argv) {
     const std::string text = paragraph();
     TCTextToSpeech tts(nullptr);
     // The first word means sound is playing; the rest of the paragraph is not needed.
-    QObject::connect(&tts, &TCTextToSpeech::OnTTSWord, &tts, [&] { tts.Stop(); });
+    std::int64_t stopAt = 0;
+    QObject::connect(&tts, &TCTextToSpeech::OnTTSWord, &tts, [&] {
+        if (stopAt) return;
+        stopAt = nowNs();
+        tts.Stop();
+    });
     std::vector<int> voices = {1};
-    for (int i = 0; i < tts.VoiceCount(); ++i)
-        if (tts.GetVoiceNameAt(i) == QStringLiteral("Русский") && i != 1) voices.push_back(i);
+    for (const char* name : {"Русский", "Александр"})
+        for (int i = 0; i < tts.VoiceCount(); ++i)
+            if (tts.GetVoiceNameAt(i) == QString::fromUtf8(name) &&
+                std::find(voices.begin(), voices.end(), i) == voices.end())
+                voices.push_back(i);
+    bool met = true;
     for (const int voice : voices) {
         tts.setVoice(voice);
-        std::vector<double> ms;
+        std::vector<double> ms, stops;
         try {
             for (int i = 0; i < 11; ++i) {
+                stopAt = 0;
                 const std::int64_t start = nowNs();
                 tts.Speak(text, 0);
+                const std::int64_t end = nowNs();
                 const std::int64_t first = AudioOutput::firstAudioNsecs();
                 ms.push_back(first > start ? double(first - start) / 1e6 : -1);
+                stops.push_back(stopAt ? double(end - stopAt) / 1e6 : -1);
             }
         } catch (const Error& e) {
             std::printf("speech_first_audio: %s\n", e.message().toUtf8().constData());
@@ -68,10 +83,20 @@ int main(int argc, char** argv) {
         const double cold = ms.front();
         std::vector<double> warm(ms.begin() + 1, ms.end());
         std::sort(warm.begin(), warm.end());
-        std::printf("speech_first_audio, %s (%s): %zu characters, first call %.1f ms, then "
-                    "median %.1f ms, worst %.1f ms (goal < 100 ms)\n",
+        std::vector<double> warmStops(stops.begin() + 1, stops.end());
+        std::sort(warmStops.begin(), warmStops.end());
+        const bool rhvoice = tts.VoiceInfoB().contains(QLatin1String("RHVoice"));
+        const double goal = rhvoice ? 150 : 100;
+        const double firstMedian = warm[warm.size() / 2];
+        const double stopMedian = warmStops[warmStops.size() / 2];
+        const bool ok = firstMedian >= 0 && firstMedian < goal && stopMedian >= 0 && stopMedian < 50;
+        met = met && ok;
+        std::printf("speech_first_audio, %s (%s): %zu characters, first sound: first call %.1f "
+                    "ms, then median %.1f ms, worst %.1f ms (goal < %.0f ms); stop to the end: "
+                    "median %.1f ms, worst %.1f ms (goal < 50 ms): %s\n",
                     tts.VoiceName().toUtf8().constData(), tts.VoiceInfoB().toUtf8().constData(),
-                    text.size(), cold, warm[warm.size() / 2], warm.back());
+                    text.size(), cold, firstMedian, warm.back(), goal, stopMedian,
+                    warmStops.back(), ok ? "met" : "MISSED");
     }
-    return 0;
+    return met ? 0 : 1;
 }

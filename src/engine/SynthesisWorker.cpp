@@ -36,8 +36,19 @@ class Outbox {
 public:
     explicit Outbox(int fd) : fd_(fd) {}
     void put(synthesis::Type type, const void* body, size_t size) {
-        const synthesis::Header h{type, std::uint32_t(size)};
-        append(&h, sizeof h);
+        // Audio right after audio lengthens that message: the engine hands it over in
+        // pieces of 20 ms, and a message each cost the parent a lock of the recording's
+        // schedule and two reads (marks keep their places: they count samples).
+        if (type == synthesis::Audio && audioAt_ != kNone) {
+            synthesis::Header h;
+            std::memcpy(&h, buffer_.data() + audioAt_, sizeof h);
+            h.size += std::uint32_t(size);
+            std::memcpy(buffer_.data() + audioAt_, &h, sizeof h);
+        } else {
+            const synthesis::Header h{type, std::uint32_t(size)};
+            audioAt_ = type == synthesis::Audio ? buffer_.size() : kNone;
+            append(&h, sizeof h);
+        }
         append(body, size);
         if (buffer_.size() >= kFlushAt) flush();
     }
@@ -45,6 +56,7 @@ public:
         // The parent is gone: nothing is left to do.
         if (!buffer_.empty() && !writeAll(fd_, buffer_.data(), buffer_.size())) ::_exit(0);
         buffer_.clear();
+        audioAt_ = kNone;
     }
 
 private:
@@ -53,8 +65,10 @@ private:
         buffer_.insert(buffer_.end(), p, p + size);
     }
     static constexpr size_t kFlushAt = 64 * 1024;
+    static constexpr size_t kNone = SIZE_MAX;
     int fd_;
     std::vector<char> buffer_;
+    size_t audioAt_ = kNone;  // where the last message begins, when it is audio
 };
 
 class OutboxSink : public SynthesisSink {

@@ -7,9 +7,12 @@
 #include "Error.h"
 #include "MessageTranslation.h"
 #include "RecordingPipeline.h"
+#include "RecordingTimeline.h"
 #include "StreamJoin.h"
 #include "WorkerPool.h"
 #include "WorkerProcess.h"
+
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +28,7 @@ namespace zv {
 using pipeline::Pipeline;
 using pipeline::threadCpuSeconds;
 using pipeline::WorkerPool;
+namespace timeline = pipeline::timeline;
 
 int availableProcessors() {
     cpu_set_t set;
@@ -131,6 +135,10 @@ void ParallelRecording::record(const SynthesisRequest& request, int voice,
     std::call_once(mallocTuned, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
     Impl& m = *d;
     const double joinStart = threadCpuSeconds();
+    // The timeline, when asked for, covers the call; written however it ends.
+    timeline::begin();
+    timeline::enter("join", -1, timeline::State::SetUp);
+    const auto timelineEnd = qScopeGuard([] { timeline::end(); });
     const QString program = synthesisWorkerProgram();
     if (program.isEmpty())
         throw Error(Messages::tr("Не найдена программа синтеза речи zvuchar-synth"));

@@ -67,9 +67,11 @@ public:
     explicit PieceSchedule(int workers);
 
     // Pieces may be begun this far ahead of the one being written: every worker holds the
-    // piece it speaks and the one asked for ahead (2 x workers), and two to spare. Further
-    // ahead they would only pile up in memory.
-    std::size_t lookAhead() const { return 2 * std::size_t(workers_) + 2; }
+    // piece it speaks and the one asked for ahead (2 x workers), and as many again, so that
+    // one slow piece at the head does not leave the other processors idle (the timeline
+    // showed them waiting with twice as many and two to spare). The budget of held audio
+    // still bounds the memory.
+    std::size_t lookAhead() const { return 4 * std::size_t(workers_) + 2; }
 
     // Cuts the request's text into pieces, after those already there. series: other texts
     // follow it (the fragments of a book).

@@ -1,5 +1,6 @@
 #include "RecordingPipeline.h"
 
+#include "RecordingTimeline.h"
 #include "WorkerProcess.h"
 
 #include <algorithm>
@@ -15,11 +16,13 @@ Pipeline::~Pipeline() { stop(); }
 
 void Pipeline::start() {
     const std::size_t count = std::min(schedule_.pieceCount(), std::size_t(setup.workers));
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
         processes.push_back(std::make_unique<SynthesisProcess>(setup.program));
+        timeline::watch(processes.back()->pid(), int(i));
+    }
     for (std::size_t i = 0; i < count; ++i)
-        threads.emplace_back([this, p = processes[i].get()] {
-            const double cpu = serveWorker(schedule_, *p, setup, quality);
+        threads.emplace_back([this, p = processes[i].get(), i] {
+            const double cpu = serveWorker(schedule_, *p, setup, quality, int(i));
             std::lock_guard lock(cpuMutex_);
             encodingCpu += cpu;
         });
@@ -37,6 +40,7 @@ void Pipeline::stop() {
         workerPeakKb = std::max(workerPeakKb, peak);
         workersPeakTotalKb += peak;
         workersPrivateKb += p->privateKb();
+        timeline::forget(p->pid());
         p->kill();
     }
     for (std::thread& t : threads)
@@ -69,7 +73,9 @@ bool Pipeline::joinPiece(std::size_t k, bool last, std::int64_t offset, const Re
     for (bool done = false; !done;) {
         std::vector<WordMark> marks;
         std::deque<std::vector<std::int16_t>> pcm;
+        timeline::enter(timeline::State::Waiting);
         schedule_.collect(k, marks, pcm, done);
+        timeline::enter(timeline::State::Joining);
         // Each word waits out a pause, so that a pause holds the events at once.
         for (WordMark& m : marks) {
             hooks.holdWhilePaused();

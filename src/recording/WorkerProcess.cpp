@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <csignal>
@@ -202,10 +203,34 @@ bool SynthesisProcess::next(synthesis::Header& header, std::string& body) {
 }
 
 bool SynthesisProcess::readAll(void* data, size_t size) {
-    errno = 0;
-    if (readExactly(fd_, data, size)) return true;
-    noteSilence();
-    return false;
+    constexpr std::size_t kBlock = 64 * 1024;
+    char* out = static_cast<char*>(data);
+    while (size > 0) {
+        if (inAt_ == inEnd_) {
+            errno = 0;
+            // A large message goes straight to its place; the rest through the block.
+            if (size >= kBlock) {
+                if (readExactly(fd_, out, size)) return true;
+                noteSilence();
+                return false;
+            }
+            in_.resize(kBlock);
+            inAt_ = inEnd_ = 0;
+            ssize_t n;
+            while ((n = ::read(fd_, in_.data(), in_.size())) < 0 && errno == EINTR) {}
+            if (n <= 0) {
+                noteSilence();
+                return false;
+            }
+            inEnd_ = std::size_t(n);
+        }
+        const std::size_t take = std::min(size, inEnd_ - inAt_);
+        std::memcpy(out, in_.data() + inAt_, take);
+        inAt_ += take;
+        out += take;
+        size -= take;
+    }
+    return true;
 }
 
 void SynthesisProcess::noteSilence() {

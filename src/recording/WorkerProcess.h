@@ -60,6 +60,7 @@ public:
     int waitReady(int voice = 0);
     // True while the process runs (it has not exited or been killed).
     bool alive() const;
+    pid_t pid() const { return pid_; }
     // Sends one text to speak, with the dictionary entries it can use (the lines of a
     // dictionary file), and the parts of it spoken with voices and values of their own
     // (none: the whole text with these). Throws zv::Error when the worker is gone.
@@ -69,6 +70,9 @@ public:
     // Reads the next message; false when the worker has gone (end of stream). Throws
     // zv::Error for a message larger than any the worker sends.
     bool next(synthesis::Header& header, std::string& body);
+    // Bytes the worker has sent that next() has read but not yet handed out: 0 when the
+    // next call waits for the worker.
+    std::size_t buffered() const { return inEnd_ - inAt_; }
     // Ends the process at once (safe from any thread while another one reads).
     void kill();
 
@@ -88,6 +92,10 @@ private:
     pid_t pid_ = -1;
     int fd_ = -1;
     bool hung_ = false;
+    // What the worker wrote and next() has not taken yet: read in large blocks, since its
+    // messages are many and small (a mark for each word).
+    std::vector<char> in_;
+    std::size_t inAt_ = 0, inEnd_ = 0;
     std::vector<std::int32_t> rates_;  // per voice, from the greeting
 };
 

@@ -4,6 +4,7 @@
 #include "Lexicon.h"
 #include "MessageTranslation.h"
 #include "PieceSchedule.h"
+#include "RecordingTimeline.h"
 #include "SampleConverter.h"
 #include "SpeechText.h"
 #include "WorkerProcess.h"
@@ -16,6 +17,8 @@
 #include <time.h>
 
 namespace zv::pipeline {
+
+using timeline::State;
 
 double threadCpuSeconds() {
     timespec t{};
@@ -127,6 +130,7 @@ private:
 
 void WorkerSlot::serve() {
     const int rate = process_.waitReady(setup_.voice);
+    timeline::enter(State::Idle);
     if (rate != setup_.inputRate)
         throw Error(Messages::tr("Процесс синтеза речи работает с частотой %1 Гц вместо %2 Гц")
                         .arg(rate)
@@ -139,8 +143,10 @@ void WorkerSlot::serve() {
     for (;;) {
         try {
             if (asked.empty()) {
+                timeline::enter(State::Idle);
                 const std::optional<std::size_t> k = schedule_.take(true);
                 if (!k) break;
+                timeline::enter(State::Busy);
                 asked.push_back(*k);
                 ask(*k);
             }
@@ -195,13 +201,32 @@ void WorkerSlot::receive(std::size_t k) {
     // written, which is after this; its encoded audio is this thread's until it is done.
     Piece& piece = schedule_.piece(k);
     std::optional<PieceEncoding> encoding;
+    timeline::enter(State::SetUp);
     if (apart_) encoding.emplace(setup_, quality_, piece, k == schedule_.jobOf(k).first);
-    // Word marks not yet handed to the joining thread.
+    timeline::enter(State::First);
+    // Word marks and audio not yet handed to the joining thread: handed over once what
+    // the worker has sent is taken in, not message by message (each hand-over takes the
+    // schedule's lock, which every thread of the recording shares).
     std::vector<WordMark> marks;
+    std::vector<std::int16_t> pcm;  // single-encoder formats
+    std::size_t count = 0;          // samples not yet handed over
+    const auto handOver = [&] {
+        timeline::enter(State::Held);
+        if (encoding)
+            schedule_.handOver(k, marks, nullptr, count, encoding->grown());
+        else
+            schedule_.handOver(k, marks, pcm.data(), count, 0);
+        pcm.clear();
+        count = 0;
+    };
     synthesis::Header h;
     std::string body;
     for (;;) {
-        if (!process_.next(h, body)) {
+        if (count > 0 && process_.buffered() == 0) handOver();
+        timeline::enter(State::Worker);
+        const bool got = process_.next(h, body);
+        timeline::enter(State::Busy);
+        if (!got) {
             if (schedule_.over()) return;
             throw Error(Messages::tr("Процесс синтеза речи прервал работу (%1)")
                             .arg(process_.exitReason()));
@@ -217,20 +242,20 @@ void WorkerSlot::receive(std::size_t k) {
             mark.start = int(piece.start) + m.start;
             mark.length = m.length;
             mark.sample = m.sample;
-            // Handed over with the audio that follows: a lock and a wake-up for each word
-            // kept every thread of the recording waiting on the others.
+            // Handed over with the audio that follows.
             marks.push_back(mark);
         } else if (h.type == synthesis::Audio) {
             const auto* samples = reinterpret_cast<const std::int16_t*>(body.data());
-            const std::size_t count = body.size() / sizeof(std::int16_t);
-            if (encoding) {
-                encoding->write(samples, count);
-                schedule_.handOver(k, marks, nullptr, count, encoding->grown());
-            } else {
-                schedule_.handOver(k, marks, samples, count, 0);
-            }
+            const std::size_t n = body.size() / sizeof(std::int16_t);
+            if (encoding)
+                encoding->write(samples, n);
+            else
+                pcm.insert(pcm.end(), samples, samples + n);
+            count += n;
         }
     }
+    if (count > 0) handOver();
+    timeline::enter(State::Busy);
     if (encoding) encoding->finish();
     schedule_.finish(k, marks);
 }
@@ -238,14 +263,16 @@ void WorkerSlot::receive(std::size_t k) {
 }  // namespace
 
 double serveWorker(PieceSchedule& schedule, SynthesisProcess& process, const Setup& setup,
-                   const QualityInfo& quality) {
+                   const QualityInfo& quality, int index) {
     lowerThreadPriority();
+    timeline::enter("slot", index, State::SetUp);
     try {
         WorkerSlot(schedule, process, setup, quality).serve();
     } catch (...) {
         // Nothing leaves the worker's thread: the recording ends with the error.
         schedule.fail(errorMessage(std::current_exception()));
     }
+    timeline::enter(State::Gone);
     return threadCpuSeconds();
 }
 

@@ -40,9 +40,9 @@ double threadCpuSeconds();
 
 // Serves the worker until the schedule has nothing more for it or is over, on the calling
 // thread. Nothing leaves it: an error ends the recording through the schedule. Gives the
-// processor time the thread used.
+// processor time the thread used. index: the worker's number in its pipeline.
 double serveWorker(PieceSchedule& schedule, SynthesisProcess& process, const Setup& setup,
-                   const QualityInfo& quality);
+                   const QualityInfo& quality, int index);
 
 }  // namespace pipeline
 }  // namespace zv
