@@ -30,6 +30,7 @@ struct CommandLineOptions {
     std::optional<QString> bookName;  // --book NAME
     std::optional<int> rate, pitch, volume;
     std::optional<int> jobs;          // --jobs N: synthesis workers
+    std::optional<bool> loudness;     // --loudness on|off: every voice at one loudness
     // --by-chapters: the recording's fragments follow the book's chapters.
     bool byChapters = false;
     bool powerOff = false;            // --power-off

@@ -75,6 +75,17 @@ void parseProgress(Parser& p, const Arg& arg) {
                           .arg(*v);
 }
 
+void parseLoudness(Parser& p, const Arg& arg) {
+    const std::optional<QString> v = p.value(arg);
+    if (!v) return;
+    if (*v == QLatin1String("on") || *v == QLatin1String("off"))
+        p.out.options.loudness = *v == QLatin1String("on");
+    else
+        p.out.error = localized("Неверное значение параметра --loudness: «%1» (on или off)",
+                                "Invalid value for --loudness: '%1' (on or off)")
+                          .arg(*v);
+}
+
 // The actions: each is the whole run.
 std::vector<Option> actionOptions() {
     Option help = action("--help", A::Help, {"эта справка", "this help"});
@@ -158,6 +169,12 @@ std::vector<Option> recordingRunOptions() {
                 "процессоров (больше не запускается)",
                 "synthesis processes, at most one a processor (no\n"
                 "more are started)"}),
+        option("--loudness", true, {" on|off", " on|off"},
+               {"все голоса одной громкости (−18 LUFS), без пиков\n"
+                "выше −1 dBTP; off — звук синтезатора как есть",
+                "every voice at one loudness (-18 LUFS), no peak\n"
+                "above -1 dBTP; off: the engine's sound as it is"},
+               parseLoudness),
         flag("--by-chapters", &O::byChapters,
              {"фрагменты по главам книги", "fragments by the book's chapters"}),
         progress,

@@ -42,6 +42,7 @@ const KeyRow kKeys[kSettingKeyCount] = {
     {SettingKey::Format, "TTS", "Format", &SettingsRecord::Format},
     {SettingKey::Kachectvo, "TTS", "Kachectvo", &SettingsRecord::Kachectvo},
     {SettingKey::Normalise, "TTS", "Normalise", &SettingsRecord::Normalise},
+    {SettingKey::Loudness, "TTS", "Loudness", &SettingsRecord::Loudness},
     {SettingKey::FileCut, "File", "FileCut", &SettingsRecord::FileCut},
     {SettingKey::Step, "File", "Step", &SettingsRecord::Step},
     {SettingKey::ByChapters, "File", "ByChapters", &SettingsRecord::ByChapters},

@@ -1,5 +1,5 @@
 #pragma once
-// The user's settings: twenty-eight keys in seven sections of the settings file, read once at
+// The user's settings: twenty-nine keys in seven sections of the settings file, read once at
 // start-up and written once at the end of the run.
 #include "ColorValue.h"
 #include "DictionaryFile.h"
@@ -22,7 +22,8 @@ enum class SettingKey {
     Pitch,
     Format,
     Kachectvo,
-    Normalise,  // [TTS]
+    Normalise,
+    Loudness,  // [TTS]
     FileCut,
     Step,
     ByChapters,  // [File]
@@ -44,7 +45,7 @@ enum class SettingKey {
     PauseBeforeChapter,
     PauseAfterChapter,  // [Pause]
 };
-inline constexpr int kSettingKeyCount = 28;
+inline constexpr int kSettingKeyCount = 29;
 
 class SettingKeys : public std::bitset<kSettingKeyCount> {
 public:
@@ -68,6 +69,7 @@ struct SettingsRecord {
     int Format = 1;
     int Kachectvo = 4;
     bool Normalise = true;  // numbers and abbreviations read in words
+    bool Loudness = true;   // every voice brought to one loudness
     bool FileCut = true;
     QString Step = QStringLiteral("10000");
     bool ByChapters = false;

@@ -81,6 +81,9 @@ public:
     BookInfo Book;
     QString ProjectFileName;
     QString DictionaryFileName;
+    // Every voice brought to one loudness ([TTS] Loudness): the command line's --loudness,
+    // the window's from the settings file.
+    bool Loudness = true;
     // The stress editor window (TForm2DigLex), created once after this window; Lexicon1 shows it.
     QDialog* Form2DigLex = nullptr;
 

@@ -212,6 +212,8 @@ void TForm1::LoadSettings() {
     NormaliseItem->setChecked(s.Normalise);
     setNormalisedSpeech(s.Normalise);  // toggled() is not sent when the mark stays
     applied(SettingKey::Normalise);
+    Loudness = s.Loudness;
+    applied(SettingKey::Loudness);
 
     CheckBoxFileCut->setChecked(s.FileCut);
     applied(SettingKey::FileCut);
@@ -278,6 +280,7 @@ SettingsRecord TForm1::currentSettings() const {
     s.Format = ComboBoxFormat->currentIndex();
     s.Kachectvo = ComboBoxKachestvo->currentIndex();
     s.Normalise = NormaliseItem->isChecked();
+    s.Loudness = Loudness;
     s.FileCut = CheckBoxFileCut->isChecked();
     s.Step = Edit_Step->text();
     s.ByChapters = ByChaptersItem->isChecked();

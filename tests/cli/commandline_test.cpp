@@ -46,7 +46,7 @@ TEST(CommandLine, RecordingOptionsInBothSpellings) {
     const ParsedCommandLine p = parseCommandLine(
         split("--record b.txt --out=/tmp/o --voice 3 --format mp3 --quality=2 --fragment 500 "
               "--start 7 --book Имя --rate -10 --pitch=10 --volume 0 --jobs 1 --by-chapters "
-              "--power-off --progress=json"));
+              "--power-off --progress=json --loudness off"));
     ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
     const CommandLineOptions& o = p.options;
     EXPECT_EQ(o.book, QStringLiteral("b.txt"));
@@ -65,10 +65,12 @@ TEST(CommandLine, RecordingOptionsInBothSpellings) {
     EXPECT_TRUE(o.powerOff);
     EXPECT_FALSE(o.single);
     EXPECT_EQ(o.progress, CommandLineOptions::Progress::Json);
+    EXPECT_EQ(o.loudness, false);
+    EXPECT_EQ(parseCommandLine(split("--record b.txt --loudness=on")).options.loudness, true);
     // What is not given stays unset, for the settings file to fill in.
     const CommandLineOptions bare = parseCommandLine(split("--record b.txt")).options;
     EXPECT_FALSE(bare.voice || bare.format || bare.quality || bare.fragment || bare.start ||
-                 bare.rate || bare.pitch || bare.volume || bare.outDir || bare.jobs);
+                 bare.rate || bare.pitch || bare.volume || bare.outDir || bare.jobs || bare.loudness);
 }
 
 TEST(CommandLine, BadArgumentsNameTheArgument) {
@@ -91,6 +93,9 @@ TEST(CommandLine, BadArgumentsNameTheArgument) {
         {"--record b.txt --jobs 0", "--jobs"},
         {"--record b.txt --start -1", "--start"},
         {"--record b.txt --progress=xml", "--progress"},
+        {"--record b.txt --loudness", "--loudness"},
+        {"--record b.txt --loudness=yes", "--loudness"},
+        {"--loudness on book.txt", "--loudness"},
         {"--record b.txt --single --fragment 100", "--fragment"},
         {"--record b.txt --voice", "--voice"},
         {"--record b.txt extra.txt", "extra.txt"},
@@ -137,7 +142,7 @@ TEST(CommandLine, HelpLanguageFollowsTheLocaleVariablesInTheirOrder) {
     for (const char* option :
          {"--record", "--out", "--voice", "--format", "--quality", "--fragment", "--single",
           "--start", "--book", "--rate", "--pitch", "--volume", "--jobs", "--by-chapters",
-          "--progress", "--power-off", "--spoken-text", "--list-voices", "--list-formats",
+          "--progress", "--power-off", "--loudness", "--spoken-text", "--list-voices", "--list-formats",
           "--version", "-h"})
         for (bool russian : {true, false})
             EXPECT_TRUE(helpText(russian).contains(QLatin1String(option))) << option << russian;

@@ -43,7 +43,7 @@ QColor letters(const TMemo* memo) {
 
 std::string defaultDictionaryBytes() { return toCp1251(defaultDictionaryFileName()); }
 
-TEST(SettingsWindow, FirstStartWithoutAFileTakesEveryDefaultAndStoresAllNineteenKeys) {
+TEST(SettingsWindow, FirstStartWithoutAFileTakesEveryDefaultAndStoresAllTwentyKeys) {
     FormFixture fx;
     TForm1& f = *fx.form;
     EXPECT_TRUE(fx.messages.empty());
@@ -83,7 +83,7 @@ TEST(SettingsWindow, FirstStartWithoutAFileTakesEveryDefaultAndStoresAllNineteen
     fx.form.reset();
     EXPECT_EQ(readBytes(path),
               "[TTS]\r\nVoice=1\r\nVoiceName=" + cp1251("Голос 1") +
-                  "\r\nRate=0\r\nVolume=100\r\nPitch=0\r\nFormat=1\r\nKachectvo=4\r\nNormalise=1\r\n"
+                  "\r\nRate=0\r\nVolume=100\r\nPitch=0\r\nFormat=1\r\nKachectvo=4\r\nNormalise=1\r\nLoudness=1\r\n"
               "[File]\r\nFileCut=1\r\nStep=10000\r\nByChapters=0\r\n"
               "[Vid]\r\nV_Nastroiki=1\r\nV_NastroikiTage=0\r\nV_MemoTemp=1\r\nLoadLastProject=0\r\n"
               "LastLoadProject_FileName=\r\n"
@@ -430,7 +430,7 @@ TEST(SettingsWindow, UnknownSectionsAndKeysSurviveTheSave) {
                    cp1251("Голос 0") + "\r\nRate=0\r\n"),
         0u)
         << after;
-    EXPECT_NE(after.find("Kachectvo=4\r\nNormalise=1\r\n\r\n[Vid]\nV_Nastroiki=1\r\n"),
+    EXPECT_NE(after.find("Kachectvo=4\r\nNormalise=1\r\nLoudness=1\r\n\r\n[Vid]\nV_Nastroiki=1\r\n"),
               std::string::npos)
         << after;
 }
