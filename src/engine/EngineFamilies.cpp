@@ -214,6 +214,13 @@ std::optional<double> CombinedEngine::measureLoudness(int voice, int pitch) {
     return lufs;
 }
 
+void CombinedEngine::prepareLoudness(int voice, int pitch) {
+    try {
+        if (!loudnessKnown(voice, pitch)) measureLoudness(voice, pitch);
+    } catch (...) {
+    }
+}
+
 double CombinedEngine::loudnessGainDb(int voice, int pitch) {
     if (!loudnessKnown(voice, pitch)) measureLoudness(voice, pitch);
     const std::optional<double> lufs = loudnessOf_[{voice, pitch}];

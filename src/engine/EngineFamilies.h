@@ -47,7 +47,8 @@ public:
     // engine gives it. The pitch changes a voice's loudness by up to 7 LU over its range (the
     // rate by less than 1, the volume is the listener's own), so a voice is measured at each
     // pitch it speaks with: at its first synthesis there, unless the cache has it.
-    void setLoudness(bool on) { loudness_ = on; }
+    void setLoudness(bool on) override { loudness_ = on; }
+    void prepareLoudness(int voice, int pitch) override;
     bool loudness() const { return loudness_; }
     // Whether a voice's loudness at a pitch (engine units) is known without speaking
     // (measured in this process, or in the cache).

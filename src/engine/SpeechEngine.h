@@ -93,6 +93,16 @@ public:
     // The stress dictionary file, applied by an engine that can (called before each
     // synthesis; the engine notices changes of the file itself).
     virtual void setDictionaryFile(const QString& path) { (void)path; }
+    // Whether the voices' audio is brought to one loudness, by an engine that can (called
+    // before each synthesis; see Loudness.h).
+    virtual void setLoudness(bool on) { (void)on; }
+    // Measures a voice's loudness at a pitch now, where it is not known yet, so that its
+    // first synthesis need not wait for it. Never throws: a synthesis that needs the
+    // measurement tries again and reports what fails.
+    virtual void prepareLoudness(int voice, int pitch) {
+        (void)voice;
+        (void)pitch;
+    }
     // True for an engine that the synthesis worker program (zvuchar-synth) also runs, so
     // that a recording can share its text among several worker processes.
     virtual bool recordsInWorkers() const { return false; }

@@ -53,6 +53,11 @@ void ScriptedEngine::setDictionaryFile(const QString& path) {
     record_->dictionaryFile = path;
 }
 
+void ScriptedEngine::setLoudness(bool on) {
+    std::lock_guard lock(record_->mutex);
+    record_->loudness.push_back(on);
+}
+
 void ScriptedEngine::setParams(const EngineParams& params) {
     std::lock_guard lock(record_->mutex);
     record_->params.push_back(params);

@@ -31,6 +31,7 @@ public:
         std::vector<std::string> texts;    // UTF-8, as synthesised
         std::vector<EngineParams> params;  // each value set, in order
         std::vector<int> voices;           // each voice set
+        std::vector<bool> loudness;        // each setLoudness, in order
         QString dictionaryFile;            // the stress dictionary it was last given
         int cancelled = 0;                 // syntheses that ended by a stop
         int connects = 0;
@@ -51,6 +52,7 @@ public:
     void setVoice(int index) override;
     void setParams(const EngineParams& params) override;
     void setDictionaryFile(const QString& path) override;
+    void setLoudness(bool on) override;
     void synthesize(const std::string& utf8, SynthesisSink& sink) override;
 
 private:
