@@ -110,6 +110,7 @@ public:
     QString folder;  // with its final "/"
     bool powerOff = false;
     bool byChapters = false;
+    bool loudness = true;
     std::function<void()> onFragment;  // a fragment's recording begins
     // Before a message: a terminal's progress line is ended, so the message has its own.
     std::function<void()> beforeMessage;
@@ -119,7 +120,11 @@ public:
     void selectInMain(int, int) override {}
     void setChunkText(const std::string&) override {}
 
-    SpeechRequest speechRequest() const override { return speech_.request(); }
+    SpeechRequest speechRequest() const override {
+        SpeechRequest r = speech_.request();
+        r.loudness = loudness;
+        return r;
+    }
     bool speak(const SpeechRequest&) override {
         throw Error(Messages::tr("Чтение вслух без окна не предусмотрено"));
     }
@@ -439,6 +444,7 @@ int recordBook(const CommandLineOptions& o) {
     host.start = QString::number(book.start);
     host.powerOff = o.powerOff;
     host.byChapters = o.byChapters || settings.ByChapters;
+    host.loudness = o.loudness.value_or(settings.Loudness);
     // The fragment size as the window's record command reads it: a whole number of at
     // least 1, else the recording does not begin.
     int step = 1;

@@ -12,6 +12,7 @@ namespace zv {
 struct SynthesisRequest {
     std::string text{};  // Windows-1251
     EngineParams params{};
+    bool loudness = false;  // each voice brought to one loudness (Loudness.h)
 };
 
 }  // namespace zv

@@ -161,11 +161,12 @@ bool SynthesisProcess::alive() const {
 
 void SynthesisProcess::request(int voice, const EngineParams& params, bool endPause,
                                const std::string& dictionaryEntries, const std::string& utf8,
-                               const std::vector<SpokenSegment>& segments) {
+                               const std::vector<SpokenSegment>& segments, bool loudness) {
     synthesis::RequestBody body;
     body.voice = voice;
     body.endPause = endPause ? 1 : 0;
     body.normalise = normalisedSpeech() ? 1 : 0;
+    body.loudness = loudness ? 1 : 0;
     body.params = params;
     body.segmentCount = std::uint32_t(segments.size());
     std::vector<synthesis::SegmentBody> wire;

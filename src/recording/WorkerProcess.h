@@ -63,10 +63,11 @@ public:
     pid_t pid() const { return pid_; }
     // Sends one text to speak, with the dictionary entries it can use (the lines of a
     // dictionary file), and the parts of it spoken with voices and values of their own
-    // (none: the whole text with these). Throws zv::Error when the worker is gone.
+    // (none: the whole text with these); loudness: each voice brought to one loudness.
+    // Throws zv::Error when the worker is gone.
     void request(int voice, const EngineParams& params, bool endPause,
                  const std::string& dictionaryEntries, const std::string& utf8,
-                 const std::vector<SpokenSegment>& segments = {});
+                 const std::vector<SpokenSegment>& segments = {}, bool loudness = false);
     // Reads the next message; false when the worker has gone (end of stream). Throws
     // zv::Error for a message larger than any the worker sends.
     bool next(synthesis::Header& header, std::string& body);

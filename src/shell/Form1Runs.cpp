@@ -38,7 +38,11 @@ public:
     void selectInMain(int offset, int length) override { f.MemoMane->Select(offset, length); }
     void setChunkText(const std::string& text) override { f.MemoTemp->setText(text); }
 
-    SpeechRequest speechRequest() const override { return f.Speech->request(); }
+    SpeechRequest speechRequest() const override {
+        SpeechRequest r = f.Speech->request();
+        r.loudness = f.Loudness;
+        return r;
+    }
     bool speak(const SpeechRequest& request) override { return f.Speech->readAloud(request); }
     bool speakToFile(const SpeechRequest& request) override {
         return f.Speech->record(request);

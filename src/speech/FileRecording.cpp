@@ -137,7 +137,8 @@ void FileRecording::record(SpeechEngine& engine, SpeechCall& call,
                              [&] { return call.cancelled(); }, [&] { call.waitWhileHeld(); }};
         // The encoder of a container with chapters measures the end itself.
         if (chapters_) hooks.chapters = [&] { return placeChapters(kUnknownEnd); };
-        parallel_->record({call.text(), call.params()}, request_.voice, dictionary_, hooks,
+        parallel_->record({call.text(), call.params(), request_.loudness}, request_.voice,
+                          dictionary_, hooks,
                           upcoming_);
         if (call.cancelled()) return;
         if (chapters_) placeChapters(kUnknownEnd);  // for the MP3 frames

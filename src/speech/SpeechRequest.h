@@ -27,6 +27,9 @@ struct SpeechRequest {
     int rate = 0;
     int volume = 100;
     int pitch = 0;
+    // Every voice brought to one loudness, its peaks held under -1 dBTP (Loudness.h); off,
+    // the engine's samples as it gives them.
+    bool loudness = true;
 
     // Recording only.
     QString fileName{};

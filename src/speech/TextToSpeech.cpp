@@ -139,7 +139,7 @@ struct TCTextToSpeech::Impl {
         for (const SpeechRequest& next : r.upcoming) {
             if (next.voice != r.voice || next.format != r.format || next.quality != r.quality)
                 break;
-            out.push_back({next.text, paramsFor(next)});
+            out.push_back({next.text, paramsFor(next), next.loudness});
         }
         return out;
     }
@@ -163,6 +163,7 @@ struct TCTextToSpeech::Impl {
         std::exception_ptr error;
     };
     LoadFailure preloadFailure;
+    bool lastLoudness = true;  // the last call's loudness switch, for preload's guess
     void preload(int v) {
         if (call || v < 0 || !worker || v == preloadAsked) return;
         preloadAsked = v;
@@ -176,11 +177,16 @@ struct TCTextToSpeech::Impl {
         QTimer::singleShot(0, q, [this] {
             preloadPending = false;
             if (call) return;  // a call loads its voice itself
-            worker->tryRun([this, wanted = preloadWanted] {
+            // A voice not measured yet is measured for its loudness here too, at the pitch
+            // the track bar has now, unless the last call had the loudness off.
+            worker->tryRun([this, wanted = preloadWanted, pitchBar = pitch,
+                            loudness = lastLoudness] {
                 for (int done = -1, next; (next = wanted->load()) != done; done = next) {
                     try {
                         engine->setVoice(next);
                         preloadFailure = {};
+                        if (loudness)
+                            engine->prepareLoudness(next, paramsFor(next, 0, 100, pitchBar).pitch);
                     } catch (...) {
                         preloadFailure = {next, std::current_exception()};
                     }
@@ -330,7 +336,7 @@ struct TCTextToSpeech::Impl {
 
     // On the engine thread: the whole synthesis of one call.
     void synthesize(SpeechCall& shared, AudioOutput* audio, FileRecording* recording,
-                    int voiceIndex, const QString& dictionary) {
+                    int voiceIndex, const QString& dictionary, bool loudness) {
         QString error;
         try {
             if (const LoadFailure failed = std::exchange(preloadFailure, {});
@@ -338,6 +344,7 @@ struct TCTextToSpeech::Impl {
                 std::rethrow_exception(failed.error);
             engine->setVoice(voiceIndex);
             engine->setDictionaryFile(dictionary);
+            engine->setLoudness(loudness);
             EngineParams params = shared.params();
             shared.takeParams(params);
             engine->setParams(params);
@@ -370,6 +377,7 @@ struct TCTextToSpeech::Impl {
         auto c = std::make_shared<ActiveCall>();
         c->shared = std::make_shared<SpeechCall>(request.text, paramsFor(request));
         callVoice = v;
+        lastLoudness = request.loudness;
         const int sampleRate = engine->sampleRateOf(v);
         if (toFile) {
             // Several synthesis processes at once where the machine and the text allow.
@@ -393,8 +401,8 @@ struct TCTextToSpeech::Impl {
         queue.post({SpeechEvent::Start, 0, 0, 0, {}});
         worker->run([this, shared = c->shared, audio = c->audio.get(),
                      recording = c->recording.get(), voiceIndex = v,
-                     dictionary = dictionaryFile] {
-            synthesize(*shared, audio, recording, voiceIndex, dictionary);
+                     dictionary = dictionaryFile, loudness = request.loudness] {
+            synthesize(*shared, audio, recording, voiceIndex, dictionary, loudness);
         });
         if (c->audio) watchdog.start();
 

@@ -4,13 +4,12 @@
 #include "EngineFamilies.h"
 #include "FileIO.h"
 #include "Loudness.h"
+#include "LoudnessMeter.h"
 #include "Needs.h"
 
 #include <QFile>
 #include <QString>
 #include <gtest/gtest.h>
-
-#include <ebur128.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,26 +25,9 @@ namespace {
 
 using Samples = std::vector<std::int16_t>;
 
-struct Meter {
-    double lufs = 0;
-    double truePeakDb = 0;
-    int samplePeak = 0;
-};
+using Meter = test::Loudness;
 
-// As a listener's meter reads a recording.
-Meter meter(const Samples& s, int rate) {
-    ebur128_state* st = ebur128_init(1, static_cast<unsigned long>(rate),
-                                     EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
-    ebur128_add_frames_short(st, s.data(), s.size());
-    Meter m;
-    double peak = 0;
-    ebur128_loudness_global(st, &m.lufs);
-    ebur128_true_peak(st, 0, &peak);
-    ebur128_destroy(&st);
-    m.truePeakDb = 20 * std::log10(peak);
-    for (std::int16_t v : s) m.samplePeak = std::max(m.samplePeak, std::abs(int(v)));
-    return m;
-}
+Meter meter(const std::vector<std::int16_t>& s, int rate) { return test::measureLoudness(s, rate); }
 
 Samples limited(const Samples& in, double gainDb, int rate, std::size_t chunk) {
     PeakLimiter limiter(gainDb, rate);

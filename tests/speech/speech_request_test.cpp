@@ -22,6 +22,7 @@ struct RequestCase {
     const char* header;  // how the file begins
     int rate, volume, pitch;
     int engineRate, engineVolume, enginePitch;  // as the component's ranges keep them
+    bool loudness;
 };
 
 class CallRequest : public ::testing::TestWithParam<RequestCase> {};
@@ -38,6 +39,7 @@ TEST_P(CallRequest, TheCallUsesItsRequestAlone) {
     request.volume = c.volume;
     request.pitch = c.pitch;
     request.format = c.format;
+    request.loudness = c.loudness;
     request.fileName = dir.filePath(QStringLiteral("книга"));
     ASSERT_TRUE(c.toFile ? rig.tts->record(request) : rig.tts->readAloud(request));
 
@@ -49,6 +51,8 @@ TEST_P(CallRequest, TheCallUsesItsRequestAlone) {
         EXPECT_EQ(rig.record->params.back(),
                   engineParams(c.engineRate, c.engineVolume, c.enginePitch,
                                ScriptedEngine().ranges()));
+        ASSERT_FALSE(rig.record->loudness.empty());
+        EXPECT_EQ(rig.record->loudness.back(), c.loudness);
     }
     QFile file(request.fileName);
     EXPECT_EQ(file.exists(), c.toFile);
@@ -67,11 +71,12 @@ TEST_P(CallRequest, TheCallUsesItsRequestAlone) {
 INSTANTIATE_TEST_SUITE_P(
     Calls, CallRequest,
     ::testing::Values(
-        RequestCase{"ReadAloud", false, AudioFormat::Au, "", 7, 30, -4, 7, 30, -4},
-        RequestCase{"RecordAu", true, AudioFormat::Au, ".snd", 7, 30, -4, 7, 30, -4},
-        RequestCase{"RecordWav", true, AudioFormat::Wav, "RIFF", -3, 80, 5, -3, 80, 5},
+        RequestCase{"ReadAloud", false, AudioFormat::Au, "", 7, 30, -4, 7, 30, -4, true},
+        RequestCase{"ReadAloudOwnLoudness", false, AudioFormat::Au, "", 7, 30, -4, 7, 30, -4, false},
+        RequestCase{"RecordAu", true, AudioFormat::Au, ".snd", 7, 30, -4, 7, 30, -4, false},
+        RequestCase{"RecordWav", true, AudioFormat::Wav, "RIFF", -3, 80, 5, -3, 80, 5, true},
         // Values outside the track bars' ranges are kept to their ends.
-        RequestCase{"OutOfRange", true, AudioFormat::Aiff, "FORM", 50, -5, 99, 10, 0, 10}),
+        RequestCase{"OutOfRange", true, AudioFormat::Aiff, "FORM", 50, -5, 99, 10, 0, 10, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
