@@ -6,6 +6,7 @@
 #include "TextOps.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -38,21 +39,43 @@ void checkBookName(const QString& bookName) {
                         .arg(bookName));
 }
 
-void removeStaleTemporaryFiles(const QString& folder, const QString& bookName,
-                               const QString& formatName) {
-    // Only names of our own pattern (ReplacingFile): a name that merely looks temporary,
-    // "book.MP3.backup", is someone's file.
-    static const QRegularExpression label(QStringLiteral("^[0-9]+-[0-9]+ "));
-    const QString single = bookName + u'.' + formatName;
+namespace {
 
+// Removes from the folder the temporaries (ReplacingFile's pattern) whose target isOurs takes.
+// Only names of that pattern: a name that merely looks temporary, "book.MP3.backup", is
+// someone's file.
+template <typename Accept>
+void removeTemporariesOf(const QString& folder, const Accept& isOurs) {
     const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QString target = temporaryNameTarget(name);
-        if (target.isEmpty()) continue;
-        const QRegularExpressionMatch l = label.match(target);
-        if (target == single || (l.hasMatch() && target.mid(l.capturedLength()) == single))
-            QFile::remove(dir.filePath(name));
+        if (!target.isEmpty() && isOurs(target)) QFile::remove(dir.filePath(name));
     }
+}
+
+}  // namespace
+
+void removeStaleTemporaryFiles(const QString& folder, const QString& bookName,
+                               const QString& formatName) {
+    static const QRegularExpression label(QStringLiteral("^[0-9]+-[0-9]+ "));
+    // The audio and the subtitles beside each file, whole or a fragment's, and the playlist.
+    const QStringList files{bookName + u'.' + formatName, bookName + QStringLiteral(".vtt"),
+                            bookName + QStringLiteral(".lrc")};
+    const QString playlist = bookName + QStringLiteral(".m3u8");
+    removeTemporariesOf(folder, [&](const QString& target) {
+        if (target == playlist || files.contains(target)) return true;
+        const QRegularExpressionMatch l = label.match(target);
+        return l.hasMatch() && files.contains(target.mid(l.capturedLength()));
+    });
+}
+
+void removeStaleProjectTemporaries(const QString& projectPath) {
+    const QFileInfo project(projectPath);
+    const QString name = project.fileName();
+    const QString state = name + QStringLiteral(".state");
+    removeTemporariesOf(project.path(), [&](const QString& target) {
+        return target == name || target == state;
+    });
 }
 
 }  // namespace zv

@@ -23,11 +23,14 @@ QString singleFileName(const QString& folder, const QString& bookName, const QSt
 void checkBookName(const QString& bookName);
 
 // A recording that was killed can leave the temporary file of the file it was writing
-// beside it (where the file system has no unnamed temporary files). Removes those of this
-// book's files in this format from the folder (empty: the current folder); files of
-// other books, other formats and other programs stay. Called only by the recording that
+// beside it (where the file system has no unnamed temporary files, or when it was killed
+// between naming the temporary and renaming it). Removes those of this book's files in this
+// format, their subtitles and the book's playlist from the folder (empty: the current
+// folder); files of other books, other formats and other programs stay. Called only by the recording that
 // holds the book's lock, so that no running recording's file goes.
 void removeStaleTemporaryFiles(const QString& folder, const QString& bookName,
                                const QString& formatName);
+// The same for the project file at projectPath and the state kept beside it.
+void removeStaleProjectTemporaries(const QString& projectPath);
 
 }  // namespace zv

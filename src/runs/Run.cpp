@@ -150,6 +150,7 @@ void TRun::recordToFile() {
         checkBookName(host_.bookName());
         removeStaleTemporaryFiles(host_.outputFolder(), host_.bookName(),
                                   audioFormatName(host_.speechRequest().format));
+        removeStaleProjectTemporaries(projectPathFor(host_.sourceFileName()));
         plan_ = std::make_unique<FragmentPlan>(host_.bookInfo(), host_.bookName(),
                                                host_.mainText(), st.ChunkStart, st.ChunkStep,
                                                st.TextLength, host_.fragmentsByChapters());

@@ -363,11 +363,21 @@ TEST(RecordRun, AKilledRecordingsTemporaryFilesOfThisBookAreRemoved) {
         QStringLiteral(".04-07 book.WAV.zvtmp-k3x9A1"),
         QStringLiteral(".0004-0007 book.WAV.zvtmp-ZZZZZZ"),
         QStringLiteral(".book.WAV.zvtmp-a1b2c3"),
+        // A kill between naming a replacement and renaming it: the playlist, subtitles,
+        // the project and its state.
+        QStringLiteral(".book.m3u8.zvtmp-Qw12er"),
+        QStringLiteral(".04-07 book.vtt.zvtmp-k3x9A1"),
+        QStringLiteral(".book.lrc.zvtmp-k3x9A1"),
+        QStringLiteral(".t.zvc.zvtmp-a1b2c3"),
+        QStringLiteral(".t.zvc.state.zvtmp-a1b2c3"),
     };
     const QStringList others{
         QStringLiteral("04-07 book.WAV"),                 // a finished fragment
         QStringLiteral(".04-07 book.MP3.zvtmp-k3x9A1"),   // another format
         QStringLiteral(".04-07 other.WAV.zvtmp-k3x9A1"),  // another book
+        QStringLiteral(".other.m3u8.zvtmp-Qw12er"),
+        QStringLiteral(".u.zvc.zvtmp-a1b2c3"),  // another text's project
+        QStringLiteral(".t.zvc.lock.zvtmp-a1b2c3"),
         QStringLiteral(".04-07 book.WAV.zvtmp-k3x9A"),    // not a temporary name
         QStringLiteral(".04-07 book.WAV.zvtmp-k3x9A1.bak"),
         QStringLiteral(".notes book.WAV.zvtmp-k3x9A1"),  // not a label
