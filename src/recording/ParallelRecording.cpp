@@ -98,6 +98,12 @@ struct ParallelRecording::Impl {
         std::lock_guard lock(activeMutex);
         active = p;
     }
+
+    // Starts the workers when they are not yet, and writes the job's pieces into the file
+    // in order, the pipeline active meanwhile. Gives the samples written.
+    std::int64_t writePieces(Pipeline& pipe, pipeline::Job& job, const RecordingHooks& hooks);
+    // Ends the file's stream and completes it under its temporary name.
+    void complete(const RecordingHooks& hooks);
 };
 
 ParallelRecording::ParallelRecording(const QString& finalPath, AudioFormat format, int quality,
@@ -125,6 +131,93 @@ ParallelRecording::ParallelRecording(const QString& finalPath, AudioFormat forma
 
 ParallelRecording::~ParallelRecording() = default;
 
+namespace {
+
+// The pipeline the recording before left, when it has begun on this request for all of
+// `setup`; else one of its own. job: the request's job in it, with `prepared` of its
+// pieces begun before.
+std::unique_ptr<Pipeline> pipelineFor(WorkerPool& pool, const pipeline::Setup& setup,
+                                      const SynthesisRequest& request, bool series,
+                                      pipeline::Job*& job, int& prepared) {
+    std::unique_ptr<Pipeline> pipe = pool.take();
+    job = nullptr;
+    prepared = 0;
+    if (pipe && pipe->setup.serves(setup) && pipe->allAlive()) {
+        job = pipe->adopt(request, prepared);
+        if (!job && pipe->idle()) {
+            pipe->add(request, series);
+            job = pipe->adopt(request, prepared);
+        }
+    }
+    if (!job) {
+        pipe = std::make_unique<Pipeline>(setup);
+        job = &pipe->add(request, series);
+        pipe->adopt(request, prepared);
+    }
+    return pipe;
+}
+
+// Where the recording's time went. ended: its pipeline once ended, whose threads' and
+// workers' use is then known; null when it was kept for the next recording.
+RecordingCosts costsOf(Pipeline* ended, int workers, std::size_t pieces, int prepared) {
+    RecordingCosts costs;
+    costs.workers = workers;
+    costs.pieces = int(pieces);
+    costs.prepared = prepared;
+    if (ended) {
+        costs.marksHeldPeak = ended->marksHeldPeak();
+        costs.marks = ended->marksMade();
+        costs.encoding = ended->encodingCpu;
+        costs.workerPeakKb = ended->workerPeakKb;
+        costs.workersPrivateKb = ended->workersPrivateKb;
+        costs.workersPeakTotalKb = ended->workersPeakTotalKb;
+    }
+    return costs;
+}
+
+}  // namespace
+
+std::int64_t ParallelRecording::Impl::writePieces(Pipeline& pipe, pipeline::Job& job,
+                                                  const RecordingHooks& hooks) {
+    setActive(&pipe);
+    try {
+        if (!pipe.started()) pipe.start();
+        const std::int64_t written = pipe.join(
+            job, hooks,
+            [&](const std::vector<std::int16_t>& block) {
+                writer->write(block.data(), block.size());
+            },
+            [&](mp3::EncodedPiece& piece, bool last) {
+                const std::unique_lock write = waitUnheld(hooks);
+                if (!hooks.cancelled()) joiner->add(piece, last);
+            },
+            [&](aac::EncodedPiece& piece, bool last) {
+                const std::unique_lock write = waitUnheld(hooks);
+                if (!hooks.cancelled()) aacJoiner->add(piece, last);
+            });
+        setActive(nullptr);
+        return written;
+    } catch (...) {
+        setActive(nullptr);
+        throw;
+    }
+}
+
+void ParallelRecording::Impl::complete(const RecordingHooks& hooks) {
+    if (mp3) {
+        const std::unique_lock write = waitUnheld(hooks);
+        joiner->finish();
+        sink->complete();
+    } else if (aac) {
+        const std::unique_lock write = waitUnheld(hooks);
+        aacJoiner->finish(hooks.chapters ? hooks.chapters() : std::vector<ChapterMark>{});
+        sink->complete();
+    } else {
+        if (hooks.chapters) writer->setChapters(hooks.chapters());
+        writer->complete();
+    }
+}
+
 void ParallelRecording::record(const SynthesisRequest& request, int voice,
                                const QString& dictionary, const RecordingHooks& hooks,
                                const std::vector<SynthesisRequest>& upcoming) {
@@ -145,49 +238,15 @@ void ParallelRecording::record(const SynthesisRequest& request, int voice,
     const pipeline::Setup setup{program,   m.format, m.qualityIndex, m.inputRate,
                                 m.workers, voice,    dictionary};
 
-    // The pipeline the recording before left, when it has begun on this text for all of
-    // this; else one of its own.
     WorkerPool& pool = *m.shared->pool_;
-    std::unique_ptr<Pipeline> pipe = pool.take();
     const bool series = !upcoming.empty();
     pipeline::Job* job = nullptr;
     int prepared = 0;
-    if (pipe && pipe->setup.serves(setup) && pipe->allAlive()) {
-        job = pipe->adopt(request, prepared);
-        if (!job && pipe->idle()) {
-            pipe->add(request, series);
-            job = pipe->adopt(request, prepared);
-        }
-    }
-    if (!job) {
-        pipe = std::make_unique<Pipeline>(setup);
-        job = &pipe->add(request, series);
-        pipe->adopt(request, prepared);
-    }
+    std::unique_ptr<Pipeline> pipe = pipelineFor(pool, setup, request, series, job, prepared);
     pipe->queue(upcoming);
-    m.setActive(pipe.get());
     const std::size_t pieces = job->count;
-    try {
-        if (!pipe->started()) pipe->start();
-        m.samples = pipe->join(
-            *job, hooks,
-            [&](const std::vector<std::int16_t>& block) {
-                m.writer->write(block.data(), block.size());
-            },
-            [&](mp3::EncodedPiece& piece, bool last) {
-                const std::unique_lock write = m.waitUnheld(hooks);
-                if (!hooks.cancelled()) m.joiner->add(piece, last);
-            },
-            [&](aac::EncodedPiece& piece, bool last) {
-                const std::unique_lock write = m.waitUnheld(hooks);
-                if (!hooks.cancelled()) m.aacJoiner->add(piece, last);
-            });
-    } catch (...) {
-        m.setActive(nullptr);
-        pipe.reset();  // ends the workers at once
-        throw;
-    }
-    m.setActive(nullptr);
+    m.samples = m.writePieces(*pipe, *job, hooks);  // on an error, pipe's end ends the workers
+
     const int workers = pipe->workerCount();
     if (hooks.cancelled()) {
         pipe.reset();  // workers may be in the middle of a piece
@@ -199,34 +258,11 @@ void ParallelRecording::record(const SynthesisRequest& request, int voice,
     }
     {
         std::lock_guard lock(m.shared->costsMutex_);
-        RecordingCosts& costs = m.shared->costs_;
-        costs = {};
-        costs.workers = workers;
-        costs.pieces = int(pieces);
-        costs.prepared = prepared;
-        costs.marksHeldPeak = pipe ? pipe->marksHeldPeak() : 0;
-        costs.marks = pipe ? pipe->marksMade() : 0;
-        if (pipe) {  // ended: what its threads and workers used is known
-            costs.encoding = pipe->encodingCpu;
-            costs.workerPeakKb = pipe->workerPeakKb;
-            costs.workersPrivateKb = pipe->workersPrivateKb;
-            costs.workersPeakTotalKb = pipe->workersPeakTotalKb;
-        }
+        m.shared->costs_ = costsOf(pipe.get(), workers, pieces, prepared);
     }
     pipe.reset();
     if (hooks.cancelled()) return;  // the destructor removes the temporary file
-    if (m.mp3) {
-        const std::unique_lock write = m.waitUnheld(hooks);
-        m.joiner->finish();
-        m.sink->complete();
-    } else if (m.aac) {
-        const std::unique_lock write = m.waitUnheld(hooks);
-        m.aacJoiner->finish(hooks.chapters ? hooks.chapters() : std::vector<ChapterMark>{});
-        m.sink->complete();
-    } else {
-        if (hooks.chapters) m.writer->setChapters(hooks.chapters());
-        m.writer->complete();
-    }
+    m.complete(hooks);
     std::lock_guard lock(m.shared->costsMutex_);
     m.shared->costs_.joining = threadCpuSeconds() - joinStart;
 }
