@@ -133,6 +133,28 @@ TEST(CliResume, AFinishedBookIsRecordedAgainOnlyWithAnotherFormatFolderOrVoice) 
     }
 }
 
+// A start inside a fragment: the progress counts the fragments as the run cuts the book,
+// those before the start that end before it, then those it records.
+TEST(CliResume, AStartInsideAFragmentCountsTheFragmentsAsTheRunCutsThem) {
+    QTemporaryDir dir;
+    const QString program = programCopy(dir);
+    const QString folder = dir.filePath(QStringLiteral("inside"));
+    // Four lines, a fragment each at a step of 1; position 20 is inside the second.
+    const QString book = bookIn(
+        folder, cp1251("Раз два три.\r\nЧетыре пять шесть.\r\nСемь восемь.\r\nДевять десять."));
+    const ProcessResult r = runWithin(
+        program, recordArgs(book, {QStringLiteral("--fragment"), QStringLiteral("1"),
+                                   QStringLiteral("--start"), QStringLiteral("20")}));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList made = audioIn(folder);
+    ASSERT_EQ(made.size(), 3) << made.join(u' ').toStdString();
+    EXPECT_TRUE(made.front().startsWith(QStringLiteral("20-"))) << made.front().toStdString();
+    const QList<QByteArray> lines = r.out.trimmed().split('\n');
+    const QJsonObject last = QJsonDocument::fromJson(lines.back()).object();
+    EXPECT_EQ(last.value(QLatin1String("fragment")).toInt(), 4) << lines.back().toStdString();
+    EXPECT_EQ(last.value(QLatin1String("fragments")).toInt(), 4) << lines.back().toStdString();
+}
+
 TEST(CliResume, AStartAtOrPastTheEndEndsAtOnce) {
     QTemporaryDir dir;
     const QString program = programCopy(dir);
