@@ -304,14 +304,15 @@ int main(int argc, char** argv) {
     std::printf("\npipeline %s, medians: %.2f s, processor time %.2f s, limit on %d processors "
                 "%.3f s\n",
                 pipelineName, median(pipes), median(pipeCpu), cores, median(pipeCpu) / cores);
-    std::printf("%7s %6s %9s %8s %7s %10s %6s %8s %8s %8s %8s %9s %8s  %s\n", "workers",
-                "pieces", "median s", "limit s", "/pipe", "ours/limit", "goal", "synth %",
-                "encode %", "join %", "self MB", "worker MB", "all MB", "verdict");
+    std::printf("%7s %6s %9s %8s %7s %10s %6s %8s %8s %8s %8s %8s %9s %8s  %s\n", "workers",
+                "pieces", "median s", "limit s", "/pipe", "ours/limit", "goal", "synth s",
+                "synth %", "encode %", "join %", "self MB", "worker MB", "all MB", "verdict");
     for (size_t i = 0; i < counts.size(); ++i) {
         const int n = counts[i];
-        std::vector<double> wall, synth, encode, join, selfMb, workerMb, allMb;
+        std::vector<double> wall, synthSeconds, synth, encode, join, selfMb, workerMb, allMb;
         for (const Row& row : rows[i]) {
             wall.push_back(row.wall);
+            synthSeconds.push_back(row.synth);
             const double total = row.synth + row.encode + row.join;
             synth.push_back(total > 0 ? 100 * row.synth / total : 0);
             encode.push_back(total > 0 ? 100 * row.encode / total : 0);
@@ -339,18 +340,20 @@ int main(int argc, char** argv) {
         if (all) std::snprintf(goal, sizeof goal, "1.15");
         const double limit = median(pipeCpu) / std::min(n, cores);
         if (n > 1)
-            std::printf("%7d %6d %9.2f %8.3f %7.3f %10.3f %6s %8.1f %8.1f %8.1f %8.1f %9.1f %8.1f  %s\n",
-                        n, rows[i][0].pieces, median(wall), limit, ratio, limitRatio, goal,
-                        median(synth), median(encode), median(join), median(selfMb),
+            std::printf(
+                "%7d %6d %9.2f %8.3f %7.3f %10.3f %6s %8.2f %8.1f %8.1f %8.1f %8.1f %9.1f %8.1f  %s\n",
+                n, rows[i][0].pieces, median(wall), limit, ratio, limitRatio, goal,
+                median(synthSeconds), median(synth), median(encode), median(join), median(selfMb),
                         median(workerMb), median(allMb), verdict);
         else
-            std::printf("%7d %6d %9.2f %8.3f %7.3f %10.3f %6s %8s %8s %8s %8.1f %9s %8.1f  %s\n",
-                        n, 1, median(wall), limit, ratio, limitRatio, goal, "-", "-", "-",
+            std::printf("%7d %6d %9.2f %8.3f %7.3f %10.3f %6s %8s %8s %8s %8s %8.1f %9s %8.1f  %s\n",
+                        n, 1, median(wall), limit, ratio, limitRatio, goal, "-", "-", "-", "-",
                         median(selfMb), "-", median(allMb), verdict);
     }
     std::printf("(limit: the pipeline's processor time over the row's workers, at most the "
                 "processors; /pipe: our\n"
-                " wall time over the pipeline's. synth/encode/join: shares of the processor time "
+                " wall time over the pipeline's. synth s: the worker processes' processor time. "
+                "synth/encode/join: shares of the processor time "
                 "of the worker\n"
                 " processes, the encoding threads and the joining thread; one worker is the "
                 "single pass in one\n"

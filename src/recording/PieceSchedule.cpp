@@ -128,6 +128,7 @@ std::optional<std::size_t> PieceSchedule::take(bool wait) {
     };
     if (wait) changed_.wait(lock, [&] { return overLocked() || canTake(); });
     if (overLocked() || !canTake()) return std::nullopt;
+    if (!wait && base_ + pieces_.size() - next_ <= std::size_t(workers_)) return std::nullopt;
     const std::size_t k = next_++;
     at(k).params = jobOfLocked(k).request.params;
     return k;

@@ -96,7 +96,9 @@ public:
     bool over();
 
     // The worker's side. take: the next piece, with its job's parameters, when one may be
-    // begun; waits for one when `wait`.
+    // begun; waits for one when `wait`. Without `wait` it is a piece asked for ahead, behind
+    // the one the worker speaks: none once no more pieces are left than there are workers,
+    // so that the last ones go to workers that are free instead of waiting behind others.
     std::optional<std::size_t> take(bool wait);
     // Piece k and its job, to be used across unlocks (see above).
     Piece& piece(std::size_t k);

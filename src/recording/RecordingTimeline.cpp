@@ -305,9 +305,11 @@ void end() {
     Recorder& r = recorder();
     std::string text;
     std::thread sampler;
+    int recording = 0;
     {
         std::lock_guard lock(r.mutex);
         if (!r.running) return;
+        recording = r.recording;
         r.running = false;
         sampler = std::move(r.sampler);
         text = r.chart();
@@ -316,7 +318,7 @@ void end() {
     r.wake.notify_all();
     if (sampler.joinable()) sampler.join();
     QString path = qEnvironmentVariable("ZV_RECORDING_TIMELINE");
-    path.replace(QLatin1String("%n"), QString::number(r.recording));
+    path.replace(QLatin1String("%n"), QString::number(recording));
     try {
         writeFileAtomically(path, text);
     } catch (const Error& e) {
