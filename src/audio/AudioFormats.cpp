@@ -126,13 +126,13 @@ std::optional<AudioFormat> audioFormatAt(int index) {
 
 const std::vector<QualityInfo>& qualitiesFor(AudioFormat format) {
     static const std::vector<QualityInfo> lists[kAudioFormatCount] = {
-        wav(), mp3(), wma(), ogg(), vox(), au(), aiff(), m4b()};
+        wav(), mp3(), wma(), ogg(), vox(), au(), aiff(), m4b(), mp3()};
     return lists[size_t(format)];
 }
 
 QString audioFormatName(AudioFormat format) {
-    static const char* const names[kAudioFormatCount] = {"WAV", "MP3", "WMA", "OGG",
-                                                         "VOX", "AU",  "AIFF", "M4B"};
+    static const char* const names[kAudioFormatCount] = {"WAV", "MP3", "WMA", "OGG", "VOX",
+                                                         "AU",  "AIFF", "M4B", "EPUB"};
     return QString::fromLatin1(names[size_t(format)]);
 }
 

@@ -7,13 +7,15 @@
 
 namespace zv {
 
-// In the order of the format list, whose index the component's FileFormat takes.
-enum class AudioFormat { Wav, Mp3, Wma, Ogg, Vox, Au, Aiff, M4b };
+// In the order of the format list, whose index the component's FileFormat takes. EPUB is a
+// read-along book: its recordings are the chapters' audio, MP3 streams without tags, which
+// the run then packs into the book.
+enum class AudioFormat { Wav, Mp3, Wma, Ogg, Vox, Au, Aiff, M4b, Epub };
 
-constexpr int kAudioFormatCount = 8;
+constexpr int kAudioFormatCount = 9;
 constexpr std::array<AudioFormat, kAudioFormatCount> kAudioFormats = {
-    AudioFormat::Wav, AudioFormat::Mp3, AudioFormat::Wma, AudioFormat::Ogg,
-    AudioFormat::Vox, AudioFormat::Au,  AudioFormat::Aiff, AudioFormat::M4b};
+    AudioFormat::Wav, AudioFormat::Mp3, AudioFormat::Wma,  AudioFormat::Ogg, AudioFormat::Vox,
+    AudioFormat::Au,  AudioFormat::Aiff, AudioFormat::M4b, AudioFormat::Epub};
 
 // The format at a list index; none for an index outside the list.
 std::optional<AudioFormat> audioFormatAt(int index);
@@ -49,6 +51,7 @@ QString qualityLabel(const QualityInfo& quality, bool russian);
 int defaultQualityFor(AudioFormat format);
 
 // "WAV", "MP3", ...: the name of the format list and the files' extension in capitals.
+// An EPUB recording's own files are MP3s; only the book it makes of them is BOOK.EPUB.
 QString audioFormatName(AudioFormat format);
 
 }  // namespace zv

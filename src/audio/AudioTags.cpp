@@ -259,15 +259,16 @@ void writeTags(const QString& path, AudioFormat format, const AudioTags& tags,
         break;
     case AudioFormat::M4b: writeMp4Tags(path, tags, shown); break;
     case AudioFormat::Vox:
-    case AudioFormat::Au: break;  // no tags
+    case AudioFormat::Au:
+    case AudioFormat::Epub: break;  // no tags (the book holds the chapters' metadata)
     }
 }
 
 double audioFileSeconds(const QString& path, AudioFormat format, int quality) {
     if (format == AudioFormat::M4b) return mp4Seconds(path);
-    if (format == AudioFormat::Mp3 || format == AudioFormat::Wma) {
+    if (format == AudioFormat::Mp3 || format == AudioFormat::Epub || format == AudioFormat::Wma) {
         std::unique_ptr<TagLib::File> file;
-        if (format == AudioFormat::Mp3)
+        if (format != AudioFormat::Wma)
             file = std::make_unique<TagLib::MPEG::File>(QFile::encodeName(path).constData(), true,
                                                         TagLib::AudioProperties::Accurate);
         else

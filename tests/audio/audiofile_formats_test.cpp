@@ -65,7 +65,8 @@ Names namesOf(AudioFormat format, zv::AudioCodec codec) {
 const char* containerOf(AudioFormat format) {
     switch (format) {
     case AudioFormat::Wav: return "wav";
-    case AudioFormat::Mp3: return "mp3";
+    case AudioFormat::Mp3:
+    case AudioFormat::Epub: return "mp3";  // a read-along book records its chapters as MP3
     case AudioFormat::Wma: return "asf";
     case AudioFormat::Ogg: return "ogg";
     case AudioFormat::Au: return "au";
@@ -102,8 +103,10 @@ TEST_P(AudioFileFormats, ReadersSeeWhatTheNameStates) {
     const double seconds = double(speech().size()) / kEngineRate;
 
     QTemporaryDir dir;
+    // A read-along book's recordings are its chapters' MP3s.
+    const AudioFormat named = c.format == AudioFormat::Epub ? AudioFormat::Mp3 : c.format;
     const QString path =
-        dir.filePath(QStringLiteral("запись.") + zv::audioFormatName(c.format).toLower());
+        dir.filePath(QStringLiteral("запись.") + zv::audioFormatName(named).toLower());
     {
         zv::AudioFileWriter writer(path, c.format, c.quality, kEngineRate);
         writeAll(writer, speech());
