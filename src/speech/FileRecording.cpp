@@ -54,7 +54,7 @@ public:
             }
         }
         call_.advance(std::int64_t(count));
-        samples += std::int64_t(count);
+        this->samples += std::int64_t(count);  // the member: the argument has its name
         return !cancelled();
     }
 
