@@ -41,6 +41,8 @@ public:
     bool powerOff = false;
     bool byChapters = false;
     bool loudness = true;
+    bool readAlong = false;  // the format is EPUB: one read-along book, no fragments
+    bool byWords = false;    // a read-along book's overlay goes by words
     std::function<void()> onFragment;  // a fragment's recording begins
     // Before a message: a terminal's progress line is ended, so the message has its own.
     std::function<void()> beforeMessage;
@@ -64,6 +66,10 @@ public:
     void resumeSpeech() override { speech_.Resume(); }
     bool speechBusy() const override { return speech_.isBusy(); }
     void reselectVoice() override { speech_.setVoice(speech_.Voice()); }
+    std::optional<WordTimeline> recordedTimeline() const override {
+        return speech_.recordedTimeline();
+    }
+    bool readAlongByWords() const override { return byWords; }
     QString voiceName() const override { return speech_.VoiceName(); }
 
     QString startText() const override { return start; }

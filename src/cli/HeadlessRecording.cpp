@@ -181,6 +181,7 @@ int recordBook(const CommandLineOptions& o) {
     ProjectAt project;
     int step = 1;
     if (const std::optional<int> end = chooseSpeech(o, settings, speech, choice)) return *end;
+    host.readAlong = audioFormatAt(choice.format) == AudioFormat::Epub;
     if (const std::optional<int> end = loadBook(o, path, isProject, book, project)) return *end;
     if (const std::optional<int> end =
             setUpRecording(o, settings, settingsFile, lock, book, host, step))

@@ -208,12 +208,14 @@ std::optional<int> loadBook(const CommandLineOptions& o, const QString& path, bo
 std::optional<int> setUpRecording(const CommandLineOptions& o, const SettingsRecord& settings,
                                   const QString& settingsFile, const RecordingLock& lock,
                                   const Book& book, HeadlessHost& host, int& step) {
-    host.cut = o.single ? false : (o.fragment ? true : settings.FileCut);
+    // A read-along book is one file: fragments do not apply to it.
+    host.cut = host.readAlong || o.single ? false : (o.fragment ? true : settings.FileCut);
     host.step = o.fragment ? QString::number(*o.fragment) : settings.Step;
     host.start = QString::number(book.start);
     host.powerOff = o.powerOff;
     host.byChapters = o.byChapters || settings.ByChapters;
     host.loudness = o.loudness.value_or(settings.Loudness);
+    host.byWords = settings.ReadAlongWords;
     // The fragment size as the window's record command reads it: a whole number of at
     // least 1, else the recording does not begin.
     step = 1;

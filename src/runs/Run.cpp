@@ -11,6 +11,7 @@
 #include "Playlist.h"
 #include "ReadingJumps.h"
 #include "ProjectFile.h"
+#include "ReadAlongRecording.h"
 #include "RecordNames.h"
 #include "RecordingLock.h"
 #include "RecordingResume.h"
@@ -113,7 +114,10 @@ void TRun::recordToFile() {
     st.SessionStartPos = strToInt(host_.startText());
     st.StopRequested = false;
 
-    if (!host_.cutIntoFragments()) {
+    if (host_.speechRequest().format == AudioFormat::Epub) {
+        // A book of its own, whatever the fragments' settings: they do not apply to it.
+        if (!recordReadAlong()) return endCutShort();
+    } else if (!host_.cutIntoFragments()) {
         // The whole text into one file.
         const QString book = host_.bookName();
         checkBookName(book);

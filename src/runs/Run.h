@@ -70,6 +70,9 @@ private:
     // are joined once the last one is written and go only when the book is complete.
     // False when the application quit meanwhile and the join stopped, the fragments kept.
     bool joinBookFragments();
+    // Records the chapters of a read-along book and packs them into it; false when the
+    // application quit meanwhile (nothing is then left).
+    bool recordReadAlong();
     // The chapters that begin in [from, to) of the text, as marks for the file recorded from
     // `from`.
     std::vector<ChapterMark> chapterMarks(qsizetype from, qsizetype to) const;

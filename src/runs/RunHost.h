@@ -8,9 +8,11 @@
 #include "ProgressOverlay.h"
 #include "RecordNames.h"
 #include "SpeechRequest.h"
+#include "WordTimeline.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,12 @@ public:
     virtual bool speechBusy() const = 0;
     // Gives the component the voice selected in the voice list again.
     virtual void reselectVoice() = 0;
+    // The word timeline of the file the last speakToFile wrote, when its request asked for
+    // one; none when the call did not complete the file.
+    virtual std::optional<WordTimeline> recordedTimeline() const = 0;
+    // "[File] ReadAlongWords": a read-along book lights up word by word instead of by
+    // sentences.
+    virtual bool readAlongByWords() const { return false; }
     // The component's voice, the artist of the recorded files.
     virtual QString voiceName() const = 0;
 

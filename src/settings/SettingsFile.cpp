@@ -78,8 +78,8 @@ const KeyRow kKeys[kSettingKeyCount] = {
 const KeyRow& row(SettingKey key) { return kKeys[std::size_t(key)]; }
 
 // An integer as the run-time library reads one; anything else gives the default.
-int readInteger(const IniFile& ini, const KeyRow& r, int fallback) {
-    const std::optional<std::string> text = ini.readString(r.section, r.name);
+int readInteger(const IniFile& ini, const char* section, const char* name, int fallback) {
+    const std::optional<std::string> text = ini.readString(section, name);
     if (!text) return fallback;
     try {
         return strToInt(fromCp1251(*text));
@@ -129,15 +129,16 @@ SettingsRecord readSettings(const IniFile& ini) {
     SettingsRecord s;
     for (const KeyRow& r : kKeys) {
         if (auto m = std::get_if<int SettingsRecord::*>(&r.member)) {
-            s.*(*m) = std::clamp(readInteger(ini, r, s.*(*m)), r.min, r.max);
+            s.*(*m) = std::clamp(readInteger(ini, r.section, r.name, s.*(*m)), r.min, r.max);
         } else if (auto b = std::get_if<bool SettingsRecord::*>(&r.member)) {
-            s.*(*b) = readInteger(ini, r, s.*(*b) ? 1 : 0) != 0;
+            s.*(*b) = readInteger(ini, r.section, r.name, s.*(*b) ? 1 : 0) != 0;
         } else {
             auto t = std::get<QString SettingsRecord::*>(r.member);
             if (const std::optional<std::string> text = ini.readString(r.section, r.name))
                 s.*t = r.path ? decodeProjectPath(*text) : fromCp1251(*text);
         }
     }
+    s.ReadAlongWords = readInteger(ini, "File", "ReadAlongWords", 0) != 0;
     return s;
 }
 

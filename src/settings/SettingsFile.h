@@ -94,6 +94,10 @@ struct SettingsRecord {
     int PauseParagraph = 400;
     int PauseBeforeChapter = 1500;
     int PauseAfterChapter = 800;
+    // [File] ReadAlongWords: a read-along book lights up word by word rather than by
+    // sentences. Read only: no control sets it, so it is never written, and the file keeps
+    // it as the user wrote it.
+    bool ReadAlongWords = false;
 };
 
 // The ranges of the dialogue analysis's values; a value outside is taken to its nearer end.

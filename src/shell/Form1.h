@@ -84,6 +84,8 @@ public:
     // Every voice brought to one loudness ([TTS] Loudness): the command line's --loudness,
     // the window's from the settings file.
     bool Loudness = true;
+    // [File] ReadAlongWords, which no control shows: a read-along book lights up by words.
+    bool readAlongWords() const { return readAlongWords_; }
     // The stress editor window (TForm2DigLex), created once after this window; Lexicon1 shows it.
     QDialog* Form2DigLex = nullptr;
 
@@ -322,6 +324,7 @@ private:
     AppliedFont memoFont_;            // the font of the text as last applied from the settings
     AppliedColor memoColor_;          // its background colour, likewise
     AppliedColor memoTextColor_;      // and the colour of its letters
+    bool readAlongWords_ = false;     // [File] ReadAlongWords, which no control shows
 
     EngineFactory engineFactory_;
     // The engine, its voice lists read on a thread of its own while the controls are

@@ -306,7 +306,7 @@ void TForm1::AboutExecute(QObject*) {
         QString(),
         QString(),
         QStringLiteral("ОСОБЕННОСТИ ПРОГРАММЫ: Синтезаторы речи: %1.").arg(engines),
-        QStringLiteral("Запись текста в файлы форматов: MP3, OGG, WMA, WAV, VOX, AU, AIFF, M4B. "
+        QStringLiteral("Запись текста в файлы форматов: MP3, OGG, WMA, WAV, VOX, AU, AIFF, M4B, EPUB. "
                        "С максимальной скоростью."),
         QString(),
         QString(),

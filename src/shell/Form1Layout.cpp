@@ -3,6 +3,7 @@
 #include "Form1.h"
 
 #include "Application.h"
+#include "AudioFormats.h"
 #include "Memo.h"
 #include "Placement.h"
 #include "StatusBar.h"
@@ -212,9 +213,8 @@ void TForm1::createSettingsPanel() {
     MemoInfo = readOnly(n, "MemoInfo", QString(), 272, 8, 353);
     hint(MemoInfo, QStringLiteral("Информация о голосовом движке."));
     ComboBoxFormat = dropDown(n, "ComboBoxFormat", 272, 32, 193);
-    ComboBoxFormat->addItems({QStringLiteral("WAV"), QStringLiteral("MP3"), QStringLiteral("WMA"),
-                              QStringLiteral("OGG"), QStringLiteral("VOX"), QStringLiteral("AU"),
-                              QStringLiteral("AIFF"), QStringLiteral("M4B")});
+    // The component's format list, in its order: an entry's index is its FileFormat.
+    for (const AudioFormat format : kAudioFormats) ComboBoxFormat->addItem(audioFormatName(format));
     ComboBoxFormat->setCurrentIndex(-1);
     nameForScreenReaders(ComboBoxFormat, QStringLiteral("Формат"));
     hint(ComboBoxFormat, QStringLiteral("Формат файла аудиокниги."));

@@ -52,12 +52,20 @@ public:
     void resumeSpeech() override { f.Speech->Resume(); }
     bool speechBusy() const override { return f.Speech && f.Speech->isBusy(); }
     void reselectVoice() override { f.Speech->setVoice(f.ComboBoxVoice->currentIndex()); }
+    std::optional<WordTimeline> recordedTimeline() const override {
+        return f.Speech->recordedTimeline();
+    }
+    bool readAlongByWords() const override { return f.readAlongWords(); }
     QString voiceName() const override { return f.Speech->VoiceName(); }
 
     QString startText() const override { return f.Edit_Start->text(); }
     void setStartText(const QString& text) override { f.Edit_Start->setText(text); }
     QString stepText() const override { return f.Edit_Step->text(); }
-    bool cutIntoFragments() const override { return f.CheckBoxFileCut->isChecked(); }
+    // A read-along book is one file whatever the check box says.
+    bool cutIntoFragments() const override {
+        return f.CheckBoxFileCut->isChecked() &&
+               audioFormatAt(f.Speech->FileFormat()) != AudioFormat::Epub;
+    }
     QString bookName() const override { return f.Edit_File->text(); }
     void setFragmentLabel(const QString& label) override { f.Edit_File_N->setText(label); }
     QString fragmentLabel() const override { return f.Edit_File_N->text(); }

@@ -221,6 +221,7 @@ void TForm1::LoadSettings() {
     applied(SettingKey::Step);
     ByChaptersItem->setChecked(s.ByChapters);
     applied(SettingKey::ByChapters);
+    readAlongWords_ = s.ReadAlongWords;
 
     // The view options' check marks; their commands do not run.
     V_Nastroiki->setChecked(s.V_Nastroiki);
@@ -284,6 +285,7 @@ SettingsRecord TForm1::currentSettings() const {
     s.FileCut = CheckBoxFileCut->isChecked();
     s.Step = Edit_Step->text();
     s.ByChapters = ByChaptersItem->isChecked();
+    s.ReadAlongWords = readAlongWords_;  // compared with the start's only; never written
     s.V_Nastroiki = V_Nastroiki->isChecked();
     s.V_NastroikiTage = V_NastroikiTage->isChecked();
     s.V_MemoTemp = V_MemoTemp->isChecked();

@@ -29,6 +29,7 @@ std::shared_ptr<ActiveCall> TCTextToSpeech::Impl::begin(const SpeechRequest& req
     const int v = request.voice;
     if (v < 0 || v >= int(voices.size())) throw Error(Messages::tr("Голос не выбран"));
 
+    recordedTimeline.reset();
     auto c = std::make_shared<ActiveCall>();
     c->shared = std::make_shared<SpeechCall>(request.text, paramsFor(request));
     callVoice = v;
@@ -42,6 +43,7 @@ std::shared_ptr<ActiveCall> TCTextToSpeech::Impl::begin(const SpeechRequest& req
                 : 0;
         c->recording = std::make_unique<FileRecording>(
             request, sampleRate, workers, recordingWorkers, dictionaryFile, upcomingOf(request));
+        if (request.timeline) c->recording->captureTimeline();
     } else {
         if (engine->producesAudio()) {
             c->audio = std::make_unique<AudioOutput>();
@@ -163,6 +165,7 @@ void TCTextToSpeech::Impl::deliver(ActiveCall& c, const SpeechEvent& e) {
                     c.error = err.message();
                     break;
                 }
+                if (const WordTimeline* t = c.recording->timeline()) recordedTimeline = *t;
                 emit q->OnTTSProgress(100);
             }
             break;

@@ -47,6 +47,9 @@ struct SpeechRequest {
     // when its text, voice and settings are the same. Only their texts and values are
     // used, not their own upcoming ones.
     std::vector<SpeechRequest> upcoming{};
+    // Take down when each word of the text is heard in the file (WordTimeline.h): the
+    // component's recordedTimeline() gives it once the file is in place.
+    bool timeline = false;
 };
 
 }  // namespace zv

@@ -241,6 +241,7 @@ const std::vector<QualityInfo>& qualityList(int format) {
 }  // namespace
 
 int TCTextToSpeech::FileFormat() { return d->format; }
+std::optional<WordTimeline> TCTextToSpeech::recordedTimeline() const { return d->recordedTimeline; }
 void TCTextToSpeech::setFileFormat(int index) { d->format = index; }
 int TCTextToSpeech::QualityCount() { return int(qualityList(d->format).size()); }
 int TCTextToSpeech::Quality() { return d->quality; }

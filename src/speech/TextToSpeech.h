@@ -4,6 +4,7 @@
 // lengths in the text that was passed. Events reach the owner's thread through its
 // event queue. Speak and SpeakToFile block their caller in a nested event loop.
 #include "SpeechRequest.h"
+#include "WordTimeline.h"
 
 #include <QObject>
 #include <QString>
@@ -100,6 +101,9 @@ public:
     // The index into the format list: WAV, MP3, WMA, OGG, VOX, AU, AIFF, M4B (see AudioFormat).
     int FileFormat();
     void setFileFormat(int index);
+    // The word timeline of the last recording's file, when its request asked for one
+    // (SpeechRequest::timeline) and the file was put in place; nothing otherwise.
+    std::optional<WordTimeline> recordedTimeline() const;
     int QualityCount();
     int Quality();
     void setQuality(int index);

@@ -52,6 +52,7 @@ struct TCTextToSpeech::Impl {
     int callVoice = -1;  // the voice of the call in progress
     int rate = 0, volume = 100, pitch = 0;
     int format = 0, quality = 0;  // FileFormat's index may be outside the list
+    std::optional<WordTimeline> recordedTimeline;  // of the last recording's file
     QString dictionaryFile;
     std::shared_ptr<RecordingWorkers> recordingWorkers = std::make_shared<RecordingWorkers>();
 

@@ -129,6 +129,32 @@ TEST(SettingsRecord, ReadThenWriteGivesTheSameFile) {
     EXPECT_TRUE(changedKeys(s, readSettings(again)).none());
 }
 
+// [File] ReadAlongWords is read as a boolean key is, and no writing of the settings puts it
+// into the file: no control sets it, and a file that has it keeps it as the user wrote it.
+TEST(SettingsRecord, ReadAlongWordsIsReadAndNeverWritten) {
+    const struct {
+        const char* file;
+        bool words;
+    } cases[] = {
+        {"", false},
+        {"[File]\r\nReadAlongWords=1\r\n", true},
+        {"[File]\r\nReadAlongWords=2\r\n", true},
+        {"[File]\r\nReadAlongWords=0\r\n", false},
+        {"[File]\r\nReadAlongWords=yes\r\n", false},
+        {"[TTS]\r\nReadAlongWords=1\r\n", false},
+    };
+    for (const auto& c : cases) {
+        IniFile ini{std::string_view(c.file)};
+        SettingsRecord s = readSettings(ini);
+        EXPECT_EQ(s.ReadAlongWords, c.words) << c.file;
+        s.ReadAlongWords = !s.ReadAlongWords;
+        writeSettings(ini, s, SettingKeys::all());
+        EXPECT_EQ(ini.readString("File", "ReadAlongWords"),
+                  IniFile(std::string_view(c.file)).readString("File", "ReadAlongWords"))
+            << c.file;
+    }
+}
+
 // The stored voice among those installed now: by its name when a voice of that name is
 // there, else by its index; and whether the list is not the one the settings were saved with.
 TEST(SettingsRecord, TheStoredVoiceByNameWhenTheInstalledVoicesChange) {

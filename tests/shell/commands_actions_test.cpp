@@ -262,7 +262,7 @@ TEST(CommandsAbout, TextLineByLine) {
         "",
         "",
         "ОСОБЕННОСТИ ПРОГРАММЫ: Синтезаторы речи: scripted.",
-        "Запись текста в файлы форматов: MP3, OGG, WMA, WAV, VOX, AU, AIFF, M4B. С максимальной "
+        "Запись текста в файлы форматов: MP3, OGG, WMA, WAV, VOX, AU, AIFF, M4B, EPUB. С максимальной "
         "скоростью.",
         "",
         "",

@@ -128,6 +128,10 @@ struct RunRig final : RunHost, ProgressOverlay {
         log << QStringLiteral("voice");
         speech->setVoice(voiceIndex);
     }
+    std::optional<WordTimeline> recordedTimeline() const override {
+        return speech->recordedTimeline();
+    }
+    bool readAlongByWords() const override { return byWords; }
     QString voiceName() const override { return speech->VoiceName(); }
     QString startText() const override { return start; }
     void setStartText(const QString& t) override {
@@ -165,6 +169,7 @@ struct RunRig final : RunHost, ProgressOverlay {
     std::function<void(const QString& file)> afterFile;
     BookInfo info;  // what the book says of itself: none by default, as a plain text
     bool byChapters = false;
+    bool byWords = false;  // [File] ReadAlongWords
 };
 
 }  // namespace zv::test
