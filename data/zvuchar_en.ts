@@ -659,5 +659,13 @@
         <source>нет файла «%1»</source>
         <translation>there is no file &apos;%1&apos;</translation>
     </message>
+    <message>
+        <source>Не удалось создать папку «%1»: %2</source>
+        <translation>Cannot create the folder &apos;%1&apos;: %2</translation>
+    </message>
+    <message>
+        <source>Не удалось записать файл «%1»: неизвестно, когда звучат слова главы «%2»</source>
+        <translation>Cannot write the file &apos;%1&apos;: when the words of the chapter &apos;%2&apos; are heard is not known</translation>
+    </message>
 </context>
 </TS>

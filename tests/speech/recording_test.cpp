@@ -99,13 +99,13 @@ TEST(Recording, AnUnwritableFileIsAnErrorNamingIt) {
     EXPECT_TRUE(ev.log.empty());
     EXPECT_FALSE(component().isBusy());
     // So is a format outside the list.
-    component().setFileFormat(8);  // the list ends at 7, M4B
+    component().setFileFormat(9);  // the list ends at 8, EPUB
     try {
         component().SpeakToFile(cp1251(kSentence), dir.filePath("книга.wav"), 0);
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
         EXPECT_EQ(e.message(),
-                  QStringLiteral("Не удалось записать файл «%1»: неизвестный формат записи (8)")
+                  QStringLiteral("Не удалось записать файл «%1»: неизвестный формат записи (9)")
                       .arg(dir.filePath("книга.wav")));
     }
     component().setFileFormat(0);
