@@ -1,0 +1,53 @@
+#pragma once
+// Subtitles with word timings beside a recorded audio file, from its word timeline
+// (WordTimeline.h): WebVTT (NAME.vtt) and enhanced LRC (NAME.lrc), UTF-8, named by the
+// audio file's stem, in its folder.
+//
+// One cue (a line in LRC) per sentence, each word after the first with its start as an
+// inline timestamp; a cue runs from its first word's start to the next cue's start, the last
+// to the end of the audio. A sentence of more than kCueWords words is cut into cues of at
+// most that many at word boundaries, so that a player shows it a part at a time; a sentence
+// without words gives no cue. Text that a player would read as markup ("<", "&", "-->")
+// is written as character references.
+#include "AudioTags.h"
+#include "WordTimeline.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace zv {
+
+class AudioFileSink;
+
+inline constexpr std::size_t kCueWords = 40;
+
+QByteArray webVtt(const WordTimeline& timeline);
+// With [ti:], [ar:] and [al:] from the tags' title, artist and album (those not empty).
+QByteArray enhancedLrc(const WordTimeline& timeline, const AudioTags& tags);
+
+// "book.mp3" -> "book.vtt", "book.lrc": the subtitle files of an audio file.
+QString webVttPathFor(const QString& audioPath);
+QString lrcPathFor(const QString& audioPath);
+
+// The two subtitle files of one audio file, made like the audio file itself: under
+// temporary names in its folder, renamed into place only by commit(), so that a recording
+// that fails or is stopped leaves none and a full disk fails in the audio's words.
+class SubtitleFiles {
+public:
+    // Checks the names and makes the temporary files. Throws zv::Error naming the file.
+    explicit SubtitleFiles(const QString& audioPath);
+    ~SubtitleFiles();  // without commit(): nothing is left
+    SubtitleFiles(const SubtitleFiles&) = delete;
+    SubtitleFiles& operator=(const SubtitleFiles&) = delete;
+
+    // Writes both files whole and puts them on the disk. Throws zv::Error.
+    void write(const WordTimeline& timeline, const AudioTags& tags);
+    // Puts them in place. Throws zv::Error.
+    void commit();
+
+private:
+    std::unique_ptr<AudioFileSink> vtt_, lrc_;
+};
+
+}  // namespace zv
