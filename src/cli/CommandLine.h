@@ -33,6 +33,8 @@ struct CommandLineOptions {
     std::optional<bool> loudness;     // --loudness on|off: every voice at one loudness
     // --by-chapters: the recording's fragments follow the book's chapters.
     bool byChapters = false;
+    // --subtitles: word-timed subtitles beside every recorded file.
+    bool subtitles = false;
     bool powerOff = false;            // --power-off
     bool notify = false;              // --notify
     // --resume-anyway: a project goes on even where the book's text or cut has changed.

@@ -177,6 +177,11 @@ std::vector<Option> recordingRunOptions() {
                parseLoudness),
         flag("--by-chapters", &O::byChapters,
              {"фрагменты по главам книги", "fragments by the book's chapters"}),
+        flag("--subtitles", &O::subtitles,
+             {"субтитры WebVTT и LRC с таймингом слов рядом с\n"
+              "каждым файлом записи",
+              "WebVTT and LRC subtitles with word timings beside\n"
+              "each recorded file"}),
         progress,
         flag("--power-off", &O::powerOff,
              {"выключить компьютер по окончании записи",

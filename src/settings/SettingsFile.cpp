@@ -46,6 +46,7 @@ const KeyRow kKeys[kSettingKeyCount] = {
     {SettingKey::FileCut, "File", "FileCut", &SettingsRecord::FileCut},
     {SettingKey::Step, "File", "Step", &SettingsRecord::Step},
     {SettingKey::ByChapters, "File", "ByChapters", &SettingsRecord::ByChapters},
+    {SettingKey::Subtitles, "File", "Subtitles", &SettingsRecord::Subtitles},
     {SettingKey::V_Nastroiki, "Vid", "V_Nastroiki", &SettingsRecord::V_Nastroiki},
     {SettingKey::V_NastroikiTage, "Vid", "V_NastroikiTage", &SettingsRecord::V_NastroikiTage},
     {SettingKey::V_MemoTemp, "Vid", "V_MemoTemp", &SettingsRecord::V_MemoTemp},

@@ -1,5 +1,5 @@
 #pragma once
-// The user's settings: twenty-nine keys in seven sections of the settings file, read once at
+// The user's settings: thirty keys in seven sections of the settings file, read once at
 // start-up and written once at the end of the run.
 #include "ColorValue.h"
 #include "DictionaryFile.h"
@@ -26,7 +26,8 @@ enum class SettingKey {
     Loudness,  // [TTS]
     FileCut,
     Step,
-    ByChapters,  // [File]
+    ByChapters,
+    Subtitles,  // [File]
     V_Nastroiki,
     V_NastroikiTage,
     V_MemoTemp,
@@ -45,7 +46,7 @@ enum class SettingKey {
     PauseBeforeChapter,
     PauseAfterChapter,  // [Pause]
 };
-inline constexpr int kSettingKeyCount = 29;
+inline constexpr int kSettingKeyCount = 30;
 
 class SettingKeys : public std::bitset<kSettingKeyCount> {
 public:
@@ -73,6 +74,7 @@ struct SettingsRecord {
     bool FileCut = true;
     QString Step = QStringLiteral("10000");
     bool ByChapters = false;
+    bool Subtitles = false;  // subtitles with word timings beside each recorded file
     bool V_Nastroiki = true;
     bool V_NastroikiTage = false;
     bool V_MemoTemp = true;

@@ -162,6 +162,7 @@ public:
     QAction* Auto_off_PC = nullptr;
     // "Фрагменты по главам": a fragment never spans a chapter start.
     QAction* ByChaptersItem = nullptr;
+    QAction* SubtitlesItem = nullptr;  // subtitles with word timings beside the recorded files
     QAction* NormaliseItem = nullptr;  // numbers and abbreviations in words
     QAction* Font = nullptr;
     QAction* Lexicon1 = nullptr;

@@ -196,6 +196,13 @@ void TForm1::createMenuOptions() {
     NormaliseItem->setToolTip(QStringLiteral(
         "Годы, даты, количества и сокращения читаются так, как их прочёл бы человек"));
     connect(NormaliseItem, &QAction::toggled, this, [](bool on) { setNormalisedSpeech(on); });
+
+    SubtitlesItem = new QAction(QStringLiteral("&Субтитры с таймингом слов"), this);
+    SubtitlesItem->setObjectName(QStringLiteral("SubtitlesItem"));
+    SubtitlesItem->setCheckable(true);
+    SubtitlesItem->setToolTip(QStringLiteral(
+        "Рядом с каждым записанным файлом — субтитры WebVTT и LRC, где каждое слово отмечено "
+        "временем, когда оно звучит"));
 }
 
 void TForm1::fillMenuBar() {
@@ -220,8 +227,8 @@ void TForm1::fillMenuBar() {
     menu("MenuFile", QStringLiteral("&Файл"), {Open_File, Save_File, nullptr, Exit});
     menu("MenuView", QStringLiteral("&Вид"),
          {Search, Search_again, nullptr, V_Nastroiki, V_MemoTemp, V_NastroikiTage, nullptr,
-          LoadLastProject, nullptr, Auto_off_PC, ByChaptersItem, NormaliseItem, nullptr, Font,
-          Color});
+          LoadLastProject, nullptr, Auto_off_PC, ByChaptersItem, NormaliseItem, SubtitlesItem, nullptr,
+          Font, Color});
     menu("MenuControl", QStringLiteral("&Управление"),
          {TTS_Read_File, nullptr, TTS_Read, TTS_Pause, TTS_Stop});
     menu("MenuDictionary", QStringLiteral("&Словарь"), {Lexicon1});

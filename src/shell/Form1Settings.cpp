@@ -222,6 +222,8 @@ void TForm1::LoadSettings() {
     ByChaptersItem->setChecked(s.ByChapters);
     applied(SettingKey::ByChapters);
     readAlongWords_ = s.ReadAlongWords;
+    SubtitlesItem->setChecked(s.Subtitles);
+    applied(SettingKey::Subtitles);
 
     // The view options' check marks; their commands do not run.
     V_Nastroiki->setChecked(s.V_Nastroiki);
@@ -286,6 +288,7 @@ SettingsRecord TForm1::currentSettings() const {
     s.Step = Edit_Step->text();
     s.ByChapters = ByChaptersItem->isChecked();
     s.ReadAlongWords = readAlongWords_;  // compared with the start's only; never written
+    s.Subtitles = SubtitlesItem->isChecked();
     s.V_Nastroiki = V_Nastroiki->isChecked();
     s.V_NastroikiTage = V_NastroikiTage->isChecked();
     s.V_MemoTemp = V_MemoTemp->isChecked();

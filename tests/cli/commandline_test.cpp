@@ -46,7 +46,7 @@ TEST(CommandLine, RecordingOptionsInBothSpellings) {
     const ParsedCommandLine p = parseCommandLine(
         split("--record b.txt --out=/tmp/o --voice 3 --format mp3 --quality=2 --fragment 500 "
               "--start 7 --book Имя --rate -10 --pitch=10 --volume 0 --jobs 1 --by-chapters "
-              "--power-off --progress=json --loudness off"));
+              "--subtitles --power-off --progress=json --loudness off"));
     ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
     const CommandLineOptions& o = p.options;
     EXPECT_EQ(o.book, QStringLiteral("b.txt"));
@@ -62,6 +62,7 @@ TEST(CommandLine, RecordingOptionsInBothSpellings) {
     EXPECT_EQ(o.volume, 0);
     EXPECT_EQ(o.jobs, 1);
     EXPECT_TRUE(o.byChapters);
+    EXPECT_TRUE(o.subtitles);
     EXPECT_TRUE(o.powerOff);
     EXPECT_FALSE(o.single);
     EXPECT_EQ(o.progress, CommandLineOptions::Progress::Json);
@@ -70,7 +71,8 @@ TEST(CommandLine, RecordingOptionsInBothSpellings) {
     // What is not given stays unset, for the settings file to fill in.
     const CommandLineOptions bare = parseCommandLine(split("--record b.txt")).options;
     EXPECT_FALSE(bare.voice || bare.format || bare.quality || bare.fragment || bare.start ||
-                 bare.rate || bare.pitch || bare.volume || bare.outDir || bare.jobs || bare.loudness);
+                 bare.rate || bare.pitch || bare.volume || bare.outDir || bare.jobs || bare.loudness ||
+                 bare.subtitles);
 }
 
 TEST(CommandLine, BadArgumentsNameTheArgument) {
@@ -142,7 +144,7 @@ TEST(CommandLine, HelpLanguageFollowsTheLocaleVariablesInTheirOrder) {
     for (const char* option :
          {"--record", "--out", "--voice", "--format", "--quality", "--fragment", "--single",
           "--start", "--book", "--rate", "--pitch", "--volume", "--jobs", "--by-chapters",
-          "--progress", "--power-off", "--loudness", "--spoken-text", "--list-voices", "--list-formats",
+          "--subtitles", "--progress", "--power-off", "--loudness", "--spoken-text", "--list-voices", "--list-formats",
           "--version", "-h"})
         for (bool russian : {true, false})
             EXPECT_TRUE(helpText(russian).contains(QLatin1String(option))) << option << russian;

@@ -1,4 +1,4 @@
-// The settings record: the twenty-nine keys with their kinds and defaults, the font text,
+// The settings record: the thirty keys with their kinds and defaults, the font text,
 // the colour values, the file's location, and bad input.
 #include "ColorValue.h"
 #include "Error.h"
@@ -23,7 +23,7 @@ namespace {
 
 const char* const kAllKeys =
     "[TTS]\r\nVoice=2\r\nVoiceName=\xc0\xed\xed\xe0\r\nRate=-3\r\nVolume=55\r\nPitch=4\r\nFormat=3\r\nKachectvo=1\r\nNormalise=0\r\nLoudness=0\r\n"
-    "[File]\r\nFileCut=0\r\nStep=abc\r\nByChapters=0\r\n"
+    "[File]\r\nFileCut=0\r\nStep=abc\r\nByChapters=0\r\nSubtitles=1\r\n"
     "[Vid]\r\nV_Nastroiki=0\r\nV_NastroikiTage=1\r\nV_MemoTemp=0\r\nLoadLastProject=1\r\n"
     "LastLoadProject_FileName=/home/u/\xca\xed\xe8\xe3\xe0.zvc\r\n"
     "[Memo]\r\nFont=-16777208|-16|Arial|0|96|12|ynyn\r\nColor=255\r\n"
@@ -45,6 +45,7 @@ TEST(SettingsRecord, DefaultsWhenNothingIsStored) {
     EXPECT_TRUE(s.Loudness);
     EXPECT_TRUE(s.FileCut);
     EXPECT_EQ(s.Step, "10000");
+    EXPECT_FALSE(s.Subtitles);
     EXPECT_TRUE(s.V_Nastroiki);
     EXPECT_FALSE(s.V_NastroikiTage);
     EXPECT_TRUE(s.V_MemoTemp);
@@ -71,7 +72,7 @@ TEST(SettingsRecord, WritesEveryKeyInSevenSectionsInTheirOrder) {
     writeSettings(ini, s, SettingKeys::all());
     EXPECT_EQ(ini.bytes(),
               "[TTS]\r\nVoice=1\r\nVoiceName=\r\nRate=0\r\nVolume=100\r\nPitch=0\r\nFormat=1\r\nKachectvo=4\r\nNormalise=1\r\nLoudness=1\r\n"
-              "[File]\r\nFileCut=1\r\nStep=10000\r\nByChapters=0\r\n"
+              "[File]\r\nFileCut=1\r\nStep=10000\r\nByChapters=0\r\nSubtitles=0\r\n"
               "[Vid]\r\nV_Nastroiki=1\r\nV_NastroikiTage=0\r\nV_MemoTemp=1\r\nLoadLastProject=0\r\n"
               "LastLoadProject_FileName=\r\n"
               "[Memo]\r\nFont=-16777208|-11|MS Sans Serif|0|96|8|nnnn\r\nColor=-16777211\r\n"
@@ -110,6 +111,7 @@ TEST(SettingsRecord, ReadThenWriteGivesTheSameFile) {
     EXPECT_EQ(s.VoiceName, QStringLiteral("Анна"));
     EXPECT_EQ(s.Rate, -3);
     EXPECT_FALSE(s.FileCut);
+    EXPECT_TRUE(s.Subtitles);
     EXPECT_FALSE(s.Normalise);
     EXPECT_FALSE(s.Loudness);
     EXPECT_EQ(s.Step, "abc");

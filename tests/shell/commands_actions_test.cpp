@@ -106,7 +106,7 @@ TEST(CommandsActions, MenuBarAndToolBarInTheirOrders) {
     const Menu expected[] = {
         {"Файл", "Open_File Save_File - RecentBooks OpenRecordFolder - Exit"},
         {"Вид", "Search Search_again - V_Nastroiki V_MemoTemp V_NastroikiTage - LoadLastProject - "
-                "Auto_off_PC ByChaptersItem NormaliseItem - Font Color"},
+                "Auto_off_PC ByChaptersItem NormaliseItem SubtitlesItem - Font Color"},
         {"Управление", "TTS_Read_File - TTS_Read TTS_Pause TTS_Stop"},
         {"Словарь", "Lexicon1"},
         {"Помощь", "About"},

@@ -8,11 +8,14 @@
 #include "SpokenInput.h"
 #include "StressEditorVoice.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSlider>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -84,7 +87,7 @@ TEST(SettingsWindow, FirstStartWithoutAFileTakesEveryDefaultAndStoresAllTwentyKe
     EXPECT_EQ(readBytes(path),
               "[TTS]\r\nVoice=1\r\nVoiceName=" + cp1251("Голос 1") +
                   "\r\nRate=0\r\nVolume=100\r\nPitch=0\r\nFormat=1\r\nKachectvo=4\r\nNormalise=1\r\nLoudness=1\r\n"
-              "[File]\r\nFileCut=1\r\nStep=10000\r\nByChapters=0\r\n"
+              "[File]\r\nFileCut=1\r\nStep=10000\r\nByChapters=0\r\nSubtitles=0\r\n"
               "[Vid]\r\nV_Nastroiki=1\r\nV_NastroikiTage=0\r\nV_MemoTemp=1\r\nLoadLastProject=0\r\n"
               "LastLoadProject_FileName=\r\n"
               "[Memo]\r\nFont=-16777208|-11|MS Sans Serif|0|96|8|nnnn\r\nColor=-16777211\r\n"
@@ -514,3 +517,35 @@ TEST(StressEditorVoice, OnlyTheEnginesOwnVoiceByItsExactName) {
 }
 
 }  // namespace
+
+// The subtitles option: off at the first start, named for a screen reader in the «Вид» menu,
+// and as stored at the next start.
+TEST(SettingsWindow, TheSubtitlesItemIsOffAtFirstAndStored) {
+    std::string stored;
+    {
+        FormFixture fx;
+        TForm1& f = *fx.form;
+        EXPECT_TRUE(f.SubtitlesItem->isCheckable());
+        EXPECT_FALSE(f.SubtitlesItem->isChecked());
+        const QString name = QStringLiteral("Субтитры с таймингом слов");
+        EXPECT_EQ(QString(f.SubtitlesItem->text()).remove(QLatin1Char('&')), name);
+        QMenu* view = f.ActionMainMenuBar1->findChild<QMenu*>(QStringLiteral("MenuView"));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->actions().contains(f.SubtitlesItem));
+        QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(view);
+        ASSERT_NE(menu, nullptr);
+        bool named = false;
+        for (int i = 0; i < menu->childCount(); ++i)
+            named = named || menu->child(i)->text(QAccessible::Name) == name;
+        EXPECT_TRUE(named);
+        f.SubtitlesItem->trigger();
+        EXPECT_TRUE(f.SubtitlesItem->isChecked());
+        fx.form.reset();
+        stored = readBytes(fx.settingsFile);
+    }
+    EXPECT_NE(stored.find("[File]\r\nFileCut=1\r\nStep=10000\r\nByChapters=0\r\nSubtitles=1\r\n"),
+              std::string::npos)
+        << stored;
+    FormFixture fx({}, stored);
+    EXPECT_TRUE(fx.form->SubtitlesItem->isChecked());
+}
