@@ -6,6 +6,7 @@
 #include "ParallelRecording.h"
 #include "SpeechCall.h"
 #include "SpeechText.h"
+#include "Subtitles.h"
 #include "TimelineCapture.h"
 
 #include <exception>
@@ -142,8 +143,7 @@ void FileRecording::record(SpeechEngine& engine, SpeechCall& call,
                           upcoming_);
         if (call.cancelled()) return;
         if (chapters_) placeChapters(kUnknownEnd);  // for the MP3 frames
-        if (capture_) timeline_ = capture_->finish(parallel_->samples());
-        capture_.reset();
+        finishTimeline(parallel_->samples());
         tag();
         return;
     }
@@ -153,13 +153,25 @@ void FileRecording::record(SpeechEngine& engine, SpeechCall& call,
     if (call.cancelled()) return;
     sink.flush();
     if (chapters_) writer_->setChapters(placeChapters(double(sink.samples) / engineRate_));
-    if (capture_) timeline_ = capture_->finish(sink.samples);
-    capture_.reset();
+    finishTimeline(sink.samples);
     writer_->complete();
     tag();
 }
 
 void FileRecording::captureTimeline() { wantTimeline_ = true; }
+
+void FileRecording::addSubtitles() {
+    captureTimeline();
+    if (!subtitles_) subtitles_ = std::make_unique<SubtitleFiles>(fileName_);
+}
+
+void FileRecording::finishTimeline(std::int64_t samples) {
+    if (!capture_) return;
+    timeline_ = capture_->finish(samples);
+    capture_.reset();
+    // Written here, on the recording's thread, and only renamed into place by commit().
+    if (subtitles_) subtitles_->write(*timeline_, tags_ ? *tags_ : AudioTags{});
+}
 
 std::vector<ChapterMark> FileRecording::placeChapters(double endSeconds) {
     std::vector<ChapterMark> placed = chapters_->placed(endSeconds);
@@ -208,6 +220,8 @@ void FileRecording::commit() {
         parallel_->commit();
     else
         writer_->commit();
+    // After the audio: subtitles are never in place without the file they time.
+    if (subtitles_) subtitles_->commit();
 }
 
 }  // namespace zv

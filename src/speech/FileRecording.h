@@ -30,6 +30,7 @@ class ParallelRecording;
 class RecordingWorkers;
 class SpeechCall;
 class SpeechEngine;
+class SubtitleFiles;
 class TimelineCapture;
 
 class FileRecording {
@@ -66,6 +67,10 @@ public:
 
     // Before record(): takes down when each word of the text is heard in the file.
     void captureTimeline();
+    // Before record(): subtitles with those times beside the file (NAME.vtt, NAME.lrc),
+    // written with it and put in place with it by commit(). Throws zv::Error naming a
+    // subtitle file that cannot be made.
+    void addSubtitles();
     // Once record() has completed the file: its word timeline; null when none was taken down.
     const WordTimeline* timeline() const { return timeline_ ? &*timeline_ : nullptr; }
 
@@ -75,6 +80,8 @@ private:
     void tag();
     // The chapters in time, kept in the tags too (the MP3 chapter frames take them there).
     std::vector<ChapterMark> placeChapters(double endSeconds);
+    // The timeline taken down, once the file's audio is `samples` long, and its subtitles.
+    void finishTimeline(std::int64_t samples);
 
     std::unique_ptr<AudioFileWriter> writer_;
     // Its tags take the chapters once they are placed.
@@ -88,6 +95,7 @@ private:
     bool wantTimeline_ = false;
     std::unique_ptr<TimelineCapture> capture_;  // while the words' times are taken down
     std::optional<WordTimeline> timeline_;
+    std::unique_ptr<SubtitleFiles> subtitles_;
 };
 
 }  // namespace zv

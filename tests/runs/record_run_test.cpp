@@ -378,6 +378,8 @@ TEST(RecordRun, AKilledRecordingsTemporaryFilesOfThisBookAreRemoved) {
         QStringLiteral(".other.m3u8.zvtmp-Qw12er"),
         QStringLiteral(".u.zvc.zvtmp-a1b2c3"),  // another text's project
         QStringLiteral(".t.zvc.lock.zvtmp-a1b2c3"),
+        QStringLiteral(".04-07 other.vtt.zvtmp-k3x9A1"),
+        QStringLiteral("book.vtt.bak"),
         QStringLiteral(".04-07 book.WAV.zvtmp-k3x9A"),    // not a temporary name
         QStringLiteral(".04-07 book.WAV.zvtmp-k3x9A1.bak"),
         QStringLiteral(".notes book.WAV.zvtmp-k3x9A1"),  // not a label
