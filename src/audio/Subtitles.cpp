@@ -1,9 +1,12 @@
 #include "Subtitles.h"
 
 #include "AudioFileSink.h"
+#include "FileIO.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace zv {
@@ -155,6 +158,86 @@ QByteArray enhancedLrc(const WordTimeline& t, const AudioTags& tags) {
 }
 
 namespace {
+
+// Each time the pattern finds in the line (its groups: hours or none, minutes, seconds,
+// fraction), moved on by `shiftMs` and written back in the same form.
+QString shifted(const QString& line, const QRegularExpression& pattern, std::int64_t shiftMs,
+                bool vtt) {
+    QString out;
+    qsizetype at = 0;
+    for (QRegularExpressionMatchIterator it = pattern.globalMatch(line); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const std::int64_t ms =
+            vtt ? ((m.captured(2).toLongLong() * 60 + m.captured(3).toLongLong()) * 60 +
+                   m.captured(4).toLongLong()) * 1000 + m.captured(5).toLongLong()
+                : (m.captured(2).toLongLong() * 60 + m.captured(3).toLongLong()) * 1000 +
+                      m.captured(4).toLongLong() * 10;
+        out += line.mid(at, m.capturedStart(2) - at);
+        out += vtt ? vttTime(ms + shiftMs) : lrcTime(ms + shiftMs);
+        at = m.capturedEnd(vtt ? 5 : 4);
+    }
+    return out + line.mid(at);
+}
+
+std::int64_t shiftOf(const std::vector<double>& startSeconds, std::size_t i) {
+    return i < startSeconds.size() ? std::llround(startSeconds[i] * 1000) : 0;
+}
+
+}  // namespace
+
+QByteArray joinedWebVtt(const std::vector<QByteArray>& parts,
+                        const std::vector<double>& startSeconds) {
+    // Only the timing lines and the inline timestamps: a cue's text has no "-->" or "<".
+    static const QRegularExpression timing(QStringLiteral(
+        "^((\\d{2,}):(\\d{2}):(\\d{2})\\.(\\d{3})) --> ((\\d{2,}):(\\d{2}):(\\d{2})\\.(\\d{3}))$"));
+    static const QRegularExpression stamp(
+        QStringLiteral("(<(\\d{2,}):(\\d{2}):(\\d{2})\\.(\\d{3}))>"));
+    static const QRegularExpression any(
+        QStringLiteral("((\\d{2,}):(\\d{2}):(\\d{2})\\.(\\d{3}))"));
+    QString out = QStringLiteral("WEBVTT\n");
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::int64_t shift = shiftOf(startSeconds, i);
+        const QStringList lines = QString::fromUtf8(parts[i]).split(u'\n');
+        for (qsizetype k = 1; k < lines.size(); ++k) {  // past the header
+            const QString& l = lines[k];
+            if (k + 1 == lines.size() && l.isEmpty()) break;  // the final line end
+            out += (timing.match(l).hasMatch() ? shifted(l, any, shift, true)
+                                               : shifted(l, stamp, shift, true)) +
+                   u'\n';
+        }
+    }
+    return out.toUtf8();
+}
+
+QByteArray joinedLrc(const std::vector<QByteArray>& parts, const std::vector<double>& startSeconds) {
+    static const QRegularExpression lineTime(QStringLiteral("^(\\[(\\d{2,}):(\\d{2})\\.(\\d{2}))\\]"));
+    static const QRegularExpression stamp(QStringLiteral("(<(\\d{2,}):(\\d{2})\\.(\\d{2}))>"));
+    static const QRegularExpression tag(QStringLiteral("^\\[([a-z]+):(.*)\\]$"));
+    QString tags, lines;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::int64_t shift = shiftOf(startSeconds, i);
+        QString album;
+        for (const QString& l : QString::fromUtf8(parts[i]).split(u'\n')) {
+            if (l.isEmpty()) continue;
+            if (const QRegularExpressionMatch t = tag.match(l); t.hasMatch()) {
+                if (i > 0) continue;
+                if (t.captured(1) == QLatin1String("al")) album = t.captured(2);
+                tags += l + u'\n';
+                continue;
+            }
+            lines += shifted(shifted(l, lineTime, shift, false), stamp, shift, false) + u'\n';
+        }
+        // The joined file is the book: its title is the book's, not its first fragment's.
+        if (i == 0 && !album.isEmpty()) {
+            static const QRegularExpression title(QStringLiteral("^\\[ti:.*\\]$"),
+                                                  QRegularExpression::MultilineOption);
+            tags.replace(title, QStringLiteral("[ti:") + album + u']');
+        }
+    }
+    return (tags + lines).toUtf8();
+}
+
+namespace {
 QString withSuffix(const QString& audioPath, const char* suffix) {
     const QFileInfo info(audioPath);
     const QString folder = audioPath.left(audioPath.size() - info.fileName().size());
@@ -172,8 +255,28 @@ SubtitleFiles::SubtitleFiles(const QString& audioPath)
 SubtitleFiles::~SubtitleFiles() = default;
 
 void SubtitleFiles::write(const WordTimeline& timeline, const AudioTags& tags) {
-    writeWhole(*vtt_, webVtt(timeline));
-    writeWhole(*lrc_, enhancedLrc(timeline, tags));
+    write(webVtt(timeline), enhancedLrc(timeline, tags));
+}
+
+void SubtitleFiles::write(const QByteArray& vtt, const QByteArray& lrc) {
+    writeWhole(*vtt_, vtt);
+    writeWhole(*lrc_, lrc);
+}
+
+bool joinSubtitleFiles(const QStringList& audioParts, const std::vector<double>& startSeconds,
+                       const QString& targetAudio) {
+    std::vector<QByteArray> vtt, lrc;
+    for (const QString& part : audioParts) {
+        for (const auto& [path, into] : {std::pair{webVttPathFor(part), &vtt},
+                                         std::pair{lrcPathFor(part), &lrc}}) {
+            if (!QFileInfo(path).isFile()) return false;
+            into->push_back(QByteArray::fromStdString(readFileBytes(path)));
+        }
+    }
+    SubtitleFiles joined(targetAudio);
+    joined.write(joinedWebVtt(vtt, startSeconds), joinedLrc(lrc, startSeconds));
+    joined.commit();
+    return true;
 }
 
 void SubtitleFiles::commit() {

@@ -14,7 +14,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <vector>
 
 namespace zv {
 
@@ -30,6 +32,20 @@ QByteArray enhancedLrc(const WordTimeline& timeline, const AudioTags& tags);
 QString webVttPathFor(const QString& audioPath);
 QString lrcPathFor(const QString& audioPath);
 
+// The subtitles of audio files that are joined into one, played one after another, as those
+// of the joined file: each part's cues moved on by `startSeconds`, its start in the whole.
+// The LRC's tags are the first part's, titled by its album (the book). Parts are files
+// of ours, as webVtt and enhancedLrc write them.
+QByteArray joinedWebVtt(const std::vector<QByteArray>& parts, const std::vector<double>& startSeconds);
+QByteArray joinedLrc(const std::vector<QByteArray>& parts, const std::vector<double>& startSeconds);
+
+// Writes the subtitles of `targetAudio`, joined from those of `audioParts` (each part's
+// start in seconds in `startSeconds`), atomically. False, with nothing written, when a
+// part lacks either of its subtitle files. Throws zv::Error naming a file that cannot be
+// read or written.
+bool joinSubtitleFiles(const QStringList& audioParts, const std::vector<double>& startSeconds,
+                       const QString& targetAudio);
+
 // The two subtitle files of one audio file, made like the audio file itself: under
 // temporary names in its folder, renamed into place only by commit(), so that a recording
 // that fails or is stopped leaves none and a full disk fails in the audio's words.
@@ -43,6 +59,7 @@ public:
 
     // Writes both files whole and puts them on the disk. Throws zv::Error.
     void write(const WordTimeline& timeline, const AudioTags& tags);
+    void write(const QByteArray& vtt, const QByteArray& lrc);
     // Puts them in place. Throws zv::Error.
     void commit();
 

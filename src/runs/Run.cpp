@@ -6,6 +6,7 @@
 #include "Error.h"
 #include "FileNames.h"
 #include "MessageTranslation.h"
+#include "Mp4Boxes.h"
 #include "Mp4Join.h"
 #include "OffThread.h"
 #include "Playlist.h"
@@ -15,6 +16,7 @@
 #include "RecordNames.h"
 #include "RecordingLock.h"
 #include "RecordingResume.h"
+#include "Subtitles.h"
 #include "TextOps.h"
 
 #include <QDir>
@@ -291,14 +293,33 @@ bool TRun::joinBookFragments() {
     // book is still there. The application quitting meanwhile (Ctrl+C on the command
     // line) stops the join too, rather than finish it unasked.
     std::atomic<bool> quit{false};
+    bool subtitlesJoined = false;
     try {
-        runOffThread([&] { joinMp4Files(parts, target, [&] { return quit.load(); }); },
-                     [&] { quit = true; });
+        runOffThread(
+            [&] {
+                joinMp4Files(parts, target, [&] { return quit.load(); });
+                // The fragments' subtitles, where each has them, become the book's: each
+                // moved on by the playing time of those before it.
+                std::vector<double> starts;
+                double at = 0;
+                for (const QString& p : parts) {
+                    starts.push_back(at);
+                    at += mp4::playingSeconds(p);
+                }
+                subtitlesJoined = joinSubtitleFiles(parts, starts, target);
+            },
+            [&] { quit = true; });
     } catch (...) {
         if (quit) return false;
         throw;
     }
-    for (const QString& p : parts) QFile::remove(p);
+    for (const QString& p : parts) {
+        QFile::remove(p);
+        if (subtitlesJoined) {
+            QFile::remove(webVttPathFor(p));
+            QFile::remove(lrcPathFor(p));
+        }
+    }
     QFile::remove(playlistPath(folder, book));  // it listed the fragments
     return true;
 }

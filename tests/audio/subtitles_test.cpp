@@ -233,3 +233,72 @@ TEST(SubtitleFiles, AFullDiskFailsInTheAudiosWordsAndLeavesTheOlderFiles) {
     EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("книга.vtt"))), "older");
     EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("книга.lrc"))), "older");
 }
+
+// The subtitles of fragments joined into one book: each fragment's cues moved on by its
+// start in the whole, the book's title on the LRC, and nothing written while a fragment
+// has none.
+TEST(Subtitles, FragmentsJoinIntoTheBooksSubtitles) {
+    const WordTimeline first = timelineOf("Раз, два. Три!", {"Раз, два.", "Три!"},
+                                          {100, 600, 1500}, 2500);
+    const WordTimeline second =
+        timelineOf("Четыре <пять> --> шесть.", {"Четыре <пять> --> шесть."}, {50, 700, 1200},
+                   1900);
+    const std::vector<double> starts{0, 2.5};
+    const AudioTags firstTags = tagsOf("Глава 1", "Автор", "Книга");
+    const AudioTags secondTags = tagsOf("Глава 2", "Автор", "Книга");
+    for (const bool vtt : {true, false}) {
+        SCOPED_TRACE(vtt ? "WebVTT" : "LRC");
+        const std::vector<QByteArray> parts =
+            vtt ? std::vector<QByteArray>{webVtt(first), webVtt(second)}
+                : std::vector<QByteArray>{enhancedLrc(first, firstTags),
+                                          enhancedLrc(second, secondTags)};
+        const QByteArray joined = vtt ? joinedWebVtt(parts, starts) : joinedLrc(parts, starts);
+        const auto parse = vtt ? parseWebVtt : parseLrc;
+        const ParsedSubtitles whole = parse(joined);
+        ASSERT_TRUE(whole.valid) << joined.toStdString();
+        std::vector<ParsedCue> expected = parse(parts[0]).cues;
+        for (ParsedCue c : parse(parts[1]).cues) {
+            c.begin += 2500;
+            c.end += 2500;
+            for (ParsedWord& w : c.words) w.ms += 2500;
+            expected.push_back(c);
+        }
+        ASSERT_EQ(whole.cues.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(whole.cues[i].begin, expected[i].begin) << i;
+            EXPECT_EQ(whole.cues[i].end, expected[i].end) << i;
+            EXPECT_EQ(whole.cues[i].text, expected[i].text) << i;
+            ASSERT_EQ(whole.cues[i].words.size(), expected[i].words.size()) << i;
+            for (std::size_t k = 0; k < expected[i].words.size(); ++k)
+                EXPECT_EQ(whole.cues[i].words[k].ms, expected[i].words[k].ms) << i << " " << k;
+        }
+        expectTimesRise(whole, vtt);
+        if (!vtt) {
+            EXPECT_EQ(whole.tags, (QStringList{"ti:Книга", "ar:Автор", "al:Книга"}));
+        }
+    }
+
+    QTemporaryDir dir;
+    const QStringList audio{dir.filePath("01 Книга.m4b"), dir.filePath("02 Книга.m4b")};
+    SubtitleFiles(audio[0]).write(first, firstTags);  // not committed: the first has none
+    {
+        SubtitleFiles s(audio[1]);
+        s.write(second, secondTags);
+        s.commit();
+    }
+    const QString book = dir.filePath("Книга.m4b");
+    EXPECT_FALSE(joinSubtitleFiles(audio, starts, book));
+    EXPECT_FALSE(QFileInfo::exists(webVttPathFor(book)));
+    EXPECT_FALSE(QFileInfo::exists(lrcPathFor(book)));
+    {
+        SubtitleFiles s(audio[0]);
+        s.write(first, firstTags);
+        s.commit();
+    }
+    EXPECT_TRUE(joinSubtitleFiles(audio, starts, book));
+    EXPECT_EQ(readBytes(webVttPathFor(book)),
+              joinedWebVtt({webVtt(first), webVtt(second)}, starts).toStdString());
+    EXPECT_EQ(readBytes(lrcPathFor(book)),
+              joinedLrc({enhancedLrc(first, firstTags), enhancedLrc(second, secondTags)}, starts)
+                  .toStdString());
+}
