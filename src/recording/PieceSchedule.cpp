@@ -33,19 +33,21 @@ Job& PieceSchedule::addLocked(const SynthesisRequest& request, bool series) {
     job.first = base_ + pieces_.size();
     // A text alone is cut so that every worker has pieces of it till near its end. The
     // texts of a series need no more pieces than they are long, since workers go on with
-    // the texts after (each piece costs an engine start and a join); the cut depends on the
-    // text and the number of workers alone.
+    // the texts after (each piece costs an engine start and a join). The cut depends on the
+    // text alone, not on how many workers there are: a piece's samples depend on its text
+    // alone, so the same text then gives the same audio, and each word the same time in it,
+    // with any number of workers.
     // A short text alone is one piece, spoken as a single pass would speak it.
     const std::size_t target =
         series ? kMaximumPiece
         : text.size() < kMinimumText
             ? text.size()
-            : std::clamp(text.size() / (std::size_t(workers_) * 3), kMinimumPiece, kMaximumPiece);
+            : std::clamp(text.size() / (kCutWorkers * 3), kMinimumPiece, kMaximumPiece);
     std::vector<std::pair<std::size_t, std::size_t>> cut = cutAtSentences(text, target);
     if (!series && target > kMinimumPiece) {
         // The last pieces of a text alone are the smallest: the workers then end close
         // together, instead of all but one waiting for a full piece at the end.
-        const std::size_t tail = std::min(text.size() / 3, std::size_t(workers_) * kMinimumPiece);
+        const std::size_t tail = std::min(text.size() / 3, kCutWorkers * kMinimumPiece);
         // From the piece where the tail begins, cut again.
         std::size_t i = cut.size() - 1;
         while (i > 0 && cut[i].first > text.size() - tail) --i;

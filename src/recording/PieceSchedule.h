@@ -35,6 +35,8 @@ inline constexpr std::size_t kMinimumPiece = 600;
 // Each piece held waiting for its turn costs memory (its encoded audio); every join is a
 // place where the joined file may differ slightly from a single pass.
 inline constexpr std::size_t kMaximumPiece = 1500;
+// The workers a text alone is cut for, however many record it: enough for most machines.
+inline constexpr std::size_t kCutWorkers = 16;
 // Audio held for pieces that wait for their turn to be written; beyond it the workers of
 // later pieces are held back until the file has caught up.
 inline constexpr std::size_t kBufferBudget = std::size_t(64) << 20;
