@@ -123,7 +123,7 @@ QByteArray webVtt(const WordTimeline& t) {
         std::int64_t last = begin;
         for (std::size_t i = 0; i < cue.words.size(); ++i) {
             const CueWord& w = cue.words[i];
-            out += escaped(i == 0 ? w.lead.trimmed() : w.lead);
+            out += escaped(w.lead);
             const std::int64_t at = millis(t, w.begin);
             if (i > 0 && at > last && at < end) {
                 out += u'<' + vttTime(at) + u'>';
@@ -148,7 +148,7 @@ QByteArray enhancedLrc(const WordTimeline& t, const AudioTags& tags) {
         out += u'[' + lrcTime(millis(t, cue.begin)) + u']';
         for (std::size_t i = 0; i < cue.words.size(); ++i) {
             const CueWord& w = cue.words[i];
-            out += escaped(i == 0 ? w.lead.trimmed() : w.lead);
+            out += escaped(w.lead);
             out += u'<' + lrcTime(millis(t, w.begin)) + u'>' + escaped(w.word);
         }
         // The line's end: where the last word stops being heard.

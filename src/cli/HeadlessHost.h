@@ -43,6 +43,7 @@ public:
     bool loudness = true;
     bool readAlong = false;  // the format is EPUB: one read-along book, no fragments
     bool byWords = false;    // a read-along book's overlay goes by words
+    bool subtitlesOn = false;
     std::function<void()> onFragment;  // a fragment's recording begins
     // Before a message: a terminal's progress line is ended, so the message has its own.
     std::function<void()> beforeMessage;
@@ -83,6 +84,7 @@ public:
     }
     QString fragmentLabel() const override { return label_; }
     bool fragmentsByChapters() const override { return byChapters; }
+    bool subtitles() const override { return subtitlesOn; }
     const BookInfo& bookInfo() const override { return book_.info; }
     bool powerOffAfterRecording() const override { return powerOff; }
     QString outputFolder() const override { return folder; }

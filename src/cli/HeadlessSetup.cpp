@@ -216,6 +216,7 @@ std::optional<int> setUpRecording(const CommandLineOptions& o, const SettingsRec
     host.byChapters = o.byChapters || settings.ByChapters;
     host.loudness = o.loudness.value_or(settings.Loudness);
     host.byWords = settings.ReadAlongWords;
+    host.subtitlesOn = o.subtitles || settings.Subtitles;
     // The fragment size as the window's record command reads it: a whole number of at
     // least 1, else the recording does not begin.
     step = 1;

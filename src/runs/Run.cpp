@@ -139,6 +139,7 @@ void TRun::recordToFile() {
         request.text = host_.mainText();
         request.fileName = singleFileName(folder, book, format);
         request.tags = std::move(tags);
+        request.subtitles = host_.subtitles();
         request.chapters = chapterMarks(0, st.TextLength);
         if (!host_.speakToFile(request)) return endCutShort();
     } else {
@@ -208,6 +209,7 @@ bool TRun::recordFragment() {
         request.text = ChunkText;
         request.fileName = file;
         request.tags = std::move(tags);
+        request.subtitles = host_.subtitles();
         request.chapters = chapterMarks(std::max(st.ChunkStart, 1) - 1, st.ChunkEnd);
         // Returns when the file is complete, also after a Stop: a file is never cut short.
         if (!host_.speakToFile(request)) return false;

@@ -67,6 +67,8 @@ public:
     virtual bool powerOffAfterRecording() const = 0;  // Auto_off_PC
     // "Фрагменты по главам": the cut falls also at every chapter start.
     virtual bool fragmentsByChapters() const { return false; }
+    // "Субтитры с таймингом слов": word-timed subtitles beside every recorded file.
+    virtual bool subtitles() const { return false; }
 
     // What the loaded book says of itself, its chapters placed in mainText(); a host
     // without a book gives one with nothing in it.

@@ -71,6 +71,7 @@ public:
     QString fragmentLabel() const override { return f.Edit_File_N->text(); }
     bool powerOffAfterRecording() const override { return f.Auto_off_PC->isChecked(); }
     bool fragmentsByChapters() const override { return f.ByChaptersItem->isChecked(); }
+    bool subtitles() const override { return f.SubtitlesItem->isChecked(); }
     const BookInfo& bookInfo() const override { return f.Book; }
 
     QString sourceFileName() const override { return f.SourceFileName; }

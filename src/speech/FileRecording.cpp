@@ -119,6 +119,8 @@ FileRecording::FileRecording(const SpeechRequest& request, int engineRate, int w
     else
         writer_ = std::make_unique<AudioFileWriter>(request_.fileName, request_.format,
                                                     request_.quality, engineRate);
+    // The subtitles' names are checked with the audio's, before anything is spoken.
+    if (request_.subtitles) addSubtitles();
 }
 
 FileRecording::~FileRecording() = default;
@@ -162,7 +164,7 @@ void FileRecording::captureTimeline() { wantTimeline_ = true; }
 
 void FileRecording::addSubtitles() {
     captureTimeline();
-    if (!subtitles_) subtitles_ = std::make_unique<SubtitleFiles>(fileName_);
+    subtitles_ = std::make_unique<SubtitleFiles>(request_.fileName);
 }
 
 void FileRecording::finishTimeline(std::int64_t samples) {
@@ -170,7 +172,7 @@ void FileRecording::finishTimeline(std::int64_t samples) {
     timeline_ = capture_->finish(samples);
     capture_.reset();
     // Written here, on the recording's thread, and only renamed into place by commit().
-    if (subtitles_) subtitles_->write(*timeline_, tags_ ? *tags_ : AudioTags{});
+    if (subtitles_) subtitles_->write(*timeline_, request_.tags.value_or(AudioTags{}));
 }
 
 std::vector<ChapterMark> FileRecording::placeChapters(double endSeconds) {

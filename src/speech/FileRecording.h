@@ -62,15 +62,13 @@ public:
     // the file until hold(false).
     void hold(bool on);
 
-    // Replaces the target with the completed file. Throws zv::Error.
+    // Replaces the target with the completed file, and puts its subtitles (when the request
+    // asks for them) beside it. Throws zv::Error.
     void commit();
 
-    // Before record(): takes down when each word of the text is heard in the file.
+    // Before record(): takes down when each word of the text is heard in the file (the
+    // subtitles do it anyway).
     void captureTimeline();
-    // Before record(): subtitles with those times beside the file (NAME.vtt, NAME.lrc),
-    // written with it and put in place with it by commit(). Throws zv::Error naming a
-    // subtitle file that cannot be made.
-    void addSubtitles();
     // Once record() has completed the file: its word timeline; null when none was taken down.
     const WordTimeline* timeline() const { return timeline_ ? &*timeline_ : nullptr; }
 
@@ -82,6 +80,9 @@ private:
     std::vector<ChapterMark> placeChapters(double endSeconds);
     // The timeline taken down, once the file's audio is `samples` long, and its subtitles.
     void finishTimeline(std::int64_t samples);
+
+    // Makes the subtitle files' temporary files, beside the audio's. Throws zv::Error.
+    void addSubtitles();
 
     std::unique_ptr<AudioFileWriter> writer_;
     // Its tags take the chapters once they are placed.

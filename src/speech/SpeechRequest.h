@@ -50,6 +50,9 @@ struct SpeechRequest {
     // Take down when each word of the text is heard in the file (WordTimeline.h): the
     // component's recordedTimeline() gives it once the file is in place.
     bool timeline = false;
+    // Subtitles beside the file, with the time of each word (Subtitles.h): NAME.vtt and
+    // NAME.lrc, written with it and put in place with it, never without it.
+    bool subtitles = false;
 };
 
 }  // namespace zv

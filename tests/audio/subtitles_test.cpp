@@ -103,6 +103,14 @@ TEST(Subtitles, WebVttAndLrcAsWritten) {
          "[62:05.00]<62:05.00>Замок <62:05.30>стоит.<62:05.50>\n"},
         // A WebVTT timestamp must come after the one before: a word heard within the same
         // millisecond goes without one.
+        {"a sentence that begins with signs keeps them as they stand",
+         timelineOf("— Да, — сказал он.", {"— Да, — сказал он."}, {100, 400, 900}, 1500),
+         {},
+         "WEBVTT\n"
+         "\n"
+         "00:00:00.100 --> 00:00:01.500\n"
+         "— Да, — <00:00:00.400>сказал <00:00:00.900>он.\n",
+         "[00:00.10]— <00:00.10>Да, — <00:00.40>сказал <00:00.90>он.<00:01.50>\n"},
         {"two words within one millisecond",
          timelineOf("раз два", {"раз два"}, {44100, 44110}, 88200, 44100),
          tagsOf("", "Голос", ""),

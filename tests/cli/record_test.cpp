@@ -269,4 +269,43 @@ TEST(CliRecordInput, OutPutsTheFilesIntoItsFolder) {
     EXPECT_TRUE(filesIn(dir.filePath(QStringLiteral("b"))).filter(QStringLiteral(".WAV")).isEmpty());
 }
 
+// Word-timed subtitles beside every fragment, from --subtitles or the settings' [File]
+// Subtitles, as the window writes them; neither, none.
+TEST(CliRecordInput, SubtitlesBesideEveryFragmentWhenAsked) {
+    struct Case {
+        const char* what;
+        bool option;
+        const char* settings;
+        bool subtitles;
+    };
+    const Case cases[] = {
+        {"--subtitles", true, "", true},
+        {"[File] Subtitles=1", false, "[File]\r\nSubtitles=1\r\n", true},
+        {"neither", false, "[File]\r\nSubtitles=0\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString program = programCopy(dir, QByteArray(c.settings));
+        const QString book = bookIn(dir.filePath(QStringLiteral("b")), 12);
+        QStringList args = recordArgs(book);
+        if (c.option) args << QStringLiteral("--subtitles");
+        const ProcessResult r = runCli(program, args);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QStringList files = filesIn(dir.filePath(QStringLiteral("b")));
+        const QStringList audio = files.filter(QStringLiteral(".WAV"));
+        ASSERT_GE(audio.size(), 2) << files.join(u' ').toStdString();
+        for (const QString& a : audio) {
+            const QString stem = a.chopped(4);
+            EXPECT_EQ(files.contains(stem + QStringLiteral(".vtt")), c.subtitles) << a.toStdString();
+            EXPECT_EQ(files.contains(stem + QStringLiteral(".lrc")), c.subtitles) << a.toStdString();
+            if (c.subtitles) {
+                EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("b/") + stem + QStringLiteral(".vtt")))
+                              .rfind("WEBVTT\n\n", 0),
+                          0u);
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -18,13 +18,7 @@ using zv::test::RunRig;
 TEST(QuitWhileRecording, NoFurtherFragmentIsWritten) {
     QTemporaryDir dir;
     RunRig rig({.wordMs = 20, .realTime = true});
-    std::string text;
-    for (int i = 0; i < 300; ++i) text += cp1251("раз два три\r\n");
-    rig.setText(text);
-    rig.source = dir.filePath(QStringLiteral("t.txt"));
-    rig.step = QStringLiteral("1");
-    QTimer::singleShot(50, [] { QCoreApplication::exit(0); });
-    rig.run->recordToFile();
+    zv::test::recordUntilQuit(rig, dir.path());
     const QStringList calls = rig.logOf({"file:"});
     ASSERT_GE(calls.size(), 1);
     EXPECT_LE(calls.size(), 3);

@@ -102,6 +102,33 @@ TEST(RecordWindow, AStoppedRecordingResumesFromItsProjectAndContinuesTheLabels) 
     EXPECT_EQ(expectStart, f.RunState.TextLength);
 }
 
+// "Субтитры с таймингом слов" checked: each fragment the window records has its subtitles,
+// each word timed from the fragment's own start.
+TEST(RecordWindow, TheSubtitlesItemPutsSubtitlesBesideEachFragment) {
+    ScriptedEngine::Options o;
+    o.wordMs = 100;
+    FormFixture fx(o);
+    TForm1& f = *fx.form;
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("Повесть.txt"));
+    zv::test::writeBytes(text, cp1251("Раз два.\r\nТри четыре пять.\r\n"));
+    f.ExecuteFileDialog = [&](QFileDialog*) { return text; };
+    f.Open_FileExecute();
+    zv::test::chooseSmallWavFragments(f);
+    f.SubtitlesItem->trigger();
+    f.TTS_Read_FileExecute();
+    const QStringList audio = audioFiles(dir.path());
+    ASSERT_EQ(audio.size(), 2);
+    const char* const expected[] = {"WEBVTT\n\n00:00:00.000 --> 00:00:00.200\nРаз <00:00:00.100>два.\n",
+                                    "WEBVTT\n\n00:00:00.000 --> 00:00:00.300\nТри <00:00:00.100>четыре "
+                                    "<00:00:00.200>пять.\n"};
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(zv::test::readBytes(dir.filePath(audio[i].chopped(4) + QStringLiteral(".vtt"))),
+                  expected[i])
+            << audio[i].toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.lrc")}, QDir::Files).size(), 2);
+}
+
 // ffprobe's view of an audio file: "<codec> <rate> <channels> <duration>".
 QString probe(const QString& path) {
     QProcess p;

@@ -7,7 +7,11 @@
 #include "ScriptedEngine.h"
 #include "TextToSpeech.h"
 
+#include "Cp1251.h"
+
+#include <QCoreApplication>
 #include <QObject>
+#include <QTimer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -148,6 +152,7 @@ struct RunRig final : RunHost, ProgressOverlay {
     QString& projectFileName() override { return project; }
     const BookInfo& bookInfo() const override { return info; }
     bool fragmentsByChapters() const override { return byChapters; }
+    bool subtitles() const override { return subtitlesOn; }
     void setLockedControlsEnabled(bool enabled) override { log << (enabled ? "unlock" : "lock"); }
     ProgressOverlay& overlay() override { return *this; }
     void showInformation(const QString& t) override { log << QStringLiteral("info:") + t; }
@@ -170,6 +175,19 @@ struct RunRig final : RunHost, ProgressOverlay {
     BookInfo info;  // what the book says of itself: none by default, as a plain text
     bool byChapters = false;
     bool byWords = false;  // [File] ReadAlongWords
+    bool subtitlesOn = false;
 };
+
+// Records 300 short lines into `folder`, a fragment a line, while the application is told to
+// quit 50 ms in: every later event loop of the process returns at once.
+inline void recordUntilQuit(RunRig& rig, const QString& folder) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += cp1251("раз два три\r\n");
+    rig.setText(text);
+    rig.source = folder + QStringLiteral("/t.txt");
+    rig.step = QStringLiteral("1");
+    QTimer::singleShot(50, [] { QCoreApplication::exit(0); });
+    rig.run->recordToFile();
+}
 
 }  // namespace zv::test
