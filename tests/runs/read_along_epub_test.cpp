@@ -2,11 +2,14 @@
 // the times the words and sentences were given, each clip's text is there under its id, and a
 // failed or cancelled writing leaves nothing.
 #include "AudioFileWriter.h"
+#include "BookStructure.h"
+#include "Cp1251.h"
 #include "Error.h"
 #include "FileBytes.h"
 #include "Needs.h"
 #include "ReadAlongEpub.h"
 #include "ReadAlongFiles.h"
+#include "TextFile.h"
 #include "Tmpfs.h"
 #include "ZipArchive.h"
 
@@ -169,6 +172,36 @@ TEST_P(ReadAlongEpubTest, OverlayClipsAreTheGivenTimesOfTextThatIsThere) {
             EXPECT_NEAR(pars[k].end, expected[k].end, 0.0005) << k;
         }
     }
+}
+
+// The program opens the book it made as any EPUB: the chapters keep their titles and
+// places, the text its sentences, and the book its title, author and cover.
+TEST_F(ReadAlongEpubTest, OpenedAgainItKeepsItsChaptersAndMetadata) {
+    const BookCase& c = bookCases()[0];
+    const ReadAlongBook book = makeBook(c);
+    const QString path = dir.filePath(QStringLiteral("book.epub"));
+    ASSERT_TRUE(writeReadAlongEpub(path, book));
+    LoadReport report;
+    const std::string raw = LoadTextFile(path, {}, &report);
+    SilentOverlay overlay;
+    BookInfo info = report.book;
+    const std::string text = formatBook(overlay, raw, info);
+    EXPECT_EQ(info.title, book.title);
+    EXPECT_EQ(info.authors, book.authors);
+    EXPECT_EQ(info.cover, book.cover);
+    ASSERT_EQ(info.chapters.size(), book.chapters.size());
+    for (std::size_t i = 0; i < info.chapters.size(); ++i) {
+        EXPECT_EQ(info.chapters[i].title, book.chapters[i].title) << i;
+        // Each chapter begins at its heading, the first paragraph of its document.
+        EXPECT_EQ(fromCp1251(text.substr(size_t(info.chapters[i].position),
+                                         size_t(book.chapters[i].title.size()))),
+                  book.chapters[i].title)
+            << i;
+    }
+    for (const ReadAlongChapter& ch : book.chapters)
+        for (const ReadAlongParagraph& p : ch.paragraphs)
+            for (const ReadAlongSentence& s : p.sentences)
+                EXPECT_NE(text.find(toCp1251(s.text)), std::string::npos) << s.text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Books, ReadAlongEpubTest,
