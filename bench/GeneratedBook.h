@@ -66,4 +66,34 @@ inline std::string makeProse(size_t bytes) {
     return text;
 }
 
+// A dialogue-rich book: narration and lines of speech with the author's remarks between
+// dashes, quoted speech and short exchanges, the same every time.
+inline std::string makeDialogue(size_t bytes) {
+    const char* paragraphs[] = {
+        "Вечером в дверь постучали, и Маша пошла открывать.",
+        "— Кто там? — спросила она. — Уже поздно.",
+        "— Это я, Иван, — ответил голос за дверью. — Открой, пожалуйста.",
+        "— Не открою, пока не скажешь, зачем пришёл.",
+        "Иван помолчал, потом тихо сказал: «Я принёс письмо от отца».",
+        "— От отца? — Маша распахнула дверь. — Давай скорее!",
+        "Он вошёл, снял шапку и долго стоял у порога, не решаясь сесть.",
+        "«Садись», — сказала она и поставила на стол самовар.",
+        "— Отец пишет, что весной вернётся, — начал Иван, разворачивая лист. — Просит не ждать раньше.",
+        "— Весной… — она вздохнула. — Это ещё так долго.",
+        "За окном шёл снег, и в печке тихо потрескивали дрова.",
+        "— А ты останешься? — спросила Маша. — Хотя бы до утра.",
+        "— Останусь, — кивнул он. — Дорога всё равно замело.",
+        "Они пили чай и говорили о деревне, о соседях и о том, что будет летом.",
+    };
+    std::vector<std::string> cp;
+    for (const char* p : paragraphs) cp.push_back(cp1251(p));
+    std::string text;
+    text.reserve(bytes + 1024);
+    for (std::size_t i = 0; text.size() < bytes; ++i) {
+        text += cp[i % cp.size()];
+        text += "\r\n";
+    }
+    return text;
+}
+
 }  // namespace zv::bench

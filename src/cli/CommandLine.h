@@ -29,6 +29,12 @@ struct CommandLineOptions {
     std::optional<int> start;         // --start CHAR
     std::optional<QString> bookName;  // --book NAME
     std::optional<int> rate, pitch, volume;
+    // --dialogue: the dialogue analysis on, whatever the settings say; its voice and values.
+    bool dialogue = false;
+    std::optional<QString> speechVoice;  // --speech-voice NAME|INDEX
+    std::optional<int> authorPitch, speechPitch, remarkPitch, dialoguePause;
+    // Pauses in milliseconds after each paragraph, before and after a chapter's title.
+    std::optional<int> paragraphPause, chapterPauseBefore, chapterPauseAfter;
     std::optional<int> jobs;          // --jobs N: synthesis workers
     std::optional<bool> loudness;     // --loudness on|off: every voice at one loudness
     // --by-chapters: the recording's fragments follow the book's chapters.

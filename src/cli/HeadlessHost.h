@@ -2,6 +2,7 @@
 // What a recording from the command line sees of the book and of its window: the book's
 // text held in memory, the recording fields the options and the settings give, and the
 // speech component; the run's messages go to standard error.
+#include "DialogueSettings.h"
 #include "BookInfo.h"
 #include "ConsoleOutput.h"
 #include "Error.h"
@@ -44,6 +45,8 @@ public:
     bool readAlong = false;  // the format is EPUB: one read-along book, no fragments
     bool byWords = false;    // a read-along book's overlay goes by words
     bool subtitlesOn = false;
+    DialogueSettings dialogue;  // how its recordings speak a dialogue
+    PauseSettings pauses;
     std::function<void()> onFragment;  // a fragment's recording begins
     // Before a message: a terminal's progress line is ended, so the message has its own.
     std::function<void()> beforeMessage;
@@ -56,6 +59,8 @@ public:
     SpeechRequest speechRequest() const override {
         SpeechRequest r = speech_.request();
         r.loudness = loudness;
+        r.dialogue = dialogue;
+        r.pauses = pauses;
         return r;
     }
     bool speak(const SpeechRequest&) override {

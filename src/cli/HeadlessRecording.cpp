@@ -186,6 +186,7 @@ int recordBook(const CommandLineOptions& o) {
     if (const std::optional<int> end =
             setUpRecording(o, settings, settingsFile, lock, book, host, step))
         return *end;
+    host.dialogue.speechVoice = choice.speechVoice;
     if (const std::optional<int> end = setUpSpeech(o, settings, choice, speech)) return *end;
     run.state().TextLength = std::int32_t(book.text.size());
     if (const std::optional<int> end =

@@ -103,13 +103,26 @@ std::optional<int> chooseSpeech(const CommandLineOptions& o, const SettingsRecor
         // The stored voice by its name when it is installed, as the window takes it.
         choice.voices = voiceNames(speech);
         choice.voice = storedVoiceIndex(settings, choice.voices);
-        if (o.voice) {
-            const std::optional<int> v = voiceNamed(choice.voices, *o.voice);
+        // A voice an option names; the message names the option.
+        const auto named = [&](const char* option, const QString& value) {
+            const std::optional<int> v = voiceNamed(choice.voices, value);
             if (!v)
-                return badArgument(localized("Нет такого голоса: --voice %1 (см. --list-voices)",
-                                             "No such voice: --voice %1 (see --list-voices)")
-                                       .arg(*o.voice));
+                badArgument(localized("Нет такого голоса: %1 %2 (см. --list-voices)",
+                                      "No such voice: %1 %2 (see --list-voices)")
+                                .arg(QLatin1String(option), value));
+            return v;
+        };
+        if (o.voice) {
+            const std::optional<int> v = named("--voice", *o.voice);
+            if (!v) return kExitBadArguments;
             choice.voice = *v;
+        }
+        // The stored speech voice by its name; one not installed is the author's.
+        choice.speechVoice = int(choice.voices.indexOf(settings.DialogSpeechVoice));
+        if (o.speechVoice) {
+            const std::optional<int> v = named("--speech-voice", *o.speechVoice);
+            if (!v) return kExitBadArguments;
+            choice.speechVoice = *v;
         }
         if (o.format) {
             const std::optional<int> f = formatNamed(*o.format);
@@ -217,6 +230,15 @@ std::optional<int> setUpRecording(const CommandLineOptions& o, const SettingsRec
     host.loudness = o.loudness.value_or(settings.Loudness);
     host.byWords = settings.ReadAlongWords;
     host.subtitlesOn = o.subtitles || settings.Subtitles;
+    host.dialogue = {o.dialogue || settings.DialogOn,
+                     o.authorPitch.value_or(settings.DialogAuthor),
+                     o.speechPitch.value_or(settings.DialogSpeech),
+                     o.remarkPitch.value_or(settings.DialogRemark),
+                     o.dialoguePause.value_or(settings.DialogPause),
+                     -1};
+    host.pauses = {o.paragraphPause.value_or(settings.PauseParagraph),
+                   o.chapterPauseBefore.value_or(settings.PauseBeforeChapter),
+                   o.chapterPauseAfter.value_or(settings.PauseAfterChapter)};
     // The fragment size as the window's record command reads it: a whole number of at
     // least 1, else the recording does not begin.
     step = 1;

@@ -23,6 +23,7 @@ struct SpeechChoice {
     int voice = 0;
     int format = 0;
     int quality = 0;
+    int speechVoice = -1;  // the characters' voice; -1: the author's
 };
 std::optional<int> chooseSpeech(const CommandLineOptions& o, const SettingsRecord& settings,
                                 TCTextToSpeech& speech, SpeechChoice& choice);

@@ -3,6 +3,7 @@
 #include "OptionTable.h"
 
 #include "AudioFormats.h"
+#include "SettingsFile.h"
 #include "SpeechRanges.h"
 
 namespace zv::cli {
@@ -164,6 +165,33 @@ std::vector<Option> recordingRunOptions() {
                {"высота, от %1 до %2", "pitch, %1 to %2"}),
         number("--volume", &O::volume, kVolumeMin, kVolumeMax, {" N", " N"},
                {"громкость, от %1 до %2", "volume, %1 to %2"}),
+        flag("--dialogue", &O::dialogue,
+             {"читать диалоги по ролям: автор, речь, авторское\n"
+              "замечание",
+              "read dialogue by its roles: the author, speech, the\n"
+              "author's remark"}),
+        text("--speech-voice", &O::speechVoice, {" ИМЯ|НОМЕР", " NAME|INDEX"},
+             {"голос речи персонажей (см. --list-voices)",
+              "the voice of the characters' speech (see --list-voices)"}),
+        number("--author-pitch", &O::authorPitch, kDialogOffsetMin, kDialogOffsetMax, {" N", " N"},
+               {"добавка к высоте для автора, от %1 до %2",
+                "the author's pitch offset, %1 to %2"}),
+        number("--speech-pitch", &O::speechPitch, kDialogOffsetMin, kDialogOffsetMax, {" N", " N"},
+               {"добавка к высоте для речи, от %1 до %2", "the speech's pitch offset, %1 to %2"}),
+        number("--remark-pitch", &O::remarkPitch, kDialogOffsetMin, kDialogOffsetMax, {" N", " N"},
+               {"добавка к высоте для авторского замечания,\nот %1 до %2",
+                "the author's remark's pitch offset, %1 to %2"}),
+        number("--dialogue-pause", &O::dialoguePause, 0, kDialogPauseMax, {" МС", " MS"},
+               {"пауза при смене роли, от %1 до %2 мс",
+                "the pause at each change of role, %1 to %2 ms"}),
+        number("--paragraph-pause", &O::paragraphPause, 0, kPauseMax, {" МС", " MS"},
+               {"пауза после абзаца, от %1 до %2 мс", "the pause after each paragraph, %1 to %2 ms"}),
+        number("--chapter-pause-before", &O::chapterPauseBefore, 0, kPauseMax, {" МС", " MS"},
+               {"пауза перед заголовком главы, от %1 до %2 мс",
+                "the pause before a chapter's title, %1 to %2 ms"}),
+        number("--chapter-pause-after", &O::chapterPauseAfter, 0, kPauseMax, {" МС", " MS"},
+               {"пауза после заголовка главы, от %1 до %2 мс",
+                "the pause after a chapter's title, %1 to %2 ms"}),
         number("--jobs", &O::jobs, 1, kAny, {" N", " N"},
                {"число процессов синтеза, не больше числа\n"
                 "процессоров (больше не запускается)",

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace zv {
 
@@ -17,8 +18,10 @@ namespace {
 // One part's marks and audio into the whole text's stream.
 class PartSink : public SynthesisSink {
 public:
-    PartSink(SynthesisSink& out, int start, std::int64_t first, bool resample)
-        : out_(out), start_(start), first_(first), resample_(resample) {}
+    // latest: the call's values as the sink last gave them, when this part follows them.
+    PartSink(SynthesisSink& out, int start, std::int64_t first, bool resample,
+             EngineParams* latest)
+        : out_(out), start_(start), first_(first), resample_(resample), latest_(latest) {}
 
     bool audio(const std::int16_t* samples, std::size_t count) override {
         if (!resample_) {
@@ -39,8 +42,12 @@ public:
         }
     }
     bool cancelled() const override { return out_.cancelled(); }
-    // A part keeps the values it was given: the next text takes new ones.
-    bool changedParams(EngineParams&) override { return false; }
+    bool changedParams(EngineParams& params) override {
+        if (!latest_) return false;  // a role's part keeps its values
+        if (!out_.changedParams(*latest_)) return false;
+        params = *latest_;
+        return true;
+    }
 
     std::int64_t made() const { return made_; }
 
@@ -75,6 +82,7 @@ private:
     int start_;
     std::int64_t first_;
     bool resample_;
+    EngineParams* latest_;
     std::int64_t made_ = 0;
     std::vector<std::int16_t> held_;
     std::vector<WordMark> marks_;
@@ -117,7 +125,9 @@ std::vector<SpokenSegment> partsWithin(const std::vector<SpokenSegment>& parts, 
     const int end = start + length;
     for (const SpokenSegment& p : parts) {
         const int from = std::max(p.start, start), to = std::min(p.start + p.length, end);
-        if (from >= to) continue;
+        // An empty part (the pause that ends the text) goes with the piece it ends.
+        const bool endsHere = p.length == 0 && p.start > start && p.start <= end;
+        if (from >= to && !endsHere) continue;
         SpokenSegment cut = p;
         cut.start = from - start;
         cut.length = to - from;
@@ -128,7 +138,8 @@ std::vector<SpokenSegment> partsWithin(const std::vector<SpokenSegment>& parts, 
 }
 
 void synthesizeSegments(SpeechEngine& engine, std::string_view text,
-                        const std::vector<SpokenSegment>& segments, int rate, SynthesisSink& sink) {
+                        const std::vector<SpokenSegment>& segments, int rate, SynthesisSink& sink,
+                        const EngineParams* plainParams) {
     if (segments.empty()) {
         engine.synthesize(engineText(text), sink);
         return;
@@ -136,7 +147,11 @@ void synthesizeSegments(SpeechEngine& engine, std::string_view text,
     std::int64_t position = 0;
     int voice = -1;
     EngineParams params;
-    for (const SpokenSegment& s : segments) {
+    std::optional<EngineParams> latest;
+    if (plainParams) latest = *plainParams;
+    for (SpokenSegment s : segments) {
+        const bool plain = plainParams && s.params == *plainParams;
+        if (plain) s.params = *latest;
         if (sink.cancelled()) return;
         const std::int64_t pause = pauseSamples(s.pauseMs, rate);
         if (!silence(engine, sink, pause)) return;
@@ -154,10 +169,12 @@ void synthesizeSegments(SpeechEngine& engine, std::string_view text,
             params = s.params;
         }
         const int partRate = engine.sampleRateOf(s.voice);
-        PartSink part(sink, s.start, position, partRate != rate && engine.producesAudio());
+        PartSink part(sink, s.start, position, partRate != rate && engine.producesAudio(),
+                      plain ? &*latest : nullptr);
         engine.synthesize(engineText(piece), part);
         if (!part.flushResampled(partRate, rate)) return;
         position += part.made();
+        if (plain) params = *latest;  // what the engine now has
     }
 }
 

@@ -24,8 +24,12 @@ struct SpokenSegment {
 // resampled to it. The parts cover the text in order; text outside them is not spoken.
 // Without parts the engine speaks the whole text with the voice and values set before.
 // The engine is left with the voice and values of the last part. Throws zv::Error.
+// plainParams: the values of the parts spoken as the text itself would be (the call's);
+// those parts take new values from the sink as a whole text would, and the parts after
+// them too. The other parts keep theirs.
 void synthesizeSegments(SpeechEngine& engine, std::string_view cp1251Text,
-                        const std::vector<SpokenSegment>& segments, int rate, SynthesisSink& sink);
+                        const std::vector<SpokenSegment>& segments, int rate, SynthesisSink& sink,
+                        const EngineParams* plainParams = nullptr);
 
 // Samples of `ms` milliseconds of silence at `rate`.
 std::int64_t pauseSamples(int ms, int rate);
@@ -49,7 +53,8 @@ std::vector<SpokenSegment> dialogueParts(std::string_view cp1251Text, const Dial
                                          const RoleVoice& plain);
 
 // The parts that fall into [start, start + length) of the text, counted from `start`; a
-// part cut by `start` goes on there without its pause.
+// part cut by `start` goes on there without its pause, and an empty part at the end goes
+// with the piece it ends.
 std::vector<SpokenSegment> partsWithin(const std::vector<SpokenSegment>& parts, int start,
                                        int length);
 

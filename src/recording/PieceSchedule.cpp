@@ -74,7 +74,7 @@ Job* PieceSchedule::adopt(const SynthesisRequest& request, int& prepared) {
     Job& job = jobs_.front();
     // Every piece of a job is spoken with its parameters (take).
     if (job.failed || job.request.text != request.text || !(job.request.params == request.params) ||
-        job.request.loudness != request.loudness)
+        job.request.loudness != request.loudness || job.request.parts != request.parts)
         return nullptr;
     const std::size_t begun = std::min(next_, job.first + job.count);
     prepared = int(begun - job.first);

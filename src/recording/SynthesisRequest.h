@@ -4,8 +4,10 @@
 // spoken from it; a setting that changes how a piece is spoken goes here. The voice and
 // the stress dictionary belong to the workers' processes (Setup in WorkerSlot.h).
 #include "SpeechEngine.h"
+#include "SpokenSegments.h"
 
 #include <string>
+#include <vector>
 
 namespace zv {
 
@@ -13,6 +15,9 @@ struct SynthesisRequest {
     std::string text{};  // Windows-1251
     EngineParams params{};
     bool loudness = false;  // each voice brought to one loudness (Loudness.h)
+    // Its parts with voices and values of their own (the roles of a dialogue, the pauses);
+    // none: the whole text with `params`. A piece takes the parts that fall into it.
+    std::vector<SpokenSegment> parts{};
 };
 
 }  // namespace zv

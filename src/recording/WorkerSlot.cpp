@@ -192,7 +192,9 @@ bool WorkerSlot::ask(std::size_t k, std::size_t limit) {
     }
     if (entries.size() + utf8.size() > limit) return false;
     // The parameters were set when the piece was taken, by this thread.
-    process_.request(setup_.voice, piece.params, !last, entries, utf8, {}, job.request.loudness);
+    process_.request(setup_.voice, piece.params, !last, entries, utf8,
+                     partsWithin(job.request.parts, int(piece.start), int(piece.length)),
+                     job.request.loudness);
     return true;
 }
 

@@ -38,17 +38,21 @@ struct RunScope {
 // The texts of the fragments from `start` on, as far ahead as the workers of a recording
 // can use: a fragment of a few thousand characters takes the workers no longer than one
 // piece, so they need several fragments at once to have work for all of them.
-std::vector<std::string> chunksAfter(std::string_view text, std::int32_t start,
-                                     std::int32_t length, const FragmentPlan& plan) {
+struct Chunk {
+    std::string text;
+    std::int32_t start, end;  // 1-based, as the run's ChunkStart and ChunkEnd
+};
+std::vector<Chunk> chunksAfter(std::string_view text, std::int32_t start, std::int32_t length,
+                               const FragmentPlan& plan) {
     constexpr std::size_t kAheadBytes = 48 * 1024;
     constexpr std::size_t kAheadChunks = 8;
-    std::vector<std::string> out;
+    std::vector<Chunk> out;
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < kAheadChunks && start < length && bytes < kAheadBytes; ++i) {
         const std::int32_t end = plan.endOf(start);
         std::string chunk = copyRange(text, start, end);
         bytes += chunk.size();
-        if (!chunk.empty()) out.push_back(std::move(chunk));
+        if (!chunk.empty()) out.push_back({std::move(chunk), start, end});
         start = end + 1;
     }
     return out;
@@ -201,10 +205,11 @@ bool TRun::recordFragment() {
         tags.trackCount = std::max(trackCount_, tags.track);
         // The next fragments, so that idle synthesis may begin on them meanwhile.
         const SpeechRequest settings = request;
-        for (std::string& next :
-             chunksAfter(host_.mainText(), st.ChunkEnd + 1, st.TextLength, *plan_)) {
+        for (Chunk& next : chunksAfter(host_.mainText(), st.ChunkEnd + 1, st.TextLength, *plan_)) {
             request.upcoming.push_back(settings);
-            request.upcoming.back().text = std::move(next);
+            request.upcoming.back().text = std::move(next.text);
+            // Its chapters too: their titles' pauses are part of how it is spoken.
+            request.upcoming.back().chapters = chapterMarks(std::max(next.start, 1) - 1, next.end);
         }
         request.text = ChunkText;
         request.fileName = file;

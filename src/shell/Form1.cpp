@@ -90,6 +90,7 @@ void TForm1::bindEvents() {
     connect(MemoMane, &TMemo::OnClick, this,
             [this] { guarded([this] { MemoManeClick(sender()); }); });
     bindSettingsControls();
+    bindDialogueControls();
 }
 
 void TForm1::FormCreate(QObject*) {
@@ -134,6 +135,7 @@ void TForm1::FormCreate(QObject*) {
 
     // The voice list: the first operation on the component, so it connects here.
     fillVoiceList();
+    fillSpeechVoiceList();
     stepDone("voices");
     // "MP3" with its qualities, before the settings may choose another format.
     selectInitialFormat();

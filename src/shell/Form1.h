@@ -3,6 +3,7 @@
 // logic. Handlers are named after the control or action and the event, take the
 // sender and ignore it; each runs inside the error guard when Qt calls it.
 #include "BookInfo.h"
+#include "DialogueSettings.h"
 #include "Run.h"
 #include "SettingsFile.h"
 
@@ -138,6 +139,9 @@ public:
     QRadioButton* RadioButtonElan = nullptr;
     QRadioButton* RadioButtonSapi4 = nullptr;
     QRadioButton* RadioButtonSapi5 = nullptr;
+    QRadioButton* RadioButtonOn = nullptr;
+    QLabel* LabelSpeechVoice = nullptr;
+    QComboBox* ComboBoxSpeechVoice = nullptr;  // first "Голос автора", then the voice list
 
     // Tray icon: minimising the window sends it there.
     TCoolTrayIcon* TrayIcon1 = nullptr;
@@ -225,6 +229,13 @@ public:
     void TrackBarRateChange(QObject* Sender = nullptr);
     void TrackBarVolumeChange(QObject* Sender = nullptr);
     void TrackBarPitchChange(QObject* Sender = nullptr);
+
+    // ---- Dialogue analysis ----------------------------------------------------------------
+    // Reads a short dialogue of every role with the panel's values, analysis on or off.
+    void Button_TestDialogClick(QObject* Sender = nullptr);
+    // The panel's values as they stand (a field with a bad value gives its last good one).
+    DialogueSettings dialogueSettings() const;
+    PauseSettings pauseSettings() const { return pauses_; }
 
     // ---- Settings file ------------------------------------------------------------------
     QString SettingsFile;  // where the settings are read at start-up and written at the end
@@ -319,6 +330,14 @@ private:
     void selectInitialFormat();   // start-up: "MP3", with its format change
     void rememberSettingsAtStart();
     void setTrackBarFromCode(QSlider* bar, int position, void (TForm1::*change)(QObject*));
+    void bindDialogueControls();    // the dialogue panel's fields and button
+    void fillSpeechVoiceList();     // start-up: "Голос автора", then the voice names
+    void applyDialogueSettings(const SettingsRecord& s);
+    void storeDialogueSettings(SettingsRecord& s) const;
+    // The last good value of each of the panel's fields, and the pauses of the settings.
+    int dialogAuthor_ = 0, dialogSpeech_ = 3, dialogRemark_ = -2, dialogPause_ = 500;
+    QString speechVoiceStored_;  // a speech voice that is not installed stays stored
+    PauseSettings pauses_;
 
     SettingKeys settingsRead_;        // the keys LoadSettings applied
     SettingsRecord settingsAtStart_;  // the values when the start-up ended

@@ -251,7 +251,8 @@ void TForm1::createSettingsPanel() {
     EditVolume->setAccessibleName(QStringLiteral("Громкость, значение"));
 }
 
-// Panel NastroikiTage: settings of a dialogue analysis that nothing performs yet.
+// Panel NastroikiTage: the dialogue analysis, its pitch offsets, its pause and the voice
+// of the characters' speech.
 void TForm1::createDialoguePanel() {
     QWidget* t = NastroikiTage;
     const QString testDialog = QStringLiteral("Прослушать тестовый диалог");
@@ -291,6 +292,15 @@ void TForm1::createDialoguePanel() {
     RadioButtonElan->setVisible(false);
     RadioButtonSapi4->setVisible(false);
     RadioButtonSapi5->setVisible(false);
+    // The visible choice beside "Отключен", and the speech's voice in the row of the
+    // hidden buttons.
+    RadioButtonOn = radio(t, "RadioButtonOn", QStringLiteral("Включен"), 392, 16);
+    ComboBoxSpeechVoice = dropDown(t, "ComboBoxSpeechVoice", 336, 31, 169);
+    LabelSpeechVoice = label(t, "LabelSpeechVoice", QStringLiteral("Голос речи:"), 264, 34,
+                             ComboBoxSpeechVoice);
+    // Named as the other lists, by what it chooses (a list's own name is its entry).
+    ComboBoxSpeechVoice->setAccessibleName(QStringLiteral("Голос речи"));
+    LabelSpeechVoice->setAccessibleName(QStringLiteral("Голос речи"));
 }
 
 void TForm1::setControlsTabOrder() {
@@ -300,8 +310,8 @@ void TForm1::setControlsTabOrder() {
         TrackBarRate,    TrackBarPitch, TrackBarVolume,    EditRate,        EditPitch,
         EditVolume,      Edit_File_N,   CheckBoxFileCut,   Edit_File,       Edit_Step,
         Edit_Start,      MemoTemp,      Button_TestDialog, EditA,           EditR,
-        EditAZ,          EditP,         RadioButtonOff,    RadioButtonElan, RadioButtonSapi4,
-        RadioButtonSapi5};
+        EditAZ,          EditP,         RadioButtonOff,    RadioButtonOn,   ComboBoxSpeechVoice,
+        RadioButtonElan, RadioButtonSapi4, RadioButtonSapi5};
     for (qsizetype i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
 }
 

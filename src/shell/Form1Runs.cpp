@@ -41,6 +41,8 @@ public:
     SpeechRequest speechRequest() const override {
         SpeechRequest r = f.Speech->request();
         r.loudness = f.Loudness;
+        r.dialogue = f.dialogueSettings();
+        r.pauses = f.pauseSettings();
         return r;
     }
     bool speak(const SpeechRequest& request) override { return f.Speech->readAloud(request); }

@@ -268,6 +268,13 @@ void TForm1::LoadSettings() {
     DictionaryFileName = s.ElanDic_FileName;
     applied(SettingKey::ElanDic_FileName);
 
+    applyDialogueSettings(s);
+    for (SettingKey k : {SettingKey::DialogOn, SettingKey::DialogAuthor, SettingKey::DialogSpeech,
+                         SettingKey::DialogRemark, SettingKey::DialogPause,
+                         SettingKey::DialogSpeechVoice, SettingKey::PauseParagraph,
+                         SettingKey::PauseBeforeChapter, SettingKey::PauseAfterChapter})
+        applied(k);
+
     Nastroiki->setVisible(V_Nastroiki->isChecked());
     NastroikiTage->setVisible(V_NastroikiTage->isChecked());
     MemoTemp->setVisible(V_MemoTemp->isChecked());
@@ -300,6 +307,7 @@ SettingsRecord TForm1::currentSettings() const {
     s.Font = fromCp1251(FontToText(font));
     s.Color = memoColor_.valueFor(background(MemoMane));
     s.ElanDic_FileName = DictionaryFileName;
+    storeDialogueSettings(s);
     return s;
 }
 

@@ -140,8 +140,8 @@ void FileRecording::record(SpeechEngine& engine, SpeechCall& call,
                              [&] { return call.cancelled(); }, [&] { call.waitWhileHeld(); }};
         // The encoder of a container with chapters measures the end itself.
         if (chapters_) hooks.chapters = [&] { return placeChapters(kUnknownEnd); };
-        parallel_->record({call.text(), call.params(), request_.loudness}, request_.voice,
-                          dictionary_, hooks,
+        parallel_->record({call.text(), call.params(), request_.loudness, call.parts()},
+                          request_.voice, dictionary_, hooks,
                           upcoming_);
         if (call.cancelled()) return;
         if (chapters_) placeChapters(kUnknownEnd);  // for the MP3 frames
@@ -150,7 +150,7 @@ void FileRecording::record(SpeechEngine& engine, SpeechCall& call,
         return;
     }
     RecordingSink sink(call, *writer_, report, chapters_.get(), capture_.get());
-    engine.synthesize(engineText(call.text()), sink);
+    synthesizeSegments(engine, call.text(), call.parts(), engineRate_, sink);
     if (sink.error) std::rethrow_exception(sink.error);
     if (call.cancelled()) return;
     sink.flush();

@@ -2,8 +2,8 @@
 
 namespace zv {
 
-SpeechCall::SpeechCall(std::string text, EngineParams params)
-    : text_(std::move(text)), params_(params) {}
+SpeechCall::SpeechCall(std::string text, EngineParams params, std::vector<SpokenSegment> parts)
+    : text_(std::move(text)), parts_(std::move(parts)), firstParams_(params), params_(params) {}
 
 void SpeechCall::cancel() {
     {

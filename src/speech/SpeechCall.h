@@ -3,6 +3,7 @@
 // call: the text, the stop and pause requests, new parameters, and how much audio the
 // synthesis has made. Every member is safe to use from either thread.
 #include "SpeechEngine.h"
+#include "SpokenSegments.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -14,11 +15,16 @@ namespace zv {
 
 class SpeechCall {
 public:
-    // text: Windows-1251, as the caller passed it.
-    explicit SpeechCall(std::string text, EngineParams params);
+    // text: Windows-1251, as the caller passed it. parts: how it is spoken, by the roles of
+    // its dialogue and with its pauses (SpokenParts.h); none: at once, with `params`.
+    explicit SpeechCall(std::string text, EngineParams params,
+                        std::vector<SpokenSegment> parts = {});
 
     const std::string& text() const { return text_; }  // Windows-1251
     int chars() const { return int(text_.size()); }
+    const std::vector<SpokenSegment>& parts() const { return parts_; }
+    // The values the call began with, those of its parts spoken as the whole text would be.
+    const EngineParams& firstParams() const { return firstParams_; }
 
     // Ends the synthesis at its next chance; wakes a held one.
     void cancel();
@@ -41,6 +47,8 @@ public:
 
 private:
     const std::string text_;
+    const std::vector<SpokenSegment> parts_;
+    const EngineParams firstParams_;
     std::atomic<bool> cancel_{false};
     std::mutex holdMutex_;
     std::condition_variable holdWake_;

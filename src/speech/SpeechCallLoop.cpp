@@ -31,7 +31,7 @@ std::shared_ptr<ActiveCall> TCTextToSpeech::Impl::begin(const SpeechRequest& req
 
     recordedTimeline.reset();
     auto c = std::make_shared<ActiveCall>();
-    c->shared = std::make_shared<SpeechCall>(request.text, paramsFor(request));
+    c->shared = std::make_shared<SpeechCall>(request.text, paramsFor(request), partsFor(request));
     callVoice = v;
     lastLoudness = request.loudness;
     const int sampleRate = engine->sampleRateOf(v);
@@ -249,7 +249,8 @@ void TCTextToSpeech::Impl::synthesize(SpeechCall& shared, AudioOutput* audio,
             recording->record(*engine, shared, [this](SpeechEvent e) { queue.post(std::move(e)); });
         } else {
             PlaybackSink sink(shared, audio, queue);
-            engine->synthesize(engineText(shared.text()), sink);
+            synthesizeSegments(*engine, shared.text(), shared.parts(),
+                               engine->sampleRateOf(voiceIndex), sink, &shared.firstParams());
         }
     } catch (...) {
         // Whatever the engine or the file threw ends this call, not the program.

@@ -9,6 +9,7 @@
 // (FileRecording for a file, SynthesisRequest for the workers' pieces).
 #include "AudioFormats.h"
 #include "AudioTags.h"
+#include "DialogueSettings.h"
 #include "SpeechRanges.h"
 
 #include <QString>
@@ -30,6 +31,10 @@ struct SpeechRequest {
     // Every voice brought to one loudness, its peaks held under -1 dBTP (Loudness.h); off,
     // the engine's samples as it gives them.
     bool loudness = true;
+    // The dialogue read by its roles, and the pauses after paragraphs and around chapters'
+    // titles (at the chapters' textOffset); by default neither.
+    DialogueSettings dialogue{};
+    PauseSettings pauses{};
 
     // Recording only.
     QString fileName{};

@@ -5,6 +5,7 @@
 #include "AudioFileSink.h"
 #include "AudioFormats.h"
 #include "EngineFamilies.h"
+#include "SpokenParts.h"
 #include "Error.h"
 #include "MessageTranslation.h"
 
@@ -62,11 +63,28 @@ void TCTextToSpeech::Impl::ensureConnected() {
     connected = true;
 }
 
+std::vector<SpokenSegment> TCTextToSpeech::Impl::partsFor(const SpeechRequest& r) const {
+    const int rate = std::clamp(r.rate, kRateMin, kRateMax);
+    const int volume = std::clamp(r.volume, kVolumeMin, kVolumeMax);
+    const int pitch = std::clamp(r.pitch, kPitchMin, kPitchMax);
+    std::optional<DialoguePlan> plan;
+    if (r.dialogue.on) {
+        DialogueSettings d = r.dialogue;
+        if (d.speechVoice >= int(voices.size())) d.speechVoice = -1;
+        plan = dialoguePlan(d, r.voice, rate, volume, pitch,
+                            [this](int v) { return engine->rangesOf(v); });
+    }
+    std::vector<int> titles;
+    for (const ChapterMark& c : r.chapters)
+        if (c.textOffset >= 0) titles.push_back(int(c.textOffset));
+    return spokenParts(r.text, {r.voice, paramsFor(r)}, plan ? &*plan : nullptr, r.pauses, titles);
+}
+
 std::vector<SynthesisRequest> TCTextToSpeech::Impl::upcomingOf(const SpeechRequest& r) const {
     std::vector<SynthesisRequest> out;
     for (const SpeechRequest& next : r.upcoming) {
         if (next.voice != r.voice || next.format != r.format || next.quality != r.quality) break;
-        out.push_back({next.text, paramsFor(next), next.loudness});
+        out.push_back({next.text, paramsFor(next), next.loudness, partsFor(next)});
     }
     return out;
 }

@@ -99,6 +99,8 @@ struct TCTextToSpeech::Impl {
     EngineParams paramsFor(const SpeechRequest& r) const {
         return paramsFor(r.voice, r.rate, r.volume, r.pitch);
     }
+    // How the request's text is spoken: by its dialogue's roles and with its pauses.
+    std::vector<SpokenSegment> partsFor(const SpeechRequest& r) const;
     // The request of a call: the component's values now.
     SpeechRequest requestFor(std::string text, AudioFormat f) const {
         return {.text = std::move(text),

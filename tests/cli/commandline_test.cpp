@@ -73,6 +73,27 @@ TEST(CommandLine, RecordingOptionsInBothSpellings) {
     EXPECT_FALSE(bare.voice || bare.format || bare.quality || bare.fragment || bare.start ||
                  bare.rate || bare.pitch || bare.volume || bare.outDir || bare.jobs || bare.loudness ||
                  bare.subtitles);
+    EXPECT_FALSE(bare.dialogue || bare.speechVoice || bare.authorPitch || bare.speechPitch ||
+                 bare.remarkPitch || bare.dialoguePause || bare.paragraphPause ||
+                 bare.chapterPauseBefore || bare.chapterPauseAfter);
+}
+
+TEST(CommandLine, DialogueAndPauseOptions) {
+    const ParsedCommandLine p = parseCommandLine(
+        split("--record b.txt --dialogue --speech-voice=Анна --author-pitch -10 "
+              "--speech-pitch=+4 --remark-pitch 10 --dialogue-pause 5000 --paragraph-pause 0 "
+              "--chapter-pause-before=2000 --chapter-pause-after 10000"));
+    ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+    const CommandLineOptions& o = p.options;
+    EXPECT_TRUE(o.dialogue);
+    EXPECT_EQ(o.speechVoice, QStringLiteral("Анна"));
+    EXPECT_EQ(o.authorPitch, -10);
+    EXPECT_EQ(o.speechPitch, 4);
+    EXPECT_EQ(o.remarkPitch, 10);
+    EXPECT_EQ(o.dialoguePause, 5000);
+    EXPECT_EQ(o.paragraphPause, 0);
+    EXPECT_EQ(o.chapterPauseBefore, 2000);
+    EXPECT_EQ(o.chapterPauseAfter, 10000);
 }
 
 TEST(CommandLine, BadArgumentsNameTheArgument) {
@@ -100,6 +121,16 @@ TEST(CommandLine, BadArgumentsNameTheArgument) {
         {"--loudness on book.txt", "--loudness"},
         {"--record b.txt --single --fragment 100", "--fragment"},
         {"--record b.txt --voice", "--voice"},
+        {"--record b.txt --author-pitch 11", "--author-pitch"},
+        {"--record b.txt --speech-pitch -11", "--speech-pitch"},
+        {"--record b.txt --remark-pitch x", "--remark-pitch"},
+        {"--record b.txt --dialogue-pause 5001", "--dialogue-pause"},
+        {"--record b.txt --paragraph-pause -1", "--paragraph-pause"},
+        {"--record b.txt --chapter-pause-before 10001", "--chapter-pause-before"},
+        {"--record b.txt --chapter-pause-after", "--chapter-pause-after"},
+        {"--record b.txt --dialogue=1", "--dialogue"},
+        {"--record b.txt --speech-voice", "--speech-voice"},
+        {"--dialogue book.txt", "--dialogue"},
         {"--record b.txt extra.txt", "extra.txt"},
         {"--voice 3 book.txt", "--voice"},  // a recording option without --record
         {"--version --list-voices", "--list-voices"},
@@ -145,7 +176,9 @@ TEST(CommandLine, HelpLanguageFollowsTheLocaleVariablesInTheirOrder) {
          {"--record", "--out", "--voice", "--format", "--quality", "--fragment", "--single",
           "--start", "--book", "--rate", "--pitch", "--volume", "--jobs", "--by-chapters",
           "--subtitles", "--progress", "--power-off", "--loudness", "--spoken-text", "--list-voices", "--list-formats",
-          "--version", "-h"})
+          "--version", "-h", "--dialogue", "--speech-voice", "--author-pitch", "--speech-pitch",
+          "--remark-pitch", "--dialogue-pause", "--paragraph-pause", "--chapter-pause-before",
+          "--chapter-pause-after"})
         for (bool russian : {true, false})
             EXPECT_TRUE(helpText(russian).contains(QLatin1String(option))) << option << russian;
 }

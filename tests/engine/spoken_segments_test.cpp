@@ -8,6 +8,8 @@
 
 #include <QString>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,9 @@ public:
         const QString text = QString::fromUtf8(utf8);
         std::int64_t sample = 0;
         for (int i = 0; i < text.size(); ++i) {
+            // New values from the next character on, as an engine takes them between words.
+            EngineParams changed;
+            if (sink.changedParams(changed)) params_ = changed;
             const bool letter = !text[i].isSpace();
             if (letter && (i == 0 || text[i - 1].isSpace())) {
                 int end = i;
@@ -61,7 +66,12 @@ public:
     }
     void mark(const WordMark& m) override { marks.push_back(m); }
     bool cancelled() const override { return false; }
-    bool changedParams(EngineParams&) override { return false; }
+    bool changedParams(EngineParams& p) override {
+        if (!offered) return false;
+        p = *std::exchange(offered, std::nullopt);
+        return true;
+    }
+    std::optional<EngineParams> offered;  // given at the next question
     std::vector<std::int16_t> samples;
     std::vector<WordMark> marks;
 };
@@ -113,6 +123,27 @@ TEST(SpokenSegments, PartsJoinIntoOneStream) {
         EXPECT_EQ(marks, c.marks) << c.text;
         EXPECT_EQ(engine.texts, c.spoken) << c.text;
     }
+}
+
+// New values during a call (a track bar moved while reading aloud): the parts spoken with the
+// call's values take them, and so do the parts after them; a role's part keeps its own.
+TEST(SpokenSegments, NewValuesReachThePartsSpokenWithTheCallsOwn) {
+    LevelEngine engine;
+    Collect sink;
+    sink.offered = pitch(7);
+    const EngineParams plain = pitch(0);
+    const std::vector<SpokenSegment> parts = {
+        {0, 3, 0, plain, 0}, {3, 4, 0, pitch(5), 0}, {7, 2, 0, plain, 0}};
+    synthesizeSegments(engine, cp1251("Да нет да"), parts, 22050, sink, &plain);
+    EXPECT_EQ(runs(sink.samples), (std::vector<std::pair<int, int>>{
+                                      {1007, 200}, {1, 100}, {1005, 300}, {1, 100}, {1007, 200}}));
+    // Without the call's values named, every part keeps its own.
+    Collect fixed;
+    fixed.offered = pitch(7);
+    LevelEngine again;
+    synthesizeSegments(again, cp1251("Да нет да"), parts, 22050, fixed);
+    EXPECT_EQ(runs(fixed.samples), (std::vector<std::pair<int, int>>{
+                                       {1000, 200}, {1, 100}, {1005, 300}, {1, 100}, {1000, 200}}));
 }
 
 // A voice at 44100 Hz in a stream at 22050: its part takes half the samples, at its own
@@ -175,6 +206,12 @@ TEST(SpokenSegments, PartsWithinAPiece) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(partsWithin(parts, c.start, c.length), c.within) << c.start << "+" << c.length;
+    // The pause that ends the text, as an empty part, goes with the last piece only.
+    std::vector<SpokenSegment> ended = parts;
+    ended.push_back({25, 0, 0, pitch(0), 400});
+    EXPECT_EQ(partsWithin(ended, 15, 10),
+              (std::vector<SpokenSegment>{{0, 10, 0, pitch(0), 300}, {10, 0, 0, pitch(0), 400}}));
+    EXPECT_EQ(partsWithin(ended, 0, 15), partsWithin(parts, 0, 15));
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ QString announced(const Accessible& list) {
     return parts.join(QStringLiteral(", "));
 }
 
-TEST(AccessibilityBus, TheThreeListsAreAnnouncedByTheirNamesWithTheEntryTheyShow) {
+TEST(AccessibilityBus, TheListsAreAnnouncedByTheirNamesWithTheEntryTheyShow) {
     ASSERT_TRUE(xserver.running()) << "Xvfb did not start";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -181,16 +181,17 @@ TEST(AccessibilityBus, TheThreeListsAreAnnouncedByTheirNamesWithTheEntryTheyShow
             lists.clear();
             for (const Accessible& application : registry.children())
                 application.collect(kRoleComboBox, lists);
-            return lists.size() >= 3 && !lists[2].name().isEmpty();
+            return lists.size() >= 4 && !lists[3].name().isEmpty();
         },
         20000))
         << "the window's lists never reached the accessibility bus";
-    ASSERT_EQ(lists.size(), 3);
+    ASSERT_EQ(lists.size(), 4);
 
-    // The voice, the format and the quality, in the window's order: each announced by its
-    // own name, then the entry it shows (a fresh start shows MP3 at 64 kbit/s).
-    const char* const names[] = {"Голос", "Формат", "Качество"};
-    for (int i = 0; i < 3; ++i) {
+    // The voice, the format, the quality and the speech's voice, in the window's order: each
+    // announced by its own name, then the entry it shows (a fresh start shows MP3 at
+    // 64 kbit/s, and the author's voice for speech).
+    const char* const names[] = {"Голос", "Формат", "Качество", "Голос речи"};
+    for (int i = 0; i < 4; ++i) {
         const QString name = QString::fromUtf8(names[i]);
         SCOPED_TRACE(names[i]);
         const QList<Accessible> labels = lists[i].related(kRelationLabelledBy);
@@ -201,6 +202,7 @@ TEST(AccessibilityBus, TheThreeListsAreAnnouncedByTheirNamesWithTheEntryTheyShow
     }
     EXPECT_EQ(announced(lists[1]), QStringLiteral("Формат, MP3, combo box"));
     EXPECT_EQ(announced(lists[2]), QStringLiteral("Качество, 64 кбит/с, 22 кГц, моно, combo box"));
+    EXPECT_EQ(announced(lists[3]), QStringLiteral("Голос речи, Голос автора, combo box"));
 
     app.terminate();
     QDBusConnection::disconnectFromBus(QStringLiteral("a11y"));

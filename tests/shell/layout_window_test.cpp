@@ -211,6 +211,8 @@ TEST(LayoutControls, PlacesInTheirPanels) {
         {f.RadioButtonElan, f.NastroikiTage, {264, 32, 113, 17}},
         {f.RadioButtonSapi4, f.NastroikiTage, {392, 16, 113, 17}},
         {f.RadioButtonSapi5, f.NastroikiTage, {392, 32, 113, 17}},
+        {f.RadioButtonOn, f.NastroikiTage, {392, 16, 113, 17}},
+        {f.ComboBoxSpeechVoice, f.NastroikiTage, {336, 31, 169, 21}},
     };
     // The panels' contents keep their places when the window grows.
     for (QSize size : {QSize(632, 441), QSize(1100, 800)}) {
@@ -226,6 +228,11 @@ TEST(LayoutControls, PlacesInTheirPanels) {
     EXPECT_TRUE(f.RadioButtonOff->isVisible() && f.RadioButtonOff->isChecked());
     EXPECT_FALSE(f.RadioButtonElan->isVisible() || f.RadioButtonSapi4->isVisible() ||
                  f.RadioButtonSapi5->isVisible());
+    // "Включен" beside it, and the speech's voice where the hidden ones stand.
+    EXPECT_TRUE(f.RadioButtonOn->isVisible() && !f.RadioButtonOn->isChecked());
+    EXPECT_EQ(f.RadioButtonOn->text(), QStringLiteral("Включен"));
+    EXPECT_TRUE(f.ComboBoxSpeechVoice->isVisible() && f.LabelSpeechVoice->isVisible());
+    EXPECT_EQ(f.LabelSpeechVoice->text(), QStringLiteral("Голос речи:"));
     // The main text comes first in the tab order, then the general settings.
     QStringList chain;
     for (QWidget* w = f.MemoMane->nextInFocusChain(); w != f.MemoMane && chain.size() < 4;
@@ -244,7 +251,7 @@ TEST(LayoutControls, EveryCaptionFitsItsControl) {
     // the indicator.
     for (QAbstractButton* b :
          QList<QAbstractButton*>{f.CheckBoxFileCut, f.RadioButtonOff, f.RadioButtonElan,
-                                 f.RadioButtonSapi4, f.RadioButtonSapi5}) {
+                                 f.RadioButtonSapi4, f.RadioButtonSapi5, f.RadioButtonOn}) {
         QStyleOptionButton opt;
         opt.initFrom(b);
         opt.rect = b->rect();
@@ -263,7 +270,8 @@ TEST(LayoutControls, EveryCaptionFitsItsControl) {
     for (const Before& b : {Before{f.Label1, f.TrackBarRate}, Before{f.Label3, f.TrackBarPitch},
                             Before{f.Label2, f.TrackBarVolume}, Before{f.Label4, f.Edit_Start},
                             Before{f.Label5, f.EditA}, Before{f.Label7, f.EditR},
-                            Before{f.Label6, f.EditAZ}, Before{f.Label8, f.EditP}}) {
+                            Before{f.Label6, f.EditAZ}, Before{f.Label8, f.EditP},
+                            Before{f.LabelSpeechVoice, f.ComboBoxSpeechVoice}}) {
         const int right = b.label->x() + b.label->fontMetrics().horizontalAdvance(b.label->text());
         EXPECT_LT(right, b.next->x()) << b.label->objectName().toStdString();
     }

@@ -46,7 +46,7 @@ QColor letters(const TMemo* memo) {
 
 std::string defaultDictionaryBytes() { return toCp1251(defaultDictionaryFileName()); }
 
-TEST(SettingsWindow, FirstStartWithoutAFileTakesEveryDefaultAndStoresAllTwentyKeys) {
+TEST(SettingsWindow, FirstStartWithoutAFileTakesEveryDefaultAndStoresEveryKey) {
     FormFixture fx;
     TForm1& f = *fx.form;
     EXPECT_TRUE(fx.messages.empty());
@@ -92,7 +92,9 @@ TEST(SettingsWindow, FirstStartWithoutAFileTakesEveryDefaultAndStoresAllTwentyKe
               "LastLoadProject_FileName=\r\n"
               "[Memo]\r\nFont=-16777208|-11|MS Sans Serif|0|96|8|nnnn\r\nColor=-16777211\r\n"
               "[Path]\r\nElanDic_FileName=" +
-                  defaultDictionaryBytes() + "\r\n");
+                  defaultDictionaryBytes() + "\r\n"
+              "[Dialog]\r\nOn=0\r\nAuthor=0\r\nSpeech=3\r\nRemark=-2\r\nPause=500\r\nSpeechVoice=\r\n"
+              "[Pause]\r\nParagraph=400\r\nBeforeChapter=1500\r\nAfterChapter=800\r\n");
 }
 
 TEST(SettingsWindow, ASaveFollowedByALoadRestoresEveryValue) {
