@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QString>
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <sched.h>
 #include <sys/resource.h>
@@ -13,6 +15,13 @@
 #include <vector>
 
 namespace zv::bench {
+
+// A steady clock's time in nanoseconds.
+inline std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 inline double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

@@ -10,6 +10,7 @@
 #include "Cp1251.h"
 #include "Error.h"
 #include "SpeechEngine.h"
+#include "Measures.h"
 #include "TextToSpeech.h"
 
 #include <QCoreApplication>
@@ -22,12 +23,6 @@
 using namespace zv;
 
 namespace {
-
-std::int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 std::string paragraph() {
     const char* sentences[] = {
@@ -53,7 +48,7 @@ int main(int argc, char** argv) {
     std::int64_t stopAt = 0;
     QObject::connect(&tts, &TCTextToSpeech::OnTTSWord, &tts, [&] {
         if (stopAt) return;
-        stopAt = nowNs();
+        stopAt = bench::nowNs();
         tts.Stop();
     });
     std::vector<int> voices = {1};
@@ -69,9 +64,9 @@ int main(int argc, char** argv) {
         try {
             for (int i = 0; i < 11; ++i) {
                 stopAt = 0;
-                const std::int64_t start = nowNs();
+                const std::int64_t start = bench::nowNs();
                 tts.Speak(text, 0);
-                const std::int64_t end = nowNs();
+                const std::int64_t end = bench::nowNs();
                 const std::int64_t first = AudioOutput::firstAudioNsecs();
                 ms.push_back(first > start ? double(first - start) / 1e6 : -1);
                 stops.push_back(stopAt ? double(end - stopAt) / 1e6 : -1);

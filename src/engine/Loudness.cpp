@@ -74,11 +74,11 @@ const std::array<Phase, kPhases - 1>& interpolator() {
             for (int j = 0; j < kTaps; ++j) {
                 // Tap j is the sample at offset j - kHalfTaps + 1 from the interval's start.
                 const double d = double(j - kHalfTaps + 1) - double(p) / kPhases;
-                const double sinc = d == 0 ? 1 : std::sin(std::numbers::pi * d) / (std::numbers::pi * d);
+                const double sinc =
+                    d == 0 ? 1 : std::sin(std::numbers::pi * d) / (std::numbers::pi * d);
                 const double r = d / kHalfTaps;
-                const double w = std::abs(r) >= 1 ? 0
-                                                  : besselI0(kBeta * std::sqrt(1 - r * r)) /
-                                                        besselI0(kBeta);
+                const double w =
+                    std::abs(r) >= 1 ? 0 : besselI0(kBeta * std::sqrt(1 - r * r)) / besselI0(kBeta);
                 t[size_t(p - 1)][size_t(j)] = sinc * w;
                 sum += sinc * w;
             }
@@ -91,61 +91,93 @@ const std::array<Phase, kPhases - 1>& interpolator() {
 
 }  // namespace
 
+namespace {
+
+std::size_t ringFor(std::size_t n) {
+    std::size_t size = 1;
+    while (size < n) size <<= 1;
+    return size;
+}
+
+// The most an interpolated point can exceed the largest of its taps by.
+double interpolationBound() {
+    double most = 0;
+    for (const Phase& phase : interpolator()) {
+        double sum = 0;
+        for (double c : phase) sum += std::abs(c);
+        most = std::max(most, sum);
+    }
+    return most;
+}
+
+}  // namespace
+
 PeakLimiter::PeakLimiter(double gainDb, int sampleRate)
     : gain_(std::pow(10.0, gainDb / 20.0)),
-      attack_(std::max(kHalfTaps, int(std::lround(sampleRate * 0.003)))),
-      hold_(2 * attack_),
+      attack_(std::max(kHalfTaps, int(std::lround(sampleRate * 0.003)))), hold_(2 * attack_),
       latency_(std::size_t(attack_ - 1 + kHalfTaps)) {
-    // The samples before the first are silence, for the first intervals' interpolation.
-    x_.assign(size_t(kHalfTaps - 1), 0.0);
+    // The samples before the first are silence (zeros), for the first intervals' taps.
+    x_.assign(ringFor(std::size_t(attack_ + 2 * kTaps + 8)), 0.0);
+    xMask_ = x_.size() - 1;
+    loudest_.ring.resize(ringFor(kTaps + 1));
+    minima_.ring.resize(ringFor(std::size_t(hold_ + 2)));
+    window_.assign(std::size_t(attack_), 0);
 }
 
 void PeakLimiter::push(double x, std::vector<std::int16_t>& out) {
-    x_.push_back(x);
-    ++in_;
-    // x_ begins at sample in_ - x_.size(); the interval `needed_` (between its sample and the
-    // next) is known once kHalfTaps samples after its start have come.
-    const std::int64_t first = in_ - std::int64_t(x_.size());
-    if (in_ - 1 < needed_ + kHalfTaps) return;
+    static const double ceiling = 32768.0 * std::pow(10.0, kPeakCeilingDbtp / 20.0);
+    static const double quiet = ceiling / interpolationBound();
+    constexpr std::int32_t unity = std::int32_t(1) << kGainBits;
+    x_[std::size_t(in_) & xMask_] = x;
     {
-        const std::int64_t k = needed_;
-        const auto at = [&](std::int64_t i) { return x_[size_t(i - first)]; };
+        // The largest magnitude of the last kTaps samples.
+        Extremes<double>& e = loudest_;
+        const std::size_t mask = e.ring.size() - 1;
+        const double a = std::abs(x);
+        while (e.tail > e.head && e.ring[(e.tail - 1) & mask].value <= a) --e.tail;
+        e.ring[e.tail++ & mask] = {in_, a};
+        while (e.ring[e.head & mask].index <= in_ - kTaps) ++e.head;
+    }
+    ++in_;
+    // The interval `needed_` (between its sample and the next) is known once kHalfTaps
+    // samples after its start have come: the last kTaps samples are its taps.
+    if (in_ - 1 < needed_ + kHalfTaps) return;
+    const std::int64_t k = needed_;
+    std::int32_t need = unity;
+    // Most of speech is too quiet for any point between its samples to reach the ceiling.
+    if (loudest_.ring[loudest_.head & (loudest_.ring.size() - 1)].value > quiet) {
+        const auto at = [&](std::int64_t i) { return x_[std::size_t(i) & xMask_]; };
         double peak = std::max(std::abs(at(k)), std::abs(at(k + 1)));
         for (const Phase& phase : interpolator()) {
             double v = 0;
             for (int j = 0; j < kTaps; ++j) v += phase[size_t(j)] * at(k - kHalfTaps + 1 + j);
             peak = std::max(peak, std::abs(v));
         }
-        static const double ceiling = 32768.0 * std::pow(10.0, kPeakCeilingDbtp / 20.0);
-        constexpr std::int32_t unity = std::int32_t(1) << kGainBits;
-        const std::int32_t need =
-            peak <= ceiling ? unity : std::int32_t(std::floor(ceiling / peak * unity));
-        // The lowest need of the last hold_ + 1 intervals.
-        while (!minima_.empty() && minima_.back().second >= need) minima_.pop_back();
-        minima_.emplace_back(k, need);
-        while (minima_.front().first < k - hold_) minima_.pop_front();
-        const std::int32_t lowest = minima_.front().second;
-        window_.push_back(lowest);
-        windowSum_ += lowest;
-        if (int(window_.size()) > attack_) {
-            windowSum_ -= window_.front();
-            window_.pop_front();
-        }
-        ++needed_;
+        if (peak > ceiling) need = std::int32_t(std::floor(ceiling / peak * unity));
     }
-    if (int(window_.size()) < attack_) return;
+    {
+        // The lowest need of the last hold_ + 1 intervals.
+        Extremes<std::int32_t>& e = minima_;
+        const std::size_t mask = e.ring.size() - 1;
+        while (e.tail > e.head && e.ring[(e.tail - 1) & mask].value >= need) --e.tail;
+        e.ring[e.tail++ & mask] = {k, need};
+        while (e.ring[e.head & mask].index < k - hold_) ++e.head;
+    }
+    const std::int32_t lowest = minima_.ring[minima_.head & (minima_.ring.size() - 1)].value;
+    std::int32_t& slot = window_[std::size_t(k % attack_)];
+    windowSum_ += lowest - (k >= attack_ ? slot : 0);
+    slot = lowest;
+    ++needed_;
+    if (needed_ < attack_) return;
     // The gain of sample out_ averages the lowest needs of the attack_ intervals from it on,
     // so it has fallen to a peak's need by the time the peak comes.
-    const std::int64_t n = out_;
-    if (due_ < 0 || n < due_) {
-        const double g = double(windowSum_) / (double(attack_) * double(1 << kGainBits));
-        const double y = std::clamp(x_[size_t(n - first)] * g, -32768.0, 32767.0);
-        out.push_back(std::int16_t(std::lround(y)));
-    }
-    ++out_;
-    // What neither the next output nor the next interval reads again.
-    const std::int64_t keep = std::min(out_, needed_ - kHalfTaps + 1);
-    for (std::int64_t i = first; i < keep; ++i) x_.pop_front();
+    const std::int64_t n = out_++;
+    if (due_ >= 0 && n >= due_) return;
+    const double value = x_[std::size_t(n) & xMask_];
+    const double y = windowSum_ == std::int64_t(attack_) * unity
+                         ? value
+                         : value * (double(windowSum_) / (double(attack_) * double(unity)));
+    out.push_back(std::int16_t(std::lround(std::clamp(y, -32768.0, 32767.0))));
 }
 
 void PeakLimiter::process(const std::int16_t* samples, std::size_t count,
@@ -196,13 +228,11 @@ std::optional<double> read(const QString& key) {
         return std::nullopt;
     }
     QJsonParseError error;
-    const QJsonDocument doc =
-        QJsonDocument::fromJson(QByteArray::fromStdString(bytes), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(bytes), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
     const QJsonObject o = doc.object();
     const QJsonValue lufs = o.value(QLatin1String("lufs"));
-    if (o.value(QLatin1String("voice")).toString() != key || !lufs.isDouble())
-        return std::nullopt;
+    if (o.value(QLatin1String("voice")).toString() != key || !lufs.isDouble()) return std::nullopt;
     // Speech that a voice speaks at its normal volume: anything else is not a measurement.
     const double v = lufs.toDouble();
     if (!std::isfinite(v) || v < -70 || v > 0) return std::nullopt;
@@ -218,8 +248,7 @@ void write(const QString& key, double lufs) {
     try {
         QDir().mkpath(QFileInfo(path).path());
         writeFileAtomically(path, std::string_view(bytes.constData(), size_t(bytes.size())));
-    } catch (const Error&) {
-    }
+    } catch (const Error&) {}
 }
 
 }  // namespace loudnesscache

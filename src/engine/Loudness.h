@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -49,18 +48,32 @@ public:
 private:
     void push(double x, std::vector<std::int16_t>& out);
 
+    // A sliding extreme over a window of samples: its candidates, by sample index, in a
+    // ring of fixed size (no allocation per sample).
+    template <typename T>
+    struct Extremes {
+        struct Entry {
+            std::int64_t index;
+            T value;
+        };
+        std::vector<Entry> ring;
+        std::size_t head = 0, tail = 0;
+    };
+
     double gain_;
-    int attack_;         // samples over which the gain falls before a peak
-    int hold_;           // samples the lowest gain of a peak is held for
+    int attack_;  // samples over which the gain falls before a peak
+    int hold_;    // samples the lowest gain of a peak is held for
     std::size_t latency_;
-    std::int64_t in_ = 0;   // samples taken
-    std::int64_t out_ = 0;  // samples given
-    std::int64_t due_ = -1; // samples to give in all, once finished
-    std::deque<double> x_;  // gained input not yet given, from sample out_ - kTaps + 1
+    std::int64_t in_ = 0;    // samples taken
+    std::int64_t out_ = 0;   // samples given
+    std::int64_t due_ = -1;  // samples to give in all, once finished
+    std::vector<double> x_;  // the gained input, a ring by sample index
+    std::size_t xMask_ = 0;
+    Extremes<double> loudest_;  // the largest magnitude among the interpolator's taps
     // The gain each interval needs, in fixed point so that sums are exact wherever a piece
-    // begins; with its sample index, as a sliding minimum.
-    std::deque<std::pair<std::int64_t, std::int32_t>> minima_;
-    std::deque<std::int32_t> window_;  // the minima the next output's gain averages
+    // begins, as a sliding minimum.
+    Extremes<std::int32_t> minima_;
+    std::vector<std::int32_t> window_;  // the minima the next output's gain averages, a ring
     std::int64_t windowSum_ = 0;
     std::int64_t needed_ = 0;  // intervals whose needed gain is known
 };

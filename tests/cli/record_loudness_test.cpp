@@ -20,15 +20,16 @@ double recordedLufs(const QByteArray& settings, const QStringList& extra) {
     const QString program = programCopy(dir, settings);
     EXPECT_FALSE(program.isEmpty());
     const QString book = bookIn(dir.filePath(QStringLiteral("b")), 12);
-    const QStringList args = QStringList{QStringLiteral("--record"), book,
-                                         QStringLiteral("--voice"), QStringLiteral("Русский"),
-                                         QStringLiteral("--format"), QStringLiteral("WAV"),
+    const QStringList args = QStringList{QStringLiteral("--record"),  book,
+                                         QStringLiteral("--voice"),   QStringLiteral("Русский"),
+                                         QStringLiteral("--format"),  QStringLiteral("WAV"),
                                          QStringLiteral("--quality"), QStringLiteral("5"),
                                          QStringLiteral("--single")} +
                              extra;
     const ProcessResult r = runCli(program, args);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QStringList wav = filesIn(dir.filePath(QStringLiteral("b"))).filter(QStringLiteral(".WAV"));
+    const QStringList wav =
+        filesIn(dir.filePath(QStringLiteral("b"))).filter(QStringLiteral(".WAV"));
     EXPECT_EQ(wav.size(), 1) << wav.join(u' ').toStdString();
     if (wav.size() != 1) return 0;
     QFile f(dir.filePath(QStringLiteral("b/") + wav.first()));

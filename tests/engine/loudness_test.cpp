@@ -76,7 +76,8 @@ TEST(PeakLimiter, GivesAsManySamplesAsItTakesWhateverTheBlocks) {
     const Samples in = syllables(22050, 2.0, 0.0);
     const Samples whole = limited(in, 6.0, 22050, in.size());
     ASSERT_EQ(whole.size(), in.size());
-    for (std::size_t chunk : {std::size_t(1), std::size_t(7), std::size_t(441), std::size_t(4096)}) {
+    for (std::size_t chunk :
+         {std::size_t(1), std::size_t(7), std::size_t(441), std::size_t(4096)}) {
         SCOPED_TRACE(chunk);
         EXPECT_EQ(limited(in, 6.0, 22050, chunk), whole);
     }
@@ -91,8 +92,7 @@ TEST(PeakLimiter, BelowTheCeilingOnlyTheGainApplies) {
     const Samples raised = limited(in, 6.0, 24000, 512);
     ASSERT_EQ(raised.size(), in.size());
     const double two = std::pow(10, 6.0 / 20);
-    for (std::size_t i = 0; i < in.size(); i += 97)
-        EXPECT_NEAR(raised[i], in[i] * two, 1.0) << i;
+    for (std::size_t i = 0; i < in.size(); i += 97) EXPECT_NEAR(raised[i], in[i] * two, 1.0) << i;
 }
 
 TEST(PeakLimiter, HoldsTheTruePeakUnderMinusOneDbtp) {
@@ -106,11 +106,13 @@ TEST(PeakLimiter, HoldsTheTruePeakUnderMinusOneDbtp) {
         {"syllables at -8 dBFS, raised 12 dB", syllables(24000, 3.0, -8.0), 12.0, 24000},
         // A sample-peak limiter lets this through: its samples are at -2 dBFS, its wave at +1.
         {"a tone whose peaks fall between samples", quarterRateTone(22050, 1.0, -2.0), 0.0, 22050},
-        {"a full-scale square wave", [] {
+        {"a full-scale square wave",
+         [] {
              Samples s;
              for (int i = 0; i < 24000; ++i) s.push_back(i / 40 % 2 ? 32767 : -32768);
              return s;
-         }(), 0.0, 24000},
+         }(),
+         0.0, 24000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -227,7 +229,8 @@ Samples speak(int voice, bool loudness, const std::string& utf8, int pitchStep =
     CombinedEngine& e = combined();
     e.setVoice(voice);
     const ParamRange p = e.rangesOf(voice).pitch;
-    const int pitch = p.normal + (pitchStep < 0 ? p.normal - p.min : p.max - p.normal) * pitchStep / 10;
+    const int pitch =
+        p.normal + (pitchStep < 0 ? p.normal - p.min : p.max - p.normal) * pitchStep / 10;
     const EngineRanges r = e.rangesOf(voice);
     e.setParams({r.rate.normal, r.volume.normal, pitch});
     e.setLoudness(loudness);

@@ -18,8 +18,8 @@ struct Loudness {
 };
 
 inline Loudness measureLoudness(const std::vector<std::int16_t>& s, int rate) {
-    ebur128_state* st = ebur128_init(1, static_cast<unsigned long>(rate),
-                                     EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    ebur128_state* st =
+        ebur128_init(1, static_cast<unsigned long>(rate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
     ebur128_add_frames_short(st, s.data(), s.size());
     Loudness m;
     double peak = 0;
