@@ -56,7 +56,8 @@ int runRecording(const CommandLineOptions& o, TCTextToSpeech& speech, HeadlessHo
     QObject::connect(&speech, &TCTextToSpeech::OnTTSProgress,
                      [&](int p) { run.speechProgress(p); });
     QObject::connect(&speech, &TCTextToSpeech::OnTTSWord, [&](int start, int) {
-        progress.report((host.cut ? st.ChunkStart : 0) + start, false);
+        // A fragment's and a read-along chapter's words count from where it begins.
+        progress.report((host.cut || host.readAlong ? st.ChunkStart : 0) + start, false);
     });
 
     // Every event loop returns, so the speech call in progress ends with its file unmade.

@@ -25,10 +25,11 @@ QString chapterFolderPattern(const QString& folder, const QString& book) {
 // holds its lock, removes it.
 void removeStaleChapterFolders(const QString& folder, const QString& book) {
     QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    // Compared as names, not as wildcards: a book's name may hold "*" or "?".
     const QString prefix = u'.' + book + QStringLiteral(".epub-");
-    for (const QString& name : dir.entryList({prefix + QStringLiteral("??????")},
-                                             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
-        if (name.size() == prefix.size() + 6) QDir(dir.filePath(name)).removeRecursively();
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (name.size() == prefix.size() + 6 && name.startsWith(prefix))
+            QDir(dir.filePath(name)).removeRecursively();
 }
 }  // namespace
 
