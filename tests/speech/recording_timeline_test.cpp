@@ -64,23 +64,32 @@ TEST(RecordingTimeline, EachRecordingWritesItsThreadsStatesAndProcessors) {
             EXPECT_TRUE(timeline.contains(QLatin1String("\n") + QLatin1String(row)))
                 << row << "\n" << timeline.toStdString();
         const auto threads = summaries(timeline);
+        // The recording's length as the timeline measured it, within the call's.
+        static const QRegularExpression length(QStringLiteral("timeline of a recording: ([0-9.]+) s"));
+        const double recorded = length.match(timeline).captured(1).toDouble();
+        EXPECT_GT(recorded, 0);
+        EXPECT_LE(recorded, seconds);
+        const auto stateSum = [](const std::map<QString, double>& states) {
+            double sum = 0;
+            for (const auto& [name, value] : states)
+                if (name != QLatin1String("processor")) sum += value;
+            return sum;
+        };
         for (int w = 0; w < c.workers; ++w) {
             const QString slot = QStringLiteral("slot %1").arg(w);
             ASSERT_TRUE(threads.count(slot)) << timeline.toStdString();
             const std::map<QString, double>& states = threads.at(slot);
-            double sum = 0;
-            for (const auto& [name, value] : states)
-                if (name != QLatin1String("processor")) sum += value;
-            // Every moment of the thread's part is in one state; it began after the call
-            // did and ended before it returned.
-            EXPECT_GT(sum, 0.5 * seconds) << slot.toStdString();
-            EXPECT_LE(sum, seconds + 0.05) << slot.toStdString();
+            // A worker's thread began after the recording did and ended before it.
+            EXPECT_GT(stateSum(states), 0) << slot.toStdString();
+            EXPECT_LE(stateSum(states), recorded + 0.05) << slot.toStdString();
             EXPECT_GT(states.at(QStringLiteral("worker")) + states.at(QStringLiteral("first answer")), 0)
                 << slot.toStdString();
             EXPECT_GT(states.at(QStringLiteral("processor")), 0) << slot.toStdString();
         }
         EXPECT_FALSE(threads.count(QStringLiteral("slot %1").arg(c.workers)));
         ASSERT_TRUE(threads.count(QStringLiteral("join")));
+        // The joining thread is the recording's own: every moment of it is in one state.
+        EXPECT_NEAR(stateSum(threads.at(QStringLiteral("join"))), recorded, 0.05);
         EXPECT_GT(threads.at(QStringLiteral("join")).at(QStringLiteral("waiting")), 0);
         // The workers' processes spoke: their processor time was read while they ran.
         const QRegularExpression used(
