@@ -7,6 +7,7 @@
 //   dialogue_record_bench --pause MS           the pause at each change of role (default the
 //                                              panel's 500; the pauses add audio to encode)
 //   dialogue_record_bench --same-voice         speech in the author's voice
+//   dialogue_record_bench --no-loudness        the engines' own loudness in both
 #include "GeneratedBook.h"
 #include "Measures.h"
 #include "ParallelRecording.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     bool rhvoice = false;
     int pause = 500;
     bool sameVoice = false;
+    bool loudness = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--kb") == 0 && i + 1 < argc)
             kb = std::size_t(std::atol(argv[++i]));
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
             pause = std::max(0, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--same-voice") == 0)
             sameVoice = true;
+        else if (std::strcmp(argv[i], "--no-loudness") == 0)
+            loudness = false;
     }
     const std::string text = bench::makeDialogue(kb * 1024);
 
@@ -78,6 +82,7 @@ int main(int argc, char** argv) {
     request.format = AudioFormat::Mp3;
     request.quality = 4;  // 64 kbit/s, 22 kHz, mono
     request.pauses = {400, 1500, 800};
+    request.loudness = loudness;
     SpeechRequest on = request;
     on.dialogue = {true, 0, 3, -2, pause, sameVoice ? -1 : other};
 
