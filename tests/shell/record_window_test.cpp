@@ -107,7 +107,8 @@ TEST(RecordWindow, AStoppedRecordingResumesFromItsProjectAndContinuesTheLabels) 
 TEST(RecordWindow, TheSubtitlesItemPutsSubtitlesBesideEachFragment) {
     ScriptedEngine::Options o;
     o.wordMs = 100;
-    FormFixture fx(o);
+    // No pauses after paragraphs or around titles: each word's time is the engine's alone.
+    FormFixture fx(o, "[Pause]\r\nParagraph=0\r\nBeforeChapter=0\r\nAfterChapter=0\r\n");
     TForm1& f = *fx.form;
     QTemporaryDir dir;
     const QString text = dir.filePath(QStringLiteral("Повесть.txt"));
