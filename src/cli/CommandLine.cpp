@@ -185,8 +185,12 @@ QString helpLine(const Option& o, bool russian) {
         QLatin1String(o.name) + (o.value.russian ? o.value.in(russian) : QString());
     QString description = o.help.in(russian);
     if (o.fill) description = o.fill(description);
-    QString line = QLatin1String("  ") + shown.leftJustified(kColumn - 1) + u' ';
-    line += description.replace(u'\n', u'\n' + QString(kColumn + 2, u' '));
+    const QString indent(kColumn + 2, u' ');
+    // A name too long for its column has what it does on the lines below it, in the column.
+    QString line = QLatin1String("  ") + shown +
+                   (shown.size() < kColumn ? QString(kColumn - shown.size(), u' ')
+                                           : u'\n' + indent);
+    line += description.replace(u'\n', u'\n' + indent);
     return line + u'\n';
 }
 
