@@ -216,11 +216,13 @@ QByteArray joinedLrc(const std::vector<QByteArray>& parts, const std::vector<dou
     QString tags, lines;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::int64_t shift = shiftOf(startSeconds, i);
+        // The tags of the first part that has any.
+        const bool takeTags = tags.isEmpty();
         QString album;
         for (const QString& l : QString::fromUtf8(parts[i]).split(u'\n')) {
             if (l.isEmpty()) continue;
             if (const QRegularExpressionMatch t = tag.match(l); t.hasMatch()) {
-                if (i > 0) continue;
+                if (!takeTags) continue;
                 if (t.captured(1) == QLatin1String("al")) album = t.captured(2);
                 tags += l + u'\n';
                 continue;
@@ -228,7 +230,7 @@ QByteArray joinedLrc(const std::vector<QByteArray>& parts, const std::vector<dou
             lines += shifted(shifted(l, lineTime, shift, false), stamp, shift, false) + u'\n';
         }
         // The joined file is the book: its title is the book's, not its first fragment's.
-        if (i == 0 && !album.isEmpty()) {
+        if (takeTags && !album.isEmpty()) {
             static const QRegularExpression title(QStringLiteral("^\\[ti:.*\\]$"),
                                                   QRegularExpression::MultilineOption);
             tags.replace(title, QStringLiteral("[ti:") + album + u']');
@@ -266,13 +268,17 @@ void SubtitleFiles::write(const QByteArray& vtt, const QByteArray& lrc) {
 bool joinSubtitleFiles(const QStringList& audioParts, const std::vector<double>& startSeconds,
                        const QString& targetAudio) {
     std::vector<QByteArray> vtt, lrc;
+    bool any = false;
     for (const QString& part : audioParts) {
         for (const auto& [path, into] : {std::pair{webVttPathFor(part), &vtt},
                                          std::pair{lrcPathFor(part), &lrc}}) {
-            if (!QFileInfo(path).isFile()) return false;
-            into->push_back(QByteArray::fromStdString(readFileBytes(path)));
+            // A part recorded without subtitles adds no cues, but its time.
+            const bool there = QFileInfo(path).isFile();
+            into->push_back(there ? QByteArray::fromStdString(readFileBytes(path)) : QByteArray());
+            any = any || there;
         }
     }
+    if (!any) return false;
     SubtitleFiles joined(targetAudio);
     joined.write(joinedWebVtt(vtt, startSeconds), joinedLrc(lrc, startSeconds));
     joined.commit();

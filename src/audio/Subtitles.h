@@ -34,15 +34,15 @@ QString lrcPathFor(const QString& audioPath);
 
 // The subtitles of audio files that are joined into one, played one after another, as those
 // of the joined file: each part's cues moved on by `startSeconds`, its start in the whole.
-// The LRC's tags are the first part's, titled by its album (the book). Parts are files
+// The LRC's tags are the first part's that has any, titled by its album (the book). Parts are files
 // of ours, as webVtt and enhancedLrc write them.
 QByteArray joinedWebVtt(const std::vector<QByteArray>& parts, const std::vector<double>& startSeconds);
 QByteArray joinedLrc(const std::vector<QByteArray>& parts, const std::vector<double>& startSeconds);
 
 // Writes the subtitles of `targetAudio`, joined from those of `audioParts` (each part's
-// start in seconds in `startSeconds`), atomically. False, with nothing written, when a
-// part lacks either of its subtitle files. Throws zv::Error naming a file that cannot be
-// read or written.
+// start in seconds in `startSeconds`), atomically; a part without them (recorded before the
+// option was on) adds no cues. False, with nothing written, when no part has any. Throws
+// zv::Error naming a file that cannot be read or written.
 bool joinSubtitleFiles(const QStringList& audioParts, const std::vector<double>& startSeconds,
                        const QString& targetAudio);
 

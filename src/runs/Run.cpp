@@ -300,12 +300,11 @@ bool TRun::joinBookFragments() {
     // book is still there. The application quitting meanwhile (Ctrl+C on the command
     // line) stops the join too, rather than finish it unasked.
     std::atomic<bool> quit{false};
-    bool subtitlesJoined = false;
     try {
         runOffThread(
             [&] {
                 joinMp4Files(parts, target, [&] { return quit.load(); });
-                // The fragments' subtitles, where each has them, become the book's: each
+                // The fragments' subtitles, where they have them, become the book's: each
                 // moved on by the playing time of those before it.
                 std::vector<double> starts;
                 double at = 0;
@@ -313,19 +312,18 @@ bool TRun::joinBookFragments() {
                     starts.push_back(at);
                     at += mp4::playingSeconds(p);
                 }
-                subtitlesJoined = joinSubtitleFiles(parts, starts, target);
+                joinSubtitleFiles(parts, starts, target);
             },
             [&] { quit = true; });
     } catch (...) {
         if (quit) return false;
         throw;
     }
+    // A fragment's subtitles go with it: they are the book's now, or time no file.
     for (const QString& p : parts) {
         QFile::remove(p);
-        if (subtitlesJoined) {
-            QFile::remove(webVttPathFor(p));
-            QFile::remove(lrcPathFor(p));
-        }
+        QFile::remove(webVttPathFor(p));
+        QFile::remove(lrcPathFor(p));
     }
     QFile::remove(playlistPath(folder, book));  // it listed the fragments
     return true;

@@ -288,16 +288,22 @@ TEST(Subtitles, FragmentsJoinIntoTheBooksSubtitles) {
 
     QTemporaryDir dir;
     const QStringList audio{dir.filePath("01 Книга.m4b"), dir.filePath("02 Книга.m4b")};
+    const QString book = dir.filePath("Книга.m4b");
     SubtitleFiles(audio[0]).write(first, firstTags);  // not committed: the first has none
+    EXPECT_FALSE(joinSubtitleFiles(audio, starts, book));  // nor has the second
+    EXPECT_TRUE(folderEntries(dir.path()).isEmpty());
     {
         SubtitleFiles s(audio[1]);
         s.write(second, secondTags);
         s.commit();
     }
-    const QString book = dir.filePath("Книга.m4b");
-    EXPECT_FALSE(joinSubtitleFiles(audio, starts, book));
-    EXPECT_FALSE(QFileInfo::exists(webVttPathFor(book)));
-    EXPECT_FALSE(QFileInfo::exists(lrcPathFor(book)));
+    // A fragment recorded without them adds its time alone.
+    EXPECT_TRUE(joinSubtitleFiles(audio, starts, book));
+    EXPECT_EQ(readBytes(webVttPathFor(book)), joinedWebVtt({{}, webVtt(second)}, starts).toStdString());
+    const ParsedSubtitles onlySecond = parseLrc(QByteArray::fromStdString(readBytes(lrcPathFor(book))));
+    ASSERT_FALSE(onlySecond.cues.empty());
+    EXPECT_EQ(onlySecond.cues[0].begin, 2500 + 50);
+    EXPECT_EQ(onlySecond.tags, (QStringList{"ti:Книга", "ar:Автор", "al:Книга"}));
     {
         SubtitleFiles s(audio[0]);
         s.write(first, firstTags);

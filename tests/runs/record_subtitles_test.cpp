@@ -113,42 +113,52 @@ TEST(RecordSubtitles, TheWholeBookInOneFileAndNoneWithoutTheOption) {
     }
 }
 
+// Resumed, with the first fragment recorded with subtitles or without them (the option
+// turned on for the rest): the book has the subtitles of what was recorded with them, and
+// no fragment's are left once their audio is joined.
 TEST(RecordSubtitles, AResumedBookInM4bFragmentsEndsWithTheJoinedBooksSubtitles) {
-    QTemporaryDir dir;
-    QString next;
-    {  // Stopped during its first fragment: that fragment is finished with its subtitles.
-        const auto rig = bookRig(dir.path(), 7, true);
-        QTimer::singleShot(30, [&] { rig->run->stop(); });
-        rig->run->recordToFile();
-        next = rig->start;
+    for (const bool firstWith : {true, false}) {
+        SCOPED_TRACE(firstWith ? "first fragment with subtitles" : "first fragment without");
+        QTemporaryDir dir;
+        QString next;
+        {  // Stopped during its first fragment: that fragment is finished.
+            const auto rig = bookRig(dir.path(), 7, true);
+            rig->subtitlesOn = firstWith;
+            QTimer::singleShot(30, [&] { rig->run->stop(); });
+            rig->run->recordToFile();
+            next = rig->start;
+        }
+        QStringList first{"00-12 Книга.M4B", "Книга.m3u8", "Книга.zvc", "Книга.zvc.state"};
+        if (firstWith) first << "00-12 Книга.lrc" << "00-12 Книга.vtt";
+        first.sort();
+        EXPECT_EQ(filesIn(dir.path()), first);
+        {
+            const auto rig = bookRig(dir.path(), 7, true);
+            rig->start = next;
+            rig->run->recordToFile();
+            EXPECT_TRUE(rig->log.contains(QStringLiteral("info:Запись завершена")));
+        }
+        // The fragments' subtitles go with the fragments.
+        EXPECT_EQ(filesIn(dir.path()), (QStringList{"Книга.M4B", "Книга.lrc", "Книга.vtt",
+                                                    "Книга.zvc", "Книга.zvc.state"}));
+        const double seconds = duration(dir.filePath("Книга.M4B"));
+        for (const bool vtt : {true, false}) {
+            SCOPED_TRACE(vtt ? "WebVTT" : "LRC");
+            const ParsedSubtitles s =
+                vtt ? vttOf(dir.filePath("Книга.vtt")) : lrcOf(dir.filePath("Книга.lrc"));
+            ASSERT_TRUE(s.valid);
+            EXPECT_EQ(s.words(), words(firstWith ? "раз два три четыре пять шесть семь"
+                                                 : "четыре пять шесть семь"));
+            expectTimesRise(s, vtt);
+            // Each fragment's words after the fragments before it: within an AAC frame or
+            // two of where the words fall in the text.
+            std::int64_t k = firstWith ? 0 : 3;
+            for (const ParsedCue& c : s.cues)
+                for (const ParsedWord& w : c.words)
+                    EXPECT_NEAR(double(w.ms), double(k++ * kWordMs), 100);
+            ASSERT_FALSE(s.cues.empty());
+            EXPECT_NEAR(double(s.cues.back().end) / 1000, seconds, 0.1);
+        }
+        EXPECT_EQ(lrcOf(dir.filePath("Книга.lrc")).tags.value(0), QStringLiteral("ti:Книга"));
     }
-    EXPECT_EQ(filesIn(dir.path()),
-              (QStringList{"00-12 Книга.M4B", "00-12 Книга.lrc", "00-12 Книга.vtt", "Книга.m3u8",
-                           "Книга.zvc", "Книга.zvc.state"}));
-    {
-        const auto rig = bookRig(dir.path(), 7, true);
-        rig->start = next;
-        rig->run->recordToFile();
-        EXPECT_TRUE(rig->log.contains(QStringLiteral("info:Запись завершена")));
-    }
-    // The fragments' subtitles go with the fragments.
-    EXPECT_EQ(filesIn(dir.path()), (QStringList{"Книга.M4B", "Книга.lrc", "Книга.vtt",
-                                                "Книга.zvc", "Книга.zvc.state"}));
-    const double seconds = duration(dir.filePath("Книга.M4B"));
-    for (const bool vtt : {true, false}) {
-        SCOPED_TRACE(vtt ? "WebVTT" : "LRC");
-        const ParsedSubtitles s =
-            vtt ? vttOf(dir.filePath("Книга.vtt")) : lrcOf(dir.filePath("Книга.lrc"));
-        ASSERT_TRUE(s.valid);
-        EXPECT_EQ(s.words(), words("раз два три четыре пять шесть семь"));
-        expectTimesRise(s, vtt);
-        // Each fragment's words after the fragments before it: within an AAC frame or two
-        // of where the words fall in the text.
-        std::int64_t k = 0;
-        for (const ParsedCue& c : s.cues)
-            for (const ParsedWord& w : c.words) EXPECT_NEAR(double(w.ms), double(k++ * kWordMs), 100);
-        ASSERT_FALSE(s.cues.empty());
-        EXPECT_NEAR(double(s.cues.back().end) / 1000, seconds, 0.1);
-    }
-    EXPECT_EQ(lrcOf(dir.filePath("Книга.lrc")).tags.value(0), QStringLiteral("ti:Книга"));
 }
