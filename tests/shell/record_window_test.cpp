@@ -3,7 +3,9 @@
 // and the real engine and encoder writing fragments that ffprobe reads.
 #include "Cp1251.h"
 #include "FileBytes.h"
+#include "AudioFiles.h"
 #include "FormFixture.h"
+#include "ParsedSubtitles.h"
 #include "StatusBar.h"
 #include "WindowRecording.h"
 
@@ -120,13 +122,22 @@ TEST(RecordWindow, TheSubtitlesItemPutsSubtitlesBesideEachFragment) {
     f.TTS_Read_FileExecute();
     const QStringList audio = audioFiles(dir.path());
     ASSERT_EQ(audio.size(), 2);
-    const char* const expected[] = {"WEBVTT\n\n00:00:00.000 --> 00:00:00.200\nРаз <00:00:00.100>два.\n",
-                                    "WEBVTT\n\n00:00:00.000 --> 00:00:00.300\nТри <00:00:00.100>четыре "
-                                    "<00:00:00.200>пять.\n"};
-    for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(zv::test::readBytes(dir.filePath(audio[i].chopped(4) + QStringLiteral(".vtt"))),
-                  expected[i])
-            << audio[i].toStdString();
+    const std::vector<QString> expected[] = {{"Раз", "два"}, {"Три", "четыре", "пять"}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(audio[i].toStdString());
+        const QString stem = dir.filePath(audio[i].chopped(4));
+        const zv::test::ParsedSubtitles s = zv::test::parseWebVtt(
+            QByteArray::fromStdString(zv::test::readBytes(stem + QStringLiteral(".vtt"))));
+        ASSERT_TRUE(s.valid);
+        ASSERT_EQ(s.cues.size(), 1u);
+        EXPECT_EQ(s.words(), expected[i]);
+        // The engine's words, 100 ms each from the fragment's own start, and the cue ends
+        // with the file.
+        const std::vector<zv::test::ParsedWord>& w = s.cues[0].words;
+        for (std::size_t k = 0; k < w.size(); ++k) EXPECT_EQ(w[k].ms, std::int64_t(k) * 100) << k;
+        EXPECT_NEAR(double(s.cues[0].end) / 1000, zv::test::duration(stem + QStringLiteral(".WAV")),
+                    0.01);
+    }
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.lrc")}, QDir::Files).size(), 2);
 }
 

@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,7 +41,8 @@ struct Subtitled {
 };
 
 Subtitled recordSubtitled(const std::string& text, const QString& path, int format, int quality,
-                          int workers, const AudioTags& tags = {}) {
+                          int workers, const AudioTags& tags = {},
+                          const std::function<void(SpeechRequest&)>& adjust = {}) {
     TCTextToSpeech& tts = sharedComponent();
     tts.setFileFormat(format);
     tts.setQuality(quality);
@@ -46,6 +50,7 @@ Subtitled recordSubtitled(const std::string& text, const QString& path, int form
     request.fileName = path;
     request.subtitles = true;
     request.tags = tags;
+    if (adjust) adjust(request);
     tts.recordingWorkers()->setCount(workers);
     EXPECT_TRUE(tts.record(request));
     tts.recordingWorkers()->setCount(0);
@@ -165,4 +170,54 @@ TEST(SubtitlesRecording, AStoppedRecordingLeavesNoSubtitles) {
     request.fileName = dir.filePath(QStringLiteral("без.wav"));
     EXPECT_TRUE(tts.record(request));
     EXPECT_EQ(folderEntries(dir.path()), QStringList{"без.wav"});
+}
+
+// The pauses after paragraphs and at each change of a dialogue's role are silence in the
+// audio: each word's time still falls where the word is heard, after the silence before it,
+// with one worker and with several.
+TEST(SubtitlesRecording, WordsAreTimedAfterThePausesBeforeThem) {
+    QTemporaryDir dir;
+    const std::string text = cp1251(
+        "Он открыл дверь. «Кто здесь?» — спросил он тихо.\r\n"
+        "Никто не ответил, и в доме было темно.\r\n"
+        "«Я здесь», — сказала она наконец.\r\n");
+    for (const int workers : {1, 4}) {
+        SCOPED_TRACE(workers);
+        const QString path = dir.filePath(QStringLiteral("паузы%1.wav").arg(workers));
+        const Subtitled s = recordSubtitled(text, path, 0, 5, workers, {}, [](SpeechRequest& r) {
+            r.dialogue.on = true;
+            r.dialogue.pauseMs = 700;
+            r.pauses.paragraphMs = 900;
+        });
+        ASSERT_TRUE(s.vtt.valid);
+        EXPECT_EQ(s.vtt.words(), shownWords(text));
+        expectTimesRise(s.vtt, true);
+        EXPECT_NEAR(double(s.vtt.cues.back().end) / 1000, s.seconds, 0.1);
+        const std::vector<int16_t> audio = decodeToEngineRate(path, false, 0);
+        const auto loudest = [&](std::int64_t fromMs, std::int64_t toMs) {
+            const auto at = [&](std::int64_t ms) {
+                return std::clamp<std::int64_t>(ms * 22050 / 1000, 0, std::int64_t(audio.size()));
+            };
+            int peak = 0;
+            for (std::int64_t i = at(fromMs); i < at(toMs); ++i)
+                peak = std::max(peak, std::abs(int(audio[std::size_t(i)])));
+            return peak;
+        };
+        int afterPauses = 0;
+        std::int64_t before = 0;
+        for (const ParsedCue& c : s.vtt.cues)
+            for (const ParsedWord& w : c.words) {
+                if (w.ms < 0) continue;
+                // A word is heard within a short while of its time.
+                EXPECT_GT(loudest(w.ms, w.ms + 250), 1000) << w.text.toStdString() << " " << w.ms;
+                // After a pause, the silence lies before its time, not after.
+                if (w.ms - before > 1000) {
+                    ++afterPauses;
+                    EXPECT_LT(loudest(w.ms - 600, w.ms - 50), 300)
+                        << w.text.toStdString() << " " << w.ms;
+                }
+                before = w.ms;
+            }
+        EXPECT_GE(afterPauses, 2);
+    }
 }
