@@ -332,6 +332,7 @@ private:
     void setTrackBarFromCode(QSlider* bar, int position, void (TForm1::*change)(QObject*));
     void bindDialogueControls();    // the dialogue panel's fields and button
     void fillSpeechVoiceList();     // start-up: "Голос автора", then the voice names
+    void applyStoredLooks(const SettingsRecord& s);
     void applyDialogueSettings(const SettingsRecord& s);
     void storeDialogueSettings(SettingsRecord& s) const;
     // The last good value of each of the panel's fields, and the pauses of the settings.

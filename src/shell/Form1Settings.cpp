@@ -174,6 +174,36 @@ void TForm1::setTrackBarFromCode(QSlider* bar, int position, void (TForm1::*chan
     if (bar->value() != before) (this->*change)(bar);
 }
 
+// The text's font and colour from the settings, into both text controls.
+void TForm1::applyStoredLooks(const SettingsRecord& s) {
+    // The font of the text, then of the reading buffer. A bad field ends the start-up
+    // here; the fields before it stay applied.
+    // An empty text leaves both in the font they have.
+    const std::string fontText = toCp1251(s.Font);
+    if (!fontText.empty()) {
+        FontDescription font = memoFont_.description;
+        try {
+            TextToFont(fontText, font);
+        } catch (...) {
+            applyFont(MemoMane, font);
+            throw;
+        }
+        applyFont(MemoMane, font);
+        FontDescription bufferFont = memoFont_.description;
+        TextToFont(fontText, bufferFont);
+        applyFont(MemoTemp, bufferFont);
+        memoFont_ = {font, MemoMane->font()};
+        memoTextColor_ = {font.color, letters(MemoMane)};
+    }
+    settingsRead_.add(SettingKey::Font);
+
+    const QColor colour = colorFromValue(s.Color, QApplication::palette());
+    setTextColors(MemoMane, QPalette::Base, colour);
+    setTextColors(MemoTemp, QPalette::Base, colour);
+    memoColor_ = {s.Color, colour};
+    settingsRead_.add(SettingKey::Color);
+}
+
 void TForm1::LoadSettings() {
     settingsRead_.reset();
     const IniFile ini = IniFile::read(SettingsFile);
@@ -238,32 +268,7 @@ void TForm1::LoadSettings() {
     ProjectFileName = s.LastLoadProject_FileName;
     applied(SettingKey::LastLoadProject_FileName);
 
-    // The font of the text, then of the reading buffer. A bad field ends the start-up
-    // here; the fields before it stay applied.
-    // An empty text leaves both in the font they have.
-    const std::string fontText = toCp1251(s.Font);
-    if (!fontText.empty()) {
-        FontDescription font = memoFont_.description;
-        try {
-            TextToFont(fontText, font);
-        } catch (...) {
-            applyFont(MemoMane, font);
-            throw;
-        }
-        applyFont(MemoMane, font);
-        FontDescription bufferFont = memoFont_.description;
-        TextToFont(fontText, bufferFont);
-        applyFont(MemoTemp, bufferFont);
-        memoFont_ = {font, MemoMane->font()};
-        memoTextColor_ = {font.color, letters(MemoMane)};
-    }
-    applied(SettingKey::Font);
-
-    const QColor colour = colorFromValue(s.Color, QApplication::palette());
-    setTextColors(MemoMane, QPalette::Base, colour);
-    setTextColors(MemoTemp, QPalette::Base, colour);
-    memoColor_ = {s.Color, colour};
-    applied(SettingKey::Color);
+    applyStoredLooks(s);
 
     DictionaryFileName = s.ElanDic_FileName;
     applied(SettingKey::ElanDic_FileName);
